@@ -1,0 +1,52 @@
+// Digests of file stretches in binary and canonical-text mode, of texts in
+// memory, and the keyed whole-file digest.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace qlx {
+
+// Nonzero: the user asked to abort the running check. DigestFile clears it
+// at its start and tests it after every progress report.
+extern int AbortFlag;
+
+using ProgressHookFn = void (*)(std::int64_t done, std::int64_t total);
+// Installs the progress hook; nullptr installs the no-op hook.
+void SetProgressHook(ProgressHookFn hook);
+// Calls the installed hook.
+void ProgressHook(std::int64_t done, std::int64_t total);
+
+constexpr int kDigestTextMode = 0x80;
+
+// DigestFile results besides the consumed count.
+constexpr std::int64_t kDigestTellFailed = -19;
+constexpr std::int64_t kDigestSeekEndFailed = -20;
+constexpr std::int64_t kDigestEndTellFailed = -21;
+constexpr std::int64_t kDigestSeekBackFailed = -22;
+constexpr std::int64_t kDigestReadError = -2;
+constexpr std::int64_t kDigestEmptyRead = -3;
+constexpr std::int64_t kDigestAborted = -100;
+
+// MD5 over at most `limit` bytes of `file` from its current position;
+// flags & kDigestTextMode folds white space (canonical text). Returns the
+// number of input bytes consumed or one of the negative codes above.
+std::int64_t DigestFile(std::FILE* file, unsigned char digestOut[16], std::int64_t limit, int flags);
+
+// MD5 of the canonical text of a NUL-terminated text.
+void DigestText(const char* text, unsigned char digestOut[16]);
+
+// MD5 of a whole file with `key` absorbed after every 16-byte chunk and after
+// the final short (or empty) read. 0, -1 cannot open, -2 read error.
+int KeyedFileDigest(const std::string& path, const unsigned char key[16], unsigned char digestOut[16]);
+
+// 32 hexadecimal digits to 16 bytes, first pair first. Pairs that are not
+// hexadecimal give 0 bytes; a text shorter than 32 digits leaves the
+// remaining bytes 0.
+void HexToBytes(const char* text, unsigned char out[16]);
+
+// True for the bytes that text mode keeps (0x21 to 0x7E).
+inline bool IsVisibleByte(unsigned char b) { return b >= 0x21 && b <= 0x7E; }
+
+}  // namespace qlx

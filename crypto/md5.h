@@ -1,0 +1,29 @@
+// MD5 message digest (RFC 1321).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qlx {
+
+class Md5 {
+ public:
+  Md5() { Init(); }
+  void Init();
+  void Update(const void* data, std::size_t length);
+  // Writes the 16-byte digest; the context must be initialised again before
+  // further use.
+  void Final(unsigned char digest[16]);
+
+ private:
+  void Transform(const unsigned char block[64]);
+
+  std::uint32_t state_[4];
+  std::uint64_t bitCount_;
+  unsigned char buffer_[64];
+};
+
+// MD5 of one byte string.
+void Md5Digest(const void* data, std::size_t length, unsigned char digest[16]);
+
+}  // namespace qlx
