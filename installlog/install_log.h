@@ -1,0 +1,72 @@
+// The install log "deinst.lst": what the setup program created, one record a
+// line, read back by the uninstaller and by the setup's own rollback.
+//
+// Line format: the first line is "Name:" + display name; every further line
+// is a five-character tag followed directly by its argument up to the line
+// end. Lines are written ending in CR LF; readers accept LF as well.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace qlx {
+
+struct InstallLog {
+  // The file name the setup program gives the log in the installation folder.
+  static constexpr char kFileName[] = "deinst.lst";
+
+  // Every tag is exactly this long and compared case-sensitively.
+  static constexpr std::size_t kTagLength = 5;
+
+  static constexpr char kName[] = "Name:";
+
+  // General entries (group 0): the installation itself.
+  static constexpr char kFile[] = "File:";
+  static constexpr char kDir[] = "Dire:";
+  static constexpr char kHKCR[] = "HKCR:";
+  static constexpr char kHKCU[] = "HKCU:";
+  static constexpr char kHKLM[] = "HKLM:";
+  static constexpr char kHKUS[] = "HKUS:";
+  static constexpr char kHKCC[] = "HKCC:";
+  static constexpr char kHKDD[] = "HKDD:";
+
+  // User entries (group 1): the per-user settings the verifier creates.
+  static constexpr char kUserFile[] = "UFil:";
+  static constexpr char kUserDir[] = "UDir:";
+  static constexpr char kUKCR[] = "UKCR:";
+  static constexpr char kUKCU[] = "UKCU:";
+  static constexpr char kUKLM[] = "UKLM:";
+  static constexpr char kUKUS[] = "UKUS:";
+  static constexpr char kUKCC[] = "UKCC:";
+  static constexpr char kUKDD[] = "UKDD:";
+
+  // Groups for RemoveInstalledItems; any other value selects nothing.
+  static constexpr int kGeneralGroup = 0;
+  static constexpr int kUserGroup = 1;
+
+  // The line buffer the readers use, and the size passed to ReadLogLine:
+  // a line is read at most kLineReadSize - 1 characters at a time.
+  static constexpr int kLineBufferSize = 2000;
+  static constexpr int kLineReadSize = 1999;
+};
+
+// Reads the next line of the open log into buffer (at most size - 1
+// characters; a longer line comes back in several pieces) and cuts it at its
+// first CR or LF. False at the end of the file (or on a read error), and when
+// buffer/size/log cannot hold a line at all.
+bool ReadLogLine(char* buffer, int size, std::FILE* log);
+
+// Appends one record: tag, argument and a CR LF line end. Writing "Name:"
+// first is the caller's business. 0 on success, -1 when the write failed.
+int WriteLogLine(std::FILE* log, const char* tag, const std::string& argument);
+
+// Removes every entry of the group listed in the open log: first all files,
+// then all folders (only empty ones go), then all registry keys, each in
+// file order. The log is rewound before each pass and left open.
+// 0 when the log was walked three times without a read error; 1 when it
+// could not be rewound or a read error occurred. Whether each single
+// deletion worked is not reported.
+int RemoveInstalledItems(std::FILE* log, int group);
+
+}  // namespace qlx
