@@ -3,8 +3,9 @@
 //
 // Attributes read: 0x10 directory; 0x01 read-only when the owner has no write
 // permission; 0x02 hidden when the name begins with "."; otherwise 0x20
-// (archive). Set: read-only maps to the write permission bits (the umask's
-// share for group and others); the other bits are accepted and change nothing.
+// (archive). Set: read-only maps to the write permission bits (setting it
+// removes every write bit, clearing it gives the owner write permission back;
+// folders keep theirs); the other bits are accepted and change nothing.
 //
 // FILETIME: 100 ns ticks since 1601-01-01 00:00 UTC, converted exactly to and
 // from timespec. The creation time read is the file's birth time where the

@@ -1,0 +1,322 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include "testing/test_world.h"
+
+namespace qlx::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using qlx::testing::FreshDir;
+using qlx::testing::ReadFileBytes;
+using qlx::testing::WriteFileBytes;
+
+struct ScopedEnv {
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    if (old) old_ = old;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(FileTime, ConversionTable) {
+  struct Case { std::int64_t sec; long nsec; std::uint64_t ticks; };
+  const Case cases[] = {
+      {0, 0, 116444736000000000ULL},                  // 1970-01-01
+      {-11644473600LL, 0, 0},                         // 1601-01-01
+      {1, 100, 116444736010000001ULL},                // one tick after a second
+      {-1, 999999900, 116444735999999999ULL},         // one tick before 1970
+      {800000000, 123456700, 124444736001234567ULL},  // 1995
+      {2147483647, 999999900, 137919572479999999ULL}, // the end of signed 32-bit time
+  };
+  for (const Case& c : cases) {
+    struct timespec ts{};
+    ts.tv_sec = static_cast<time_t>(c.sec);
+    ts.tv_nsec = c.nsec;
+    EXPECT_EQ(TimespecToFileTime(ts), c.ticks) << c.sec;
+    struct timespec back{};
+    ASSERT_TRUE(FileTimeToTimespec(c.ticks, &back));
+    EXPECT_EQ(back.tv_sec, ts.tv_sec) << c.sec;
+    EXPECT_EQ(back.tv_nsec, ts.tv_nsec) << c.sec;
+    EXPECT_EQ(FileTimeToUnixSeconds(c.ticks), c.sec) << c.sec;
+  }
+  // Nanoseconds below one tick are dropped, never rounded up.
+  struct timespec fine{};
+  fine.tv_nsec = 199;
+  EXPECT_EQ(TimespecToFileTime(fine), 116444736000000001ULL);
+  // Before 1601 there is no FILETIME.
+  fine.tv_sec = -11644473601LL;
+  EXPECT_EQ(TimespecToFileTime(fine), 0u);
+  EXPECT_EQ(UnixSecondsToFileTime(86400), 116444736000000000ULL + 864000000000ULL);
+  const std::int64_t now = CurrentTime();
+  EXPECT_GT(now, 1600000000);
+  EXPECT_LE(FileTimeToUnixSeconds(CurrentFileTime()) - now, 1);
+}
+
+TEST(FileTime, EveryFieldRoundTripsThroughARealFile) {
+  const fs::path dir = FreshDir("times");
+  const std::string file = (dir / "f.txt").string();
+  WriteFileBytes(file, "x");
+  FileTimes before{};
+  ASSERT_TRUE(GetFileTimes(file, &before));
+  EXPECT_NE(before.creation, 0u);
+
+  // Odd tick counts, one before 1970, so that every digit must survive.
+  const std::uint64_t access = 116444735123456789ULL;  // 1969
+  const std::uint64_t write = 125911584001234567ULL;   // 2000
+  const std::uint64_t creation = 119600064009876543ULL;
+  ASSERT_TRUE(SetFileTimes(file, &creation, &access, &write));
+  FileTimes after{};
+  ASSERT_TRUE(GetFileTimes(file, &after));
+  EXPECT_EQ(after.lastAccess, access);
+  EXPECT_EQ(after.lastWrite, write);
+  // A creation time cannot be set here: accepted, and nothing changes.
+  EXPECT_EQ(after.creation, before.creation);
+
+  // A null pointer leaves that time alone.
+  const std::uint64_t write2 = write + 7;
+  ASSERT_TRUE(SetFileTimes(file, nullptr, nullptr, &write2));
+  ASSERT_TRUE(GetFileTimes(file, &after));
+  EXPECT_EQ(after.lastAccess, access);
+  EXPECT_EQ(after.lastWrite, write2);
+  EXPECT_TRUE(SetFileTimes(file, &creation, nullptr, nullptr));
+
+  EXPECT_FALSE(GetFileTimes((dir / "missing").string(), &after));
+  EXPECT_FALSE(SetFileTimes((dir / "missing").string(), nullptr, &access, &write));
+  EXPECT_FALSE(SetFileTimes((dir / "missing").string(), &creation, nullptr, nullptr));
+}
+
+TEST(FileAttributes, ReadTable) {
+  const fs::path dir = FreshDir("attrs");
+  WriteFileBytes(dir / "plain.txt", "1");
+  WriteFileBytes(dir / ".hidden", "1");
+  WriteFileBytes(dir / "ro.txt", "1");
+  ::chmod((dir / "ro.txt").c_str(), 0444);
+  WriteFileBytes(dir / ".hidden-ro", "1");
+  ::chmod((dir / ".hidden-ro").c_str(), 0400);
+  fs::create_directory(dir / "sub");
+  fs::create_directory(dir / ".cfg");
+  struct Case { const char* name; std::uint32_t want; };
+  const Case cases[] = {
+      {"plain.txt", kAttrArchive},
+      {".hidden", kAttrHidden},
+      {"ro.txt", kAttrReadOnly},
+      {".hidden-ro", kAttrHidden | kAttrReadOnly},
+      {"sub", kAttrDirectory},
+      {"sub/", kAttrDirectory},
+      {".cfg", kAttrDirectory | kAttrHidden},
+      {"sub/..", kAttrDirectory},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GetFileAttributes((dir / c.name).string()), std::optional<std::uint32_t>(c.want)) << c.name;
+  EXPECT_EQ(GetFileAttributes((dir / "nothing").string()), std::nullopt);
+}
+
+TEST(FileAttributes, SetMapsReadOnlyToWriteBits) {
+  const fs::path dir = FreshDir("setattr");
+  const std::string file = (dir / "f").string();
+  WriteFileBytes(file, "1");
+  ::chmod(file.c_str(), 0664);
+  struct stat st{};
+
+  ASSERT_TRUE(SetFileAttributes(file, kAttrReadOnly | kAttrArchive));
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_EQ(GetFileAttributes(file), kAttrReadOnly);
+
+  ASSERT_TRUE(SetFileAttributes(file, kAttrArchive));
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(GetFileAttributes(file), kAttrArchive);
+
+  // Hidden (and the other bits) are accepted and change nothing.
+  ASSERT_TRUE(SetFileAttributes(file, kAttrHidden));
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(GetFileAttributes(file), kAttrArchive);
+
+  // A folder keeps its permissions.
+  fs::create_directory(dir / "d");
+  ASSERT_TRUE(SetFileAttributes((dir / "d").string(), kAttrReadOnly));
+  EXPECT_EQ(GetFileAttributes((dir / "d").string()), kAttrDirectory);
+  EXPECT_FALSE(SetFileAttributes((dir / "missing").string(), 0));
+}
+
+TEST(Files, SizeExistsDelete) {
+  const fs::path dir = FreshDir("size");
+  WriteFileBytes(dir / "five", "12345");
+  WriteFileBytes(dir / "empty", "");
+  EXPECT_EQ(FileSize((dir / "five").string()), 5);
+  EXPECT_EQ(FileSize((dir / "empty").string()), 0);
+  EXPECT_EQ(FileSize(dir.string()), std::nullopt);
+  EXPECT_EQ(FileSize((dir / "none").string()), std::nullopt);
+  EXPECT_TRUE(FileExists((dir / "five").string()));
+  EXPECT_FALSE(FileExists(dir.string()));
+  EXPECT_TRUE(FolderExists(dir.string()));
+  EXPECT_TRUE(FolderExists(dir.string() + "/"));
+  EXPECT_FALSE(FolderExists((dir / "five").string()));
+  EXPECT_FALSE(FileExists(""));
+  EXPECT_FALSE(DeleteFile(dir.string()));
+  EXPECT_TRUE(DeleteFile((dir / "five").string()));
+  EXPECT_FALSE(FileExists((dir / "five").string()));
+  EXPECT_FALSE(DeleteFile((dir / "five").string()));
+}
+
+TEST(Files, CopyWithAndWithoutReplacing) {
+  const fs::path dir = FreshDir("copy");
+  const std::string a = (dir / "a").string(), b = (dir / "b").string();
+  WriteFileBytes(a, std::string(200000, 'a') + "end");
+  ::chmod(a.c_str(), 0640);
+  const std::uint64_t write = 125911584001234567ULL;
+  ASSERT_TRUE(SetFileTimes(a, nullptr, nullptr, &write));
+
+  ASSERT_TRUE(CopyFile(a, b, false));
+  EXPECT_EQ(ReadFileBytes(b), ReadFileBytes(a));
+  FileTimes t{};
+  ASSERT_TRUE(GetFileTimes(b, &t));
+  EXPECT_EQ(t.lastWrite, write);
+  struct stat st{};
+  ASSERT_EQ(::stat(b.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  WriteFileBytes(b, "old");
+  EXPECT_FALSE(CopyFile(a, b, false));
+  EXPECT_EQ(ReadFileBytes(b), "old");
+  EXPECT_TRUE(CopyFile(a, b, true));
+  EXPECT_EQ(ReadFileBytes(b), ReadFileBytes(a));
+
+  // Onto itself, even by another spelling of its path: refused, contents kept.
+  EXPECT_FALSE(CopyFile(a, (dir / "." / "a").string(), true));
+  EXPECT_EQ(ReadFileBytes(a).size(), 200003u);
+  EXPECT_FALSE(CopyFile((dir / "none").string(), b, true));
+  EXPECT_FALSE(CopyFile(a, (dir / "no-folder" / "x").string(), true));
+  EXPECT_FALSE(CopyFile(dir.string(), (dir / "c").string(), true));
+}
+
+TEST(Files, MoveRefusesExistingTarget) {
+  const fs::path dir = FreshDir("move");
+  WriteFileBytes(dir / "a", "A");
+  WriteFileBytes(dir / "b", "B");
+  EXPECT_FALSE(MoveFile((dir / "a").string(), (dir / "b").string()));
+  EXPECT_TRUE(MoveFile((dir / "a").string(), (dir / "c").string()));
+  EXPECT_EQ(ReadFileBytes(dir / "c"), "A");
+  EXPECT_FALSE(FileExists((dir / "a").string()));
+}
+
+TEST(Files, TempFileNames) {
+  const fs::path dir = FreshDir("tmpnames");
+  const std::string a = MakeTempFile(dir.string(), "qlx");
+  const std::string b = MakeTempFile(dir.string() + "/", "qlx");
+  ASSERT_FALSE(a.empty());
+  ASSERT_FALSE(b.empty());
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.rfind(dir.string() + "/qlx", 0), 0u) << a;
+  EXPECT_EQ(b.rfind(dir.string() + "/qlx", 0), 0u) << b;
+  EXPECT_EQ(FileSize(a), 0);
+  EXPECT_EQ(MakeTempFile((dir / "missing").string(), "qlx"), "");
+}
+
+TEST(Folders, CreateRemoveList) {
+  const fs::path dir = FreshDir("list");
+  const std::string sub = (dir / "sub").string();
+  EXPECT_TRUE(CreateFolder(sub));
+  EXPECT_FALSE(CreateFolder(sub));
+  EXPECT_FALSE(CreateFolder((dir / "x" / "y").string()));
+  WriteFileBytes(dir / "sub" / "f", "1");
+  EXPECT_FALSE(RemoveFolder(sub));  // not empty
+  WriteFileBytes(dir / "b.bin", "1234");
+  WriteFileBytes(dir / ".hid", "");
+
+  const auto entries = ListFolder(dir.string());
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), 3u);
+  EXPECT_EQ((*entries)[0].name, ".hid");
+  EXPECT_EQ((*entries)[0].attributes, kAttrHidden);
+  EXPECT_EQ((*entries)[1].name, "b.bin");
+  EXPECT_EQ((*entries)[1].size, 4);
+  EXPECT_EQ((*entries)[1].attributes, kAttrArchive);
+  EXPECT_NE((*entries)[1].lastWrite, 0u);
+  EXPECT_EQ((*entries)[2].name, "sub");
+  EXPECT_EQ((*entries)[2].attributes, kAttrDirectory);
+  EXPECT_EQ((*entries)[2].size, 0);
+  EXPECT_FALSE(ListFolder((dir / "missing").string()));
+
+  ASSERT_TRUE(DeleteFile((dir / "sub" / "f").string()));
+  EXPECT_TRUE(RemoveFolder(sub));
+  EXPECT_FALSE(FolderExists(sub));
+}
+
+TEST(Paths, CurrentFolderAndFullPath) {
+  const std::string saved = CurrentFolder();
+  const fs::path dir = FreshDir("cwd");
+  ASSERT_TRUE(SetCurrentFolder(dir.string()));
+  const std::string cwd = CurrentFolder();
+  EXPECT_EQ(cwd, fs::canonical(dir).string());
+  struct Case { std::string in, want; };
+  const Case cases[] = {
+      {"/a/b/c", "/a/b/c"},
+      {"/a/./b//c/", "/a/b/c/"},
+      {"/a/b/../c", "/a/c"},
+      {"/..", "/"},
+      {"/", "/"},
+      {"x.txt", cwd + "/x.txt"},
+      {"./d/../y", cwd + "/y"},
+      {"sub/", cwd + "/sub/"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FullPath(c.in), c.want) << c.in;
+  EXPECT_FALSE(SetCurrentFolder((dir / "missing").string()));
+  ASSERT_TRUE(SetCurrentFolder(saved));
+}
+
+TEST(Paths, ProgramPathSearchesPath) {
+  const fs::path dir = FreshDir("progpath");
+  WriteFileBytes(dir / "bin" / "tool", "#!/bin/sh\n");
+  ::chmod((dir / "bin" / "tool").c_str(), 0755);
+  WriteFileBytes(dir / "other" / "tool", "not executable");
+  const std::string pathList = (dir / "other").string() + ":" + (dir / "bin").string();
+  ScopedEnv path("PATH", pathList.c_str());
+  EXPECT_EQ(ProgramPath("tool"), (dir / "bin" / "tool").string());
+  EXPECT_EQ(ProgramPath("/x/../y/prog"), "/y/prog");
+  EXPECT_EQ(ProgramPath("absent"), FullPath("absent"));
+  EXPECT_EQ(ProgramPath(""), "");
+  EXPECT_FALSE(ExecutablePath().empty());
+}
+
+TEST(Places, TempWindowsHomeUser) {
+  {
+    ScopedEnv tmp("TMPDIR", "/some/tmp");
+    EXPECT_EQ(SystemTempFolder(), "/some/tmp/");
+  }
+  {
+    ScopedEnv tmp("TMPDIR", nullptr);
+    EXPECT_EQ(SystemTempFolder(), "/tmp/");
+  }
+  {
+    ScopedEnv win("QLX_WINDOWS_DIR", "/w");
+    EXPECT_EQ(WindowsFolder(), "/w/");
+  }
+  {
+    ScopedEnv home("HOME", "/home/ann");
+    ScopedEnv win("QLX_WINDOWS_DIR", nullptr);
+    EXPECT_EQ(HomeFolder(), "/home/ann/");
+    EXPECT_EQ(WindowsFolder(), "/home/ann/.local/bin/");
+  }
+  const auto user = UserName();
+  ASSERT_TRUE(user);
+  EXPECT_FALSE(user->empty());
+}
+
+}  // namespace
+}  // namespace qlx::platform
