@@ -1,0 +1,128 @@
+#include "uninstall/gui/wx_messagebox.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/msgdlg.h>
+
+#include "platform/messagebox.h"
+
+namespace qlx::gui {
+namespace {
+
+using platform::MbAnswer;
+using platform::MbButtons;
+using platform::MbIcon;
+using platform::MessageBoxRequest;
+
+// An application object with nothing to do but host the dialogs.
+class BoxHostApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+int g_argc = 0;
+char** g_argv = nullptr;
+enum class ToolkitState { NotStarted, Running, Unavailable };
+ToolkitState g_state = ToolkitState::NotStarted;
+
+bool EnsureToolkit() {
+  if (g_state == ToolkitState::NotStarted) {
+    wxApp::SetInstance(new BoxHostApp);
+    if (wxEntryStart(g_argc, g_argv) && wxTheApp && wxTheApp->CallOnInit()) {
+      g_state = ToolkitState::Running;
+    } else {
+      wxEntryCleanup();
+      g_state = ToolkitState::Unavailable;
+    }
+  }
+  return g_state == ToolkitState::Running;
+}
+
+// The log's texts are bytes; paths here are usually UTF-8, and anything else
+// is shown byte for byte.
+wxString ToWx(const std::string& s) {
+  wxString w = wxString::FromUTF8(s.data(), s.size());
+  if (w.empty() && !s.empty()) w = wxString::From8BitData(s.data(), s.size());
+  return w;
+}
+
+long IconStyle(MbIcon icon) {
+  switch (icon) {
+    case MbIcon::None: return wxICON_NONE;
+    case MbIcon::Information: return wxICON_INFORMATION;
+    case MbIcon::Warning: return wxICON_WARNING;
+    case MbIcon::Error: return wxICON_ERROR;
+    case MbIcon::Question: return wxICON_QUESTION;
+  }
+  return wxICON_NONE;
+}
+
+MbAnswer ShowDialog(const MessageBoxRequest& r) {
+  const std::vector<MbAnswer> buttons = platform::ButtonsOf(r.buttons);
+  const MbAnswer def = platform::DefaultAnswer(r);
+  // wxMessageDialog has OK/Cancel and Yes/No/Cancel; the other sets reuse
+  // those buttons under their own labels.
+  long style = IconStyle(r.icon) | wxCENTRE;
+  switch (r.buttons) {
+    case MbButtons::Ok: style |= wxOK; break;
+    case MbButtons::OkCancel:
+    case MbButtons::RetryCancel: style |= wxOK | wxCANCEL; break;
+    case MbButtons::YesNo: style |= wxYES_NO; break;
+    case MbButtons::YesNoCancel:
+    case MbButtons::AbortRetryIgnore: style |= wxYES_NO | wxCANCEL; break;
+  }
+  const std::size_t defIndex =
+      static_cast<std::size_t>(std::find(buttons.begin(), buttons.end(), def) - buttons.begin());
+  const bool twoOf = buttons.size() == 2;
+  if (defIndex == 1 && twoOf) style |= (style & wxYES_NO) ? wxNO_DEFAULT : wxCANCEL_DEFAULT;
+  if (defIndex == 1 && !twoOf) style |= wxNO_DEFAULT;
+  if (defIndex == 2) style |= wxCANCEL_DEFAULT;
+
+  wxMessageDialog dlg(nullptr, ToWx(r.text), ToWx(r.title), style);
+  if (r.buttons == MbButtons::RetryCancel) dlg.SetOKCancelLabels("&Retry", "Cancel");
+  if (r.buttons == MbButtons::AbortRetryIgnore) dlg.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
+
+  const int id = dlg.ShowModal();
+  // Closing the window counts as the box's cancelling button, or as its
+  // default when it has none.
+  switch (id) {
+    case wxID_OK: return buttons.front();
+    case wxID_YES: return buttons.front();
+    case wxID_NO: return buttons[1];
+    case wxID_CANCEL:
+      if (buttons.size() == 3) return buttons[2];
+      if (buttons.size() == 2 && buttons[1] == MbAnswer::Cancel) return MbAnswer::Cancel;
+      return def;
+    default: return def;
+  }
+}
+
+MbAnswer WxMessageBox(const MessageBoxRequest& r) {
+  if (!EnsureToolkit()) {
+    // No display: the platform's own way, which prints the box and answers
+    // its default button.
+    platform::SetMessageBoxImpl(nullptr);
+    return platform::MessageBox(r.text, r.title, r.buttons, r.icon, r.defaultButton);
+  }
+  return ShowDialog(r);
+}
+
+}  // namespace
+
+void InstallWxMessageBoxes(int argc, char** argv) {
+  g_argc = argc;
+  g_argv = argv;
+  platform::SetMessageBoxImpl(WxMessageBox);
+}
+
+void RemoveWxMessageBoxes() {
+  platform::SetMessageBoxImpl(nullptr);
+  if (g_state == ToolkitState::Running) wxEntryCleanup();
+  g_state = ToolkitState::NotStarted;
+}
+
+}  // namespace qlx::gui
