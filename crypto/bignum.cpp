@@ -1,0 +1,272 @@
+#include "crypto/bignum.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace qlx {
+namespace {
+
+// ISO/IEC 9796-1 nibble permutation and its inverse.
+constexpr unsigned char kPi[16] = {0xE, 0x3, 0x5, 0x8, 0x9, 0x4, 0x2, 0xF,
+                                   0x0, 0xD, 0xB, 0x6, 0x7, 0xA, 0xC, 0x1};
+constexpr unsigned char kPiInv[16] = {0x8, 0xF, 0x6, 0x1, 0x5, 0x2, 0xB, 0xC,
+                                      0x3, 0x4, 0xD, 0xA, 0xE, 0x9, 0x0, 0x7};
+
+unsigned char Shadow(unsigned char b) { return static_cast<unsigned char>(kPi[b >> 4] << 4 | kPi[b & 0xF]); }
+unsigned char ShadowInv(unsigned char b) {
+  return static_cast<unsigned char>(kPiInv[b >> 4] << 4 | kPiInv[b & 0xF]);
+}
+
+// Largest message and key sizes the encoding accepts; the recovered message
+// has room for 64 bytes.
+constexpr int kMaxMessageBytes = 64;
+constexpr int kMaxKeySize = 1 << 16;
+
+struct Layout {
+  int t = 0;  // IR has 2t bytes
+  int k = 0;  // ks mod 8
+  int p = 0;  // ks / 8
+};
+
+// The byte layout of IR for a key size, or false when a forced bit would lie
+// outside the 2t bytes (or the size is absurd).
+bool LayoutFor(int ks, Layout* out) {
+  if (ks < 2 || ks > kMaxKeySize) return false;
+  Layout l;
+  l.t = (ks - 1 + 15) / 16;
+  l.k = ks % 8;
+  l.p = ks / 8;
+  if (l.k != 0 && l.p >= 2 * l.t) return false;
+  if (l.k == 0 && (l.p < 1 || l.p - 1 >= 2 * l.t)) return false;
+  *out = l;
+  return true;
+}
+
+}  // namespace
+
+int Subtract(int n, const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out) {
+  std::uint64_t borrow = 0;
+  for (int i = 0; i < n; ++i) {
+    std::uint64_t d = static_cast<std::uint64_t>(a[i]) - b[i] - borrow;
+    out[i] = static_cast<std::uint32_t>(d);
+    borrow = (d >> 32) & 1;
+  }
+  if (borrow) {
+    std::fputs("Subtraction underflow in loongsub\n", stdout);
+    return 1;
+  }
+  return 0;
+}
+
+std::uint32_t AddAt(std::uint64_t v, int p, std::uint32_t* x, int n) {
+  while (v != 0 && p < n) {
+    std::uint64_t s = static_cast<std::uint64_t>(x[p]) + (v & 0xFFFFFFFFu);
+    x[p] = static_cast<std::uint32_t>(s);
+    v = (v >> 32) + (s >> 32);
+    ++p;
+  }
+  return static_cast<std::uint32_t>(v);
+}
+
+void Multiply(int n, const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out) {
+  Clear(2 * n, out);
+  for (int i = 0; i < n; ++i) {
+    std::uint64_t carry = 0;
+    const std::uint64_t ai = a[i];
+    for (int j = 0; j < n; ++j) {
+      std::uint64_t t = ai * b[j] + out[i + j] + carry;
+      out[i + j] = static_cast<std::uint32_t>(t);
+      carry = t >> 32;
+    }
+    out[i + n] = static_cast<std::uint32_t>(carry);
+  }
+}
+
+int Compare(int na, const std::uint32_t* a, int nb, const std::uint32_t* b) {
+  for (int i = (na > nb ? na : nb) - 1; i >= 0; --i) {
+    std::uint32_t x = i < na ? a[i] : 0;
+    std::uint32_t y = i < nb ? b[i] : 0;
+    if (x != y) return x > y ? 1 : -1;
+  }
+  return 0;
+}
+
+void Clear(int n, std::uint32_t* x) {
+  for (int i = 0; i < n; ++i) x[i] = 0;
+}
+
+void ShiftLeft1(int n, std::uint32_t* x) {
+  for (int i = n - 1; i > 0; --i) x[i] = x[i] << 1 | x[i - 1] >> 31;
+  if (n > 0) x[0] <<= 1;
+}
+
+// Long division by words with a normalised divisor (top bit set): each
+// quotient word is estimated from the top two words of the running remainder
+// and is at most two too large, so at most two add-backs follow. Keys come
+// from the files being checked, so a modulus that does not meet the
+// condition is refused here instead of risking a division by zero or an
+// estimate that never converges.
+int Reduce(int n, const std::uint32_t* m, int k, std::uint32_t* x) {
+  if (n < 1 || m[n - 1] < 0x80000000u) return -1;
+  if (k < n) return 0;  // x < 2^(32(n-1)) <= m already
+  const std::uint64_t d = m[n - 1];
+  for (int s = k - n; s >= 0; --s) {
+    // The window x[s .. s+n] is below m * 2^32 here.
+    const std::uint64_t top = s + n < k ? x[s + n] : 0;
+    std::uint64_t q = (top << 32 | x[s + n - 1]) / d;
+    if (q > 0xFFFFFFFFu) q = 0xFFFFFFFFu;
+    std::uint64_t carry = 0;
+    std::int64_t borrow = 0;
+    for (int j = 0; j < n; ++j) {
+      std::uint64_t prod = q * m[j] + carry;
+      carry = prod >> 32;
+      std::int64_t t = static_cast<std::int64_t>(x[s + j]) - static_cast<std::int64_t>(prod & 0xFFFFFFFFu) + borrow;
+      x[s + j] = static_cast<std::uint32_t>(t);
+      borrow = t >> 32;  // 0 or -1
+    }
+    std::int64_t high = static_cast<std::int64_t>(top) - static_cast<std::int64_t>(carry) + borrow;
+    while (high < 0) {  // q was too large: add m back
+      std::uint64_t c = 0;
+      for (int j = 0; j < n; ++j) {
+        std::uint64_t sum = static_cast<std::uint64_t>(x[s + j]) + m[j] + c;
+        x[s + j] = static_cast<std::uint32_t>(sum);
+        c = sum >> 32;
+      }
+      high += static_cast<std::int64_t>(c);
+    }
+    if (s + n < k) x[s + n] = static_cast<std::uint32_t>(high);  // 0 now
+  }
+  return 0;
+}
+
+int MulMod(int n, const std::uint32_t* m, const std::uint32_t* a, const std::uint32_t* b,
+           std::uint32_t* out) {
+  if (n < 1 || m[n - 1] < 0x80000000u) return -1;
+  std::vector<std::uint32_t> product(2 * static_cast<std::size_t>(n));
+  Multiply(n, a, b, product.data());
+  Reduce(n, m, 2 * n, product.data());
+  std::memcpy(out, product.data(), sizeof(std::uint32_t) * n);
+  return 0;
+}
+
+void BigNumToBytes(const BigNum& x, unsigned char out[128]) {
+  for (int i = 0; i < kBigNumWords; ++i)
+    for (int j = 0; j < 4; ++j) out[4 * i + j] = static_cast<unsigned char>(x.w[i] >> (8 * j));
+}
+
+BigNum BigNumFromBytes(const unsigned char in[128]) {
+  BigNum x{};
+  for (int i = 0; i < kBigNumWords; ++i)
+    for (int j = 0; j < 4; ++j) x.w[i] |= static_cast<std::uint32_t>(in[4 * i + j]) << (8 * j);
+  return x;
+}
+
+std::vector<unsigned char> EncodeMessage(int bits, const unsigned char* message, int ks) {
+  Layout l;
+  if (!LayoutFor(ks, &l) || bits < 1) return {};
+  const int z = (bits + 7) / 8;
+  const int r = 8 * z - bits + 1;
+  if (z > l.t || z > kMaxMessageBytes) return {};
+
+  unsigned char padded[kMaxMessageBytes];
+  std::memcpy(padded, message, z);
+  padded[z - 1] &= static_cast<unsigned char>(0xFF >> (r - 1));
+
+  std::vector<unsigned char> mr(2 * static_cast<std::size_t>(l.t));
+  for (int i = 0; i < l.t; ++i) {
+    const unsigned char me = padded[i % z];
+    mr[2 * i] = me;
+    mr[2 * i + 1] = Shadow(me);
+  }
+  mr[2 * z - 1] ^= static_cast<unsigned char>(r);
+
+  const int last = 2 * l.t - 1;
+  if (l.k != 0) {
+    mr[l.p] = static_cast<unsigned char>((mr[l.p] & ((1 << l.k) - 1)) | (1 << (l.k - 1)));
+    if (l.p + 1 < 2 * l.t) mr[last] = 0;
+  } else {
+    mr[l.p - 1] |= 0x80;
+    if (l.p < 2 * l.t) mr[last] = 0;
+  }
+  mr[0] = static_cast<unsigned char>(mr[0] << 4 | 6);
+  return mr;
+}
+
+int RecoverMessage(const unsigned char* ir, int ks, int* bitLength, unsigned char message[64]) {
+  *bitLength = 0;
+  std::memset(message, 0, kMaxMessageBytes);
+  Layout l;
+  if (!LayoutFor(ks, &l)) return kRecoverBadKeySize;
+  const int size = 2 * l.t;
+  if (l.k == 0 && !(ir[l.p - 1] & 0x80)) return kRecoverTopBit;
+  if ((ir[0] & 0x0F) != 6) return kRecoverBadNibble;
+
+  std::vector<unsigned char> mr(ir, ir + size);
+  mr[0] = static_cast<unsigned char>((ShadowInv(ir[1]) & 0xF0) | (ir[0] >> 4));
+  if (l.k != 0) {
+    mr[l.p] &= static_cast<unsigned char>(0xFF >> (8 - l.k));
+    if (l.p + 1 < size) mr[size - 1] = 0;
+  } else if (l.p < size) {
+    mr[size - 1] = 0;
+  }
+
+  int z = 0, r = 0;
+  for (int i = 1; i <= l.t; ++i) {
+    const int a = Shadow(mr[2 * i - 2]) & 0x0F;
+    const int b = mr[2 * i - 1] & 0x0F;
+    if (a != b) {
+      z = i;
+      r = a ^ b;
+      break;
+    }
+  }
+  if (z == 0 || r > 8 || z > kMaxMessageBytes) return kRecoverNoPadding;
+
+  unsigned char m[kMaxMessageBytes];
+  for (int j = 0; j < z; ++j) m[j] = mr[2 * j];
+  if (m[z - 1] & ~(0xFF >> (r - 1)) & 0xFF) return kRecoverBadPadding;
+
+  const int bits = 8 * z - r + 1;
+  const std::vector<unsigned char> again = EncodeMessage(bits, m, ks);
+  if (again.size() != static_cast<std::size_t>(size) || std::memcmp(again.data(), ir, size) != 0)
+    return kRecoverMismatch;
+
+  *bitLength = bits;
+  std::memcpy(message, m, z);
+  return 0;
+}
+
+int PublicOperation(const BigNum& modulus, const BigNum& signature, int* bitLength,
+                    unsigned char message[64]) {
+  *bitLength = 0;
+  std::memset(message, 0, kMaxMessageBytes);
+  // A genuine key is a 1024-bit modulus; anything else comes from a damaged
+  // or forged block and fails before any arithmetic.
+  if (modulus.w[kBigNumWords - 1] < 0x80000000u) return kPublicBadModulus;
+  if (Compare(kBigNumWords, signature.w, kBigNumWords, modulus.w) >= 0) return kPublicSignatureTooBig;
+
+  BigNum j;
+  MulMod(kBigNumWords, modulus.w, signature.w, signature.w, j.w);
+  BigNum ir = j;
+  switch (j.w[0] & 7) {
+    case 6:
+      break;
+    case 3:
+      ShiftLeft1(kBigNumWords, ir.w);
+      break;
+    case 7:
+      Subtract(kBigNumWords, modulus.w, j.w, ir.w);
+      break;
+    case 2:
+      Subtract(kBigNumWords, modulus.w, j.w, ir.w);
+      ShiftLeft1(kBigNumWords, ir.w);
+      break;
+    default:
+      return kPublicBadClass;
+  }
+  unsigned char bytes[128];
+  BigNumToBytes(ir, bytes);
+  return RecoverMessage(bytes, kKeySizeBits, bitLength, message);
+}
+
+}  // namespace qlx
