@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""Checks the pictures against the table in README.md beside this script.
+
+Every file the table lists must exist, be a PNG file and have the listed
+size; every PNG file in the folder must be listed; pictures.h must name every
+listed file, with the same size where it gives one.  Prints each problem and
+exits with status 1 when there is one, 0 otherwise.
+"""
+
+import os
+import re
+import struct
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROW = re.compile(r"^\|\s*([\w.-]+\.png)\s*\|[^|]*\|\s*(\d+)\s*x\s*(\d+)\s*\|")
+HEADER_ENTRY = re.compile(r'\{\s*\d+\s*,\s*"([\w.-]+\.png)"\s*,\s*(\d+)\s*,\s*(\d+)\s*\}')
+HEADER_NAME = re.compile(r'"([\w.-]+\.png)"')
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if len(head) < 24 or head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+        return None
+    return struct.unpack(">II", head[16:24])
+
+
+def main():
+    listed = {}
+    with open(os.path.join(HERE, "README.md"), encoding="utf-8") as f:
+        for line in f:
+            m = ROW.match(line)
+            if m:
+                listed[m.group(1)] = (int(m.group(2)), int(m.group(3)))
+    problems = []
+    if not listed:
+        problems.append("README.md lists no pictures")
+    for name, size in sorted(listed.items()):
+        path = os.path.join(HERE, name)
+        if not os.path.exists(path):
+            problems.append("%s: listed but missing" % name)
+            continue
+        actual = png_size(path)
+        if actual is None:
+            problems.append("%s: not a PNG file" % name)
+        elif actual != size:
+            problems.append("%s: is %d x %d, listed as %d x %d" % ((name,) + actual + size))
+    for name in sorted(os.listdir(HERE)):
+        if name.endswith(".png") and name not in listed:
+            problems.append("%s: not listed in README.md" % name)
+    with open(os.path.join(HERE, "pictures.h"), encoding="utf-8") as f:
+        header = f.read()
+    for m in HEADER_ENTRY.finditer(header):
+        name, size = m.group(1), (int(m.group(2)), int(m.group(3)))
+        if name in listed and listed[name] != size:
+            problems.append("%s: pictures.h says %d x %d" % ((name,) + size))
+    named = set(HEADER_NAME.findall(header))
+    for name in sorted(set(listed) - named):
+        problems.append("%s: not named in pictures.h" % name)
+    for name in sorted(named - set(listed)):
+        problems.append("%s: named in pictures.h but not listed in README.md" % name)
+    for p in problems:
+        print(p)
+    print("%d pictures listed, %d problems" % (len(listed), len(problems)))
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

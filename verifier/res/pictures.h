@@ -1,0 +1,65 @@
+// Which picture file holds each bitmap of the verifier, and its size in pixels.
+// The files sit in this folder (drawn by make_pictures.py); loading them is the
+// window code's business, this header only names them.
+#pragma once
+
+namespace qlx {
+
+struct PictureFile {
+  int resourceId;    // the bitmap's resource number
+  const char* file;  // file name inside the pictures folder
+  int width;
+  int height;
+};
+
+// Banner traffic lights, report buttons, certificate viewer trust icons and
+// the Trusted List dialog's two row images.
+inline constexpr PictureFile kPictureFiles[] = {
+    {135, "bitmap135_light_green.png", 24, 62},         // Trusted banner
+    {136, "bitmap136_light_yellow.png", 24, 62},        // Attention banner
+    {137, "bitmap137_light_red.png", 24, 62},           // Warning banner
+    {138, "bitmap138_certificates.png", 40, 36},        // ViewCertificatesButton
+    {178, "bitmap178_lookup.png", 40, 36},              // LookUpButton
+    {157, "bitmap157_add_signer.png", 40, 36},          // AddTrustedButton
+    {139, "bitmap139_delete_signer.png", 40, 36},       // DeleteTrustedButton
+    {165, "bitmap165_stop.png", 40, 36},                // AbortButton
+    {161, "bitmap161_check_signed.png", 40, 36},        // CheckFileButton
+    {164, "bitmap164_zip_folder.png", 40, 36},          // UnzipButton
+    {163, "bitmap163_run_exe.png", 40, 36},             // OpenOrRunButton
+    {162, "bitmap162_recover.png", 40, 36},             // RecoverButton
+    {141, "bitmap141_issuer_trusted.png", 32, 32},      // trustState 0
+    {142, "bitmap142_issuer_not_trusted.png", 32, 32},  // trustState 3
+    {158, "bitmap158_cert_expired.png", 32, 32},        // trustState 1
+    {159, "bitmap159_cert_not_yet_valid.png", 32, 32},  // trustState 2
+    {169, "bitmap169_kept.png", 16, 16},                // image 0: kept row
+    {168, "bitmap168_marked.png", 16, 16},              // image 1: marked for deletion
+};
+
+// Toolbar 128, left to right: Check Signature, Recover, Open or Run, Unzip,
+// View Notary Certificates, Look up, Add, Delete, List All. 40 x 36 each,
+// transparent background.
+inline constexpr int kToolbarPictureWidth = 40;
+inline constexpr int kToolbarPictureHeight = 36;
+inline constexpr const char* kToolbarPictures[9] = {
+    "toolbar128_1_check.png",   "toolbar128_2_recover.png",      "toolbar128_3_open_run.png",
+    "toolbar128_4_unzip.png",   "toolbar128_5_certificates.png", "toolbar128_6_lookup.png",
+    "toolbar128_7_add.png",     "toolbar128_8_delete.png",       "toolbar128_9_list_all.png",
+};
+
+// The program's icon in several sizes (window, About box, shortcuts).
+inline constexpr PictureFile kProgramIcons[] = {
+    {0, "program_icon_16.png", 16, 16},
+    {0, "program_icon_32.png", 32, 32},
+    {0, "program_icon_48.png", 48, 48},
+    {0, "program_icon_128.png", 128, 128},
+};
+
+// The entry of a bitmap resource number, or nullptr when there is none.
+constexpr const PictureFile* FindPictureFile(int resourceId) {
+  for (const PictureFile& p : kPictureFiles) {
+    if (p.resourceId == resourceId) return &p;
+  }
+  return nullptr;
+}
+
+}  // namespace qlx
