@@ -1,0 +1,379 @@
+#include "signing/signed_file.h"
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "crypto/digest.h"
+#include "platform/files.h"
+#include "signing/text_scan.h"
+
+namespace qlx {
+namespace {
+
+constexpr std::int64_t kTailWindow = 5000;
+constexpr std::string_view kSigMarker = "==SigBlock==";
+constexpr std::string_view kCertMarker = "==CertBlock==";
+constexpr std::string_view kFnatMarker = "<!-- FNAT==* ";
+// The signature header up to the blank after certLength: the marker, the
+// type letter and the 20 characters of the three header words.
+constexpr std::int64_t kSigHeaderCovered = 33;
+constexpr std::int64_t kSigHeaderWordsLength = 20;
+// CR LF, "==CertBlock==", the letter, CR LF.
+constexpr std::int64_t kCertHeaderLength = 18;
+constexpr std::int64_t kCertLetterOffset = 15;
+// Text mode looks for the certificate header this far before where the
+// header says it is, so that line-end conversion of the certificate data
+// does not lose it.
+constexpr std::int64_t kCertSlack = 1000;
+constexpr std::int64_t kFnatBefore = 1000;
+constexpr std::int64_t kFnatWindow = 2000;
+constexpr std::int64_t kCopyChunk = 5000;
+constexpr std::int64_t kScanChunk = 64 * 1024;
+// Visible text allowed after the first character of the validity line.
+constexpr std::int64_t kMaxTailSpan = 25;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+bool SeekTo(std::FILE* f, std::int64_t offset) {
+  if (offset < 0) return false;
+  return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+std::uint32_t BigEndian32(const unsigned char* p) {
+  return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+         (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
+}
+
+void ApplyCertificateLetter(char letter, SignatureRecord& record) {
+  if (letter == 'C') {
+    record.typeFlags |= kTypeNotarized;
+  } else if (letter == 'U') {
+    record.typeFlags &= ~kTypeNotarized;
+  } else {
+    record.resultFlags |= kResultNoCertificateData;
+  }
+}
+
+// The last occurrence of `marker` in the file from `from` to its end, as a
+// file offset, read in bounded chunks. -1 when there is none; *readNothing
+// tells that the very first read yielded no byte.
+std::int64_t FindLastMarkerInFile(std::FILE* f, std::int64_t from, std::string_view marker, bool* readNothing) {
+  *readNothing = false;
+  if (!SeekTo(f, from)) return -1;
+  const auto keep = static_cast<std::int64_t>(marker.size()) - 1;
+  std::vector<char> buf(static_cast<std::size_t>(kScanChunk + keep));
+  std::int64_t held = 0;       // bytes in buf
+  std::int64_t heldStart = from;  // file offset of buf[0]
+  std::int64_t last = -1;
+  bool first = true;
+  for (;;) {
+    const std::size_t got = std::fread(buf.data() + held, 1, static_cast<std::size_t>(kScanChunk), f);
+    if (got == 0) {
+      if (first) *readNothing = true;
+      break;
+    }
+    first = false;
+    held += static_cast<std::int64_t>(got);
+    const std::int64_t hit = FindLastBytes(buf.data(), held, marker);
+    if (hit >= 0) last = heldStart + hit;
+    // Keep the last marker-length-1 bytes: a marker may straddle two reads.
+    const std::int64_t carry = held < keep ? held : keep;
+    std::memmove(buf.data(), buf.data() + held - carry, static_cast<std::size_t>(carry));
+    heldStart += held - carry;
+    held = carry;
+  }
+  return last;
+}
+
+// FindLineEnd over the file's bytes [from, end): the offset past the first
+// line end relative to `from`, or -3.
+std::int64_t FindLineEndInFile(std::FILE* f, std::int64_t from, std::int64_t end) {
+  if (end - from < 1 || !SeekTo(f, from)) return -3;
+  for (std::int64_t pos = from; pos < end; ++pos) {
+    const int c = std::fgetc(f);
+    if (c == EOF) return -3;
+    if (c != '\r' && c != '\n') continue;
+    if (pos + 1 < end) {
+      const int d = std::fgetc(f);
+      if ((c == '\r' && d == '\n') || (c == '\n' && d == '\r')) return pos + 2 - from;
+    }
+    return pos + 1 - from;
+  }
+  return -3;
+}
+
+// Copies `length` bytes of `in` from `from` to the file `outPath` (created
+// or truncated). False when anything of it fails.
+bool WriteRangeToFile(std::FILE* in, std::int64_t from, std::int64_t length, const std::string& outPath) {
+  FilePtr out(std::fopen(outPath.c_str(), "wb"));
+  if (!out) return false;
+  bool ok = SeekTo(in, from);
+  std::vector<char> buf(static_cast<std::size_t>(kScanChunk));
+  while (ok && length > 0) {
+    const auto want = static_cast<std::size_t>(length < kScanChunk ? length : kScanChunk);
+    const std::size_t got = std::fread(buf.data(), 1, want, in);
+    if (got != want) ok = false;
+    if (got > 0 && std::fwrite(buf.data(), 1, got, out.get()) != got) ok = false;
+    length -= static_cast<std::int64_t>(got);
+  }
+  if (std::fclose(out.release()) != 0) ok = false;
+  return ok;
+}
+
+// Step 18: the original data, then its times and attributes.
+void WriteOriginal(std::FILE* in, std::int64_t originalLength, const std::string& outPath,
+                   SignatureRecord& record) {
+  // A read-only original restored by an earlier check into the same output
+  // would make this check unable to create its output: clear the attribute
+  // of the existing file first.
+  if (auto attrs = platform::GetFileAttributes(outPath);
+      attrs && (*attrs & platform::kAttrReadOnly) && !(*attrs & platform::kAttrDirectory)) {
+    platform::SetFileAttributes(outPath, *attrs & ~platform::kAttrReadOnly);
+  }
+  FilePtr out(std::fopen(outPath.c_str(), "wb"));
+  if (!out) {
+    record.resultFlags |= kResultOriginalNotWritten;
+    return;
+  }
+  if (!SeekTo(in, 0)) {
+    record.resultFlags |= kResultOriginalNotWritten;
+  } else {
+    std::vector<char> buf(static_cast<std::size_t>(kCopyChunk));
+    std::int64_t left = originalLength;
+    while (left > 0) {
+      const auto want = static_cast<std::size_t>(left < kCopyChunk ? left : kCopyChunk);
+      const std::size_t got = std::fread(buf.data(), 1, want, in);
+      if (got > 0 && std::fwrite(buf.data(), 1, got, out.get()) != got) {
+        record.resultFlags |= kResultOriginalNotWritten;
+        break;
+      }
+      if (got < want) {
+        if (std::ferror(in)) record.resultFlags |= kResultOriginalNotWritten;
+        break;
+      }
+      left -= static_cast<std::int64_t>(got);
+    }
+  }
+  // Buffered bytes that cannot be flushed are a short write as well.
+  if (std::fclose(out.release()) != 0) record.resultFlags |= kResultOriginalNotWritten;
+  if (!(record.resultFlags & kResultOriginalNotWritten)) record.resultFlags |= kResultOriginalWritten;
+
+  // The file times, on the output opened again as an existing file.
+  if (FilePtr again(std::fopen(outPath.c_str(), "r+b")); !again) {
+    record.resultFlags |= kResultAttributesNotRestored;
+  } else {
+    again.reset();
+    const std::uint64_t creation = record.creationTime.Ticks();
+    const std::uint64_t access = record.lastAccessTime.Ticks();
+    const std::uint64_t write = record.lastWriteTime.Ticks();
+    const bool c = record.creationTime.Recorded();
+    const bool a = record.lastAccessTime.Recorded();
+    const bool w = record.lastWriteTime.Recorded();
+    if ((c || a || w) &&
+        !platform::SetFileTimes(outPath, c ? &creation : nullptr, a ? &access : nullptr, w ? &write : nullptr)) {
+      record.resultFlags |= kResultAttributesNotRestored;
+    }
+    if (!c || !a || !w) record.resultFlags |= kResultAttributesNotRestored;
+  }
+
+  if (record.fileAttributes == kNoAttributes ||
+      !platform::SetFileAttributes(outPath, record.fileAttributes)) {
+    record.resultFlags |= kResultAttributesNotRestored;
+  }
+}
+
+}  // namespace
+
+int VerifySignedFile(const std::string& path, const std::string& originalOutPath, const std::string& certOutPath,
+                     SignatureRecord& record) {
+  record = SignatureRecord{};
+
+  // 1-2: the tail window.
+  const std::optional<std::int64_t> sizeOpt = platform::FileSize(path);
+  if (!sizeOpt) return kVerifyNoSize;
+  const std::int64_t size = *sizeOpt;
+  const std::int64_t tailStart = size - kTailWindow > 0 ? size - kTailWindow : 0;
+  FilePtr file(std::fopen(path.c_str(), "rb"));
+  if (!file) return kVerifyOpenFailed;
+  std::FILE* f = file.get();
+  if (!SeekTo(f, tailStart)) return kVerifyFirstSeekFailed;
+  char tail[kTailWindow + 1];
+  const auto tailLen = static_cast<std::int64_t>(std::fread(tail, 1, kTailWindow, f));
+  if (tailLen == 0) return kVerifyNothingRead;
+  tail[tailLen] = '\0';
+
+  // 3-6: the signature header.
+  const std::int64_t sigIdx = FindLastBytes(tail, tailLen, kSigMarker);
+  if (sigIdx < 0) return kVerifyMalformed;
+  const std::int64_t sigOff = tailStart + sigIdx;
+  const std::int64_t letterIdx = sigIdx + static_cast<std::int64_t>(kSigMarker.size());
+  switch (tail[letterIdx]) {  // the NUL after the window when the marker ends it
+    case 'T':
+    case 'S':
+      record.typeFlags = kTypeTextMode;
+      break;
+    case 'X':
+    case 'W':
+      record.typeFlags = kTypeSelfExtracting;
+      break;
+    default:
+      record.typeFlags = 0;
+      break;
+  }
+  {
+    const std::int64_t wordsStart = letterIdx < tailLen ? letterIdx + 1 : tailLen;
+    const std::int64_t wordsEnd =
+        wordsStart + kSigHeaderWordsLength < tailLen ? wordsStart + kSigHeaderWordsLength : tailLen;
+    const char* words = tail + wordsStart;
+    const std::int64_t wordsLen = wordsEnd - wordsStart;
+    std::ptrdiff_t p = 0;
+    if (!ScanHexField(words, wordsLen, &p, 4, false, &record.requiredVersion) ||
+        !ScanHexField(words, wordsLen, &p, 4, false, &record.headerWord2) ||
+        !ScanHexField(words, wordsLen, &p, 8, false, &record.certLength)) {
+      return kVerifyMalformed;
+    }
+  }
+  const std::int64_t digestLimit = sigOff + kSigHeaderCovered;
+  if (record.requiredVersion > kVerifierVersion) return kVerifyNeedsNewer;
+
+  // 7-10: signature, key, validity line, tail.
+  const std::int64_t afterHeader = sigIdx + kSigHeaderCovered;
+  if (afterHeader > tailLen) return kVerifyMalformed;
+  const std::ptrdiff_t lineEnd = FindLineEnd(tail + afterHeader, tailLen - afterHeader);
+  if (lineEnd < 0) return kVerifyMalformed;
+  std::ptrdiff_t pos = afterHeader + lineEnd;
+  if (!ScanWordRun(tail, tailLen, &pos, &record.signature) || !ScanWordRun(tail, tailLen, &pos, &record.modulus)) {
+    return kVerifyMalformed;
+  }
+  const std::ptrdiff_t validityStart = pos;
+  std::uint32_t from = 0, to = 0;
+  if (!ScanHexWord(tail, tailLen, &pos, &from) || !ScanHexWord(tail, tailLen, &pos, &to)) return kVerifyMalformed;
+  record.validFrom = static_cast<std::int32_t>(from);
+  record.validTo = static_cast<std::int32_t>(to);
+  std::int64_t lastVisible = tailLen - 1;
+  while (lastVisible >= 0 && IsScanSpace(static_cast<unsigned char>(tail[lastVisible]))) --lastVisible;
+  if (lastVisible - validityStart > kMaxTailSpan) return kVerifyMalformed;
+
+  // 11: the digest of everything up to the blank after certLength.
+  if (!SeekTo(f, 0)) return kVerifySeekFailed;
+  unsigned char digest[16];
+  const std::int64_t digested = DigestFile(f, digest, digestLimit, static_cast<int>(record.typeFlags & kTypeTextMode));
+  if (digested != digestLimit) {
+    if (digested == kDigestAborted) return kVerifyAborted;
+    if (digested < 0) return kVerifyIoError;
+    return kVerifyMalformed;
+  }
+
+  // 12: the public operation and the comparison.
+  unsigned char message[64] = {};
+  int bits = 0;
+  const int status = PublicOperation(record.modulus, record.signature, &bits, message);
+  const bool matches = status == 0 && bits == 256 && std::memcmp(message, digest, 16) == 0 &&
+                       BigEndian32(message + 16) == from && BigEndian32(message + 20) == to;
+  record.signedOn = BigEndian32(message + 24);
+  record.serialNumber = BigEndian32(message + 28);
+  const std::int64_t now = platform::CurrentTime();
+  int pending;
+  if (!matches) {
+    pending = kVerifyMismatch;
+  } else if (record.validFrom > now) {
+    pending = kVerifyNotYetValid;
+  } else if (record.validTo < now) {
+    pending = kVerifyExpired;
+  } else {
+    pending = kVerifyValid;
+  }
+
+  // 13: the certificate section. The data is streamed from the file, so a
+  // hostile certLength costs neither memory nor reads outside the file.
+  const std::int64_t certStart = sigOff - static_cast<std::int64_t>(record.certLength);
+  const std::int64_t hdr = certStart - kCertHeaderLength;
+  std::int64_t dataStart = 0;
+  if (record.typeFlags & kTypeTextMode) {
+    const std::int64_t readStart = hdr - kCertSlack > 0 ? hdr - kCertSlack : 0;
+    bool readNothing = false;
+    if (!SeekTo(f, readStart)) return kVerifySeekFailed;
+    const std::int64_t marker = FindLastMarkerInFile(f, readStart, kCertMarker, &readNothing);
+    if (readNothing) return kVerifyIoError;
+    if (marker < 0) return kVerifyMalformed;
+    const std::int64_t letterOff = marker + static_cast<std::int64_t>(kCertMarker.size());
+    char letter = '\0';
+    if (letterOff < size && SeekTo(f, letterOff)) {
+      const int c = std::fgetc(f);
+      if (c != EOF) letter = static_cast<char>(c);
+    }
+    ApplyCertificateLetter(letter, record);
+    const std::int64_t end = FindLineEndInFile(f, letterOff, size);
+    if (end < 0) return kVerifyMalformed;
+    dataStart = letterOff + end;
+    // A certificate header found after the signature header (in the tail)
+    // would give a negative length.
+    if (dataStart > sigOff) return kVerifyMalformed;
+  } else {
+    if (!SeekTo(f, hdr)) return kVerifySeekFailed;
+    char header[kCertHeaderLength] = {};
+    if (std::fread(header, 1, sizeof header, f) == 0) return kVerifyIoError;
+    ApplyCertificateLetter(header[kCertLetterOffset], record);
+    dataStart = certStart;
+  }
+  if (!certOutPath.empty() && !(record.resultFlags & kResultNoCertificateData)) {
+    if (!WriteRangeToFile(f, dataStart, sigOff - dataStart, certOutPath)) {
+      record.resultFlags |= kResultCertificateNotWritten;
+    }
+  }
+
+  // 14-17: the original-file record.
+  const std::int64_t fnatStart = certStart - kFnatBefore > 0 ? certStart - kFnatBefore : 0;
+  if (!SeekTo(f, fnatStart)) return kVerifySeekFailed;
+  char win[kFnatWindow + 1];
+  const auto winLen = static_cast<std::int64_t>(std::fread(win, 1, kFnatWindow, f));
+  if (winLen == 0) return kVerifyNothingRead;
+  win[winLen] = '\0';
+  const std::int64_t fnat = FindLastBytes(win, winLen, kFnatMarker);
+  if (fnat < 0) return kVerifyMalformed;
+  // The separator line end before the record belongs to neither piece. Only
+  // bytes inside the window are looked at.
+  std::int64_t dropped = 0;
+  if (fnat >= 1 && (win[fnat - 1] == '\n' || win[fnat - 1] == '\r')) {
+    dropped = 1;
+    if (fnat >= 2 && ((win[fnat - 1] == '\n' && win[fnat - 2] == '\r') ||
+                      (win[fnat - 1] == '\r' && win[fnat - 2] == '\n'))) {
+      dropped = 2;
+    }
+  }
+  const std::int64_t originalLength = fnatStart + fnat - dropped;
+  const std::int64_t nameStart = fnat + static_cast<std::int64_t>(kFnatMarker.size());
+  const std::ptrdiff_t nameLineEnd = FindLineEnd(win + nameStart, winLen - nameStart);
+  if (nameLineEnd < 0) return kVerifyMalformed;
+  std::int64_t nameLen = nameLineEnd;
+  while (nameLen > 0 && (win[nameStart + nameLen - 1] == '\r' || win[nameStart + nameLen - 1] == '\n')) --nameLen;
+  if (nameLen == 0 || nameLen > kMaxOriginalName) return kVerifyMalformed;
+  // The name is a text: a NUL in it ends it.
+  record.originalName.assign(win + nameStart, static_cast<std::size_t>(BoundedStrlen(win + nameStart, nameLen)));
+  {
+    std::ptrdiff_t p = nameStart + nameLineEnd;
+    std::uint32_t v[7];
+    for (auto& x : v) {
+      if (!ScanHexField(win, winLen, &p, 8, false, &x)) return kVerifyMalformed;
+    }
+    record.fileAttributes = v[0];
+    record.creationTime = {v[1], v[2]};
+    record.lastAccessTime = {v[3], v[4]};
+    record.lastWriteTime = {v[5], v[6]};
+  }
+
+  // 18: the original file.
+  if (!originalOutPath.empty()) WriteOriginal(f, originalLength, originalOutPath, record);
+  return pending;
+}
+
+}  // namespace qlx

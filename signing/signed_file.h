@@ -1,0 +1,82 @@
+// The block appended to a signed file: reading it, checking its signature,
+// writing out the certificate data and recovering the original file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "crypto/bignum.h"
+
+namespace qlx {
+
+// VerifySignedFile results.
+constexpr int kVerifyValid = 0;          // matches, the current time is within the period
+constexpr int kVerifyExpired = 1;        // matches, the period is over
+constexpr int kVerifyNotYetValid = 2;    // matches, the period has not begun
+constexpr int kVerifyMismatch = 500;     // digest, recovered message or period differ
+constexpr int kVerifyAborted = 600;      // the user aborted the digest
+constexpr int kVerifyNeedsNewer = -200;  // requiredVersion above kVerifierVersion
+constexpr int kVerifyMalformed = -100;   // no block, or a malformed or truncated one
+constexpr int kVerifyNoSize = -1;        // the file's size cannot be determined
+constexpr int kVerifyOpenFailed = -2;    // the file cannot be opened for reading
+constexpr int kVerifyFirstSeekFailed = -3;
+constexpr int kVerifyNothingRead = -4;   // the tail or the original-file window is empty
+constexpr int kVerifySeekFailed = -6;    // a later seek
+constexpr int kVerifyIoError = -7;       // the digest's I/O, or the certificate window is empty
+
+// The highest block version this verifier reads: major * 256 + minor.
+constexpr std::uint32_t kVerifierVersion = 0x0100;
+
+// typeFlags bits.
+constexpr std::uint32_t kTypeNotarized = 0x01;       // certificate letter C
+constexpr std::uint32_t kTypeTextMode = 0x80;        // signature letter T or S
+constexpr std::uint32_t kTypeSelfExtracting = 0x100; // signature letter X or W
+
+// resultFlags bits.
+constexpr std::uint32_t kResultNoCertificateData = 0x01;
+constexpr std::uint32_t kResultCertificateNotWritten = 0x02;
+constexpr std::uint32_t kResultOriginalNotWritten = 0x04;
+constexpr std::uint32_t kResultAttributesNotRestored = 0x08;
+constexpr std::uint32_t kResultOriginalWritten = 0x10;
+
+constexpr std::uint32_t kNoAttributes = 0xFFFFFFFF;
+constexpr int kMaxOriginalName = 260;
+
+// A Windows FILETIME (100 ns ticks since 1601-01-01 UTC) as the block
+// records it: low half, then high half. Both halves 0: not recorded.
+struct FileTime {
+  std::uint32_t low = 0;
+  std::uint32_t high = 0;
+  std::uint64_t Ticks() const { return (static_cast<std::uint64_t>(high) << 32) | low; }
+  bool Recorded() const { return low != 0 || high != 0; }
+};
+
+struct SignatureRecord {
+  std::uint32_t requiredVersion = 0;
+  std::uint32_t headerWord2 = 0;  // read, not used
+  std::uint32_t certLength = 0;   // as the header states it
+  BigNum modulus{};               // the signer's public key N
+  BigNum signature{};             // the signature value S
+  std::int32_t validFrom = 0;
+  std::int32_t validTo = 0;
+  std::uint32_t signedOn = 0;      // from the recovered message
+  std::uint32_t serialNumber = 0;  // from the recovered message
+  std::uint32_t typeFlags = 0;
+  std::uint32_t resultFlags = 0;
+  std::uint32_t fileAttributes = kNoAttributes;
+  FileTime creationTime;
+  FileTime lastAccessTime;
+  FileTime lastWriteTime;
+  std::string originalName;  // at most kMaxOriginalName characters
+};
+
+// Reads and checks the signed file `path`. The certificate data goes to
+// `certOutPath` and the original file (without the block, with its recorded
+// attributes and file times) to `originalOutPath`; an empty path skips that
+// output. `record` is reset at entry and filled as far as the check gets.
+// Returns one of the kVerify* results; failures to write an output do not
+// change it but set resultFlags bits.
+int VerifySignedFile(const std::string& path, const std::string& originalOutPath, const std::string& certOutPath,
+                     SignatureRecord& record);
+
+}  // namespace qlx

@@ -1,0 +1,95 @@
+#include "signing/text_scan.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qlx {
+
+std::ptrdiff_t FindLineEnd(const char* text, std::ptrdiff_t length) {
+  if (!text || length < 1) return -3;
+  std::ptrdiff_t i = 0;
+  while (i < length - 1 && text[i] != '\r' && text[i] != '\n') ++i;
+  const char c = text[i];
+  if (c != '\r' && c != '\n') return -3;
+  // The stop position may be the last character: its successor lies outside
+  // the text and counts as no character at all.
+  if (i + 1 < length) {
+    const char d = text[i + 1];
+    if ((c == '\r' && d == '\n') || (c == '\n' && d == '\r')) return i + 2;
+  }
+  return i + 1;
+}
+
+namespace {
+
+int HexDigitValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+bool ScanHexField(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, int width, bool strict,
+                  std::uint32_t* value) {
+  std::ptrdiff_t p = *pos;
+  if (!text || p < 0) return false;
+  while (p < length && text[p] != '\0' && IsScanSpace(static_cast<unsigned char>(text[p]))) ++p;
+  std::uint32_t v = 0;
+  int digits = 0;
+  while (p < length && digits < width) {
+    const int d = HexDigitValue(static_cast<unsigned char>(text[p]));
+    if (d < 0) break;
+    v = (v << 4) | static_cast<std::uint32_t>(d);
+    ++digits;
+    ++p;
+  }
+  if (digits == 0) return false;
+  // A longer run would not fit the 32 bits of a word (and a wider `long`
+  // would silently keep more of it): such a word is malformed.
+  if (strict && p < length && HexDigitValue(static_cast<unsigned char>(text[p])) >= 0) return false;
+  *value = v;
+  *pos = p;
+  return true;
+}
+
+bool ScanWordRun(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, BigNum* out) {
+  std::ptrdiff_t p = *pos;
+  for (int i = 0; i < kBigNumWords; ++i) {
+    std::ptrdiff_t q = p;
+    if (!ScanHexWord(text, length, &q, &out->w[i])) return false;
+    const char sep = (i % 8 == 7) ? '\n' : ' ';
+    std::ptrdiff_t s = p;
+    while (s < length && text[s] != '\0' && text[s] != sep) ++s;
+    if (s >= length || text[s] != sep) return false;
+    p = s + 1;
+  }
+  *pos = p;
+  return true;
+}
+
+std::ptrdiff_t FindBytes(const char* text, std::ptrdiff_t length, std::ptrdiff_t from, std::string_view needle) {
+  const auto n = static_cast<std::ptrdiff_t>(needle.size());
+  if (!text || from < 0 || n == 0 || length - from < n) return -1;
+  const char* end = text + length;
+  const char* hit = std::search(text + from, end, needle.begin(), needle.end());
+  return hit == end ? -1 : hit - text;
+}
+
+std::ptrdiff_t FindLastBytes(const char* text, std::ptrdiff_t length, std::string_view needle) {
+  const auto n = static_cast<std::ptrdiff_t>(needle.size());
+  if (!text || n == 0 || length < n) return -1;
+  for (std::ptrdiff_t i = length - n; i >= 0; --i) {
+    if (std::memcmp(text + i, needle.data(), static_cast<std::size_t>(n)) == 0) return i;
+  }
+  return -1;
+}
+
+std::ptrdiff_t BoundedStrlen(const char* text, std::ptrdiff_t length) {
+  if (!text || length <= 0) return 0;
+  const void* nul = std::memchr(text, '\0', static_cast<std::size_t>(length));
+  return nul ? static_cast<const char*>(nul) - text : length;
+}
+
+}  // namespace qlx

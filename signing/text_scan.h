@@ -1,0 +1,56 @@
+// The text scanning shared by every parser of the signed-file formats: the
+// line-end finder, hexadecimal words, runs of 32 words and plain byte
+// searches. Every routine works on a bounded buffer (pointer and length) and
+// never reads outside it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "crypto/bignum.h"
+
+namespace qlx {
+
+// Offset just past the first line end (CR LF, LF CR, CR or LF) within the
+// first `length` characters of `text`, or -3 when there is none, when
+// `length` is below 1 or when `text` is absent. Positions 0 to length - 2 are
+// searched; position length - 1 is only looked at as the stop position, and
+// the character after it is never read.
+std::ptrdiff_t FindLineEnd(const char* text, std::ptrdiff_t length);
+
+// White space as the C library's scanning skips it: blank, TAB, LF, VT, FF, CR.
+inline bool IsScanSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Reads one hexadecimal field at *pos the way a scan conversion does: white
+// space is skipped, then 1 to `width` hexadecimal digits of either case are
+// read into 32 bits. With `strict`, a run of more than `width` digits is
+// malformed (the field fails); without it the field simply ends after
+// `width` digits, as a scan width makes it. A NUL ends the text. On success
+// *pos moves past the digits.
+bool ScanHexField(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, int width, bool strict,
+                  std::uint32_t* value);
+
+// A hex word of the block formats: 1 to 8 digits, longer runs malformed.
+inline bool ScanHexWord(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, std::uint32_t* value) {
+  return ScanHexField(text, length, pos, 8, true, value);
+}
+
+// Reads 32 words, 8 to a line, word 0 first, starting at *pos: each word is
+// read at the current position, then the position moves just past the next
+// LF (after words 7, 15, 23 and 31) or the next blank (after the others),
+// searched from the current position and never past a NUL. False when a word
+// does not parse or a separator is missing; *pos is then unspecified.
+bool ScanWordRun(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, BigNum* out);
+
+// First occurrence of `needle` in text[from, length), or -1. Compares bytes
+// (a NUL in the text is an ordinary byte).
+std::ptrdiff_t FindBytes(const char* text, std::ptrdiff_t length, std::ptrdiff_t from, std::string_view needle);
+
+// Last occurrence of `needle` wholly inside text[0, length), or -1.
+std::ptrdiff_t FindLastBytes(const char* text, std::ptrdiff_t length, std::string_view needle);
+
+// Length of the C string held in text[0, length): up to the first NUL.
+std::ptrdiff_t BoundedStrlen(const char* text, std::ptrdiff_t length);
+
+}  // namespace qlx
