@@ -1,0 +1,94 @@
+#include "verifier/check_session.h"
+
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace qlx {
+namespace {
+
+bool checkInProgress = false;
+
+struct InProgress {
+  InProgress() { checkInProgress = true; }
+  ~InProgress() { checkInProgress = false; }
+};
+
+void Call(const std::function<void()>& f) {
+  if (f) f();
+}
+
+}  // namespace
+
+bool CheckSession::CheckInProgress() { return checkInProgress; }
+
+void CheckSession::ReserveTemporaryFiles(const std::string& folder) {
+  originalTemp = platform::MakeTempFile(folder, "ori");
+  certificateTemp = platform::MakeTempFile(folder, "cer");
+  if (originalTemp.empty() || certificateTemp.empty()) {
+    if (!originalTemp.empty()) platform::DeleteFile(originalTemp);
+    if (!certificateTemp.empty()) platform::DeleteFile(certificateTemp);
+    originalTemp = folder + "origfile.tmp";
+    certificateTemp = folder + "certfile.tmp";
+  }
+}
+
+void CheckSession::DeleteTemporaryFiles() {
+  for (const std::string* p : {&originalTemp, &certificateTemp}) {
+    if (p->empty()) continue;
+    // A read-only original restored onto the temporary file must not keep it.
+    platform::SetFileAttributes(*p, platform::kAttrArchive);
+    platform::DeleteFile(*p);
+  }
+}
+
+void CheckSession::ClearReport() {
+  builder.ClearReport();
+  certificates.clear();
+  busy = false;
+  closeAfterAbort = false;
+}
+
+bool CheckSession::StartCheck(const CheckUi& ui) {
+  if (checkInProgress) return false;
+  InProgress guard;
+  reportExists = true;
+  Call(ui.beforeVerify);
+  builder.ShowCheckingReport(currentFile);
+  Call(ui.reportChanged);
+  busy = true;
+  record.originalName.clear();
+  record.typeFlags = 0;
+  lastResult = VerifySignedFile(currentFile, originalTemp, certificateTemp, record);
+  Call(ui.afterVerify);
+  busy = false;
+  RebuildReport(ui);
+  return true;
+}
+
+void CheckSession::RebuildReport(const CheckUi& ui) {
+  const bool closeRequested = closeAfterAbort;
+  ClearReport();
+  builder.fileKind = platform::FileKindOf(currentFile);
+  lastOutcome = ClassifyOutcome(lastResult, currentFile, certificateTemp, record, builder.isTrusted, now);
+  const CheckOutcome& o = lastOutcome;
+  switch (o.report) {
+    case OutcomeReport::ErrorReport:
+      builder.ShowErrorReport(currentFile, o.errorCode, record);
+      break;
+    case OutcomeReport::PlainReport:
+      builder.ShowPlainReport(currentFile, o.signatureResult, record);
+      break;
+    case OutcomeReport::SignerReport:
+      builder.ShowSignerReport(currentFile, o.signatureResult, record, o.signer.name, o.signer.text);
+      break;
+    case OutcomeReport::NotarizedReport:
+      builder.ShowNotarizedReport(currentFile, o.signatureResult, record, o.signerName, o.validCount,
+                                  o.expiredCount, o.notYetValidCount, o.trustedNotaryCount);
+      break;
+  }
+  certificates = o.certificates;
+  Call(ui.reportChanged);
+  if (o.report == OutcomeReport::ErrorReport && o.errorCode == 600 && closeRequested) Call(ui.postClose);
+}
+
+}  // namespace qlx

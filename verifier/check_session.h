@@ -1,0 +1,62 @@
+// The check driver of the report view, without the window: the state a view
+// keeps between checks (current file, last result and record, certificate
+// list, temporary files) and the order of a check, from the checking report
+// to the outcome report. The verifier's window and qlcheck both drive it, so
+// that a terminal shows exactly the report the window would.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "signing/outcome.h"
+#include "signing/signed_file.h"
+#include "verifier/report.h"
+
+namespace qlx {
+
+// What a check asks of the window around it. Every step may be left empty.
+struct CheckUi {
+  std::function<void()> beforeVerify;   // title, recent files, progress bar up
+  std::function<void()> afterVerify;    // progress bar down
+  std::function<void()> reportChanged;  // repaint after a report operation
+  std::function<void()> postClose;      // a confirmed close after an aborted check
+};
+
+class CheckSession {
+ public:
+  ReportBuilder builder;  // the report, currentEntry and the trust test
+  std::string currentFile;
+  std::string originalTemp;     // the recovered original file of the last check
+  std::string certificateTemp;  // its certificate data
+  int lastResult = 0;
+  SignatureRecord record;
+  CheckOutcome lastOutcome;
+  std::vector<CheckedCertificate> certificates;  // for the certificate viewer
+  bool busy = false;
+  bool closeAfterAbort = false;
+  bool reportExists = false;
+  std::function<std::int64_t()> now;  // the clock; empty: the system's
+
+  // True from the start of a check until its report is shown; a request to
+  // check another file meanwhile must be refused or deferred.
+  static bool CheckInProgress();
+
+  // Reserves the two temporary files in `folder` ("ori" and "cer"), falling
+  // back to "origfile.tmp" and "certfile.tmp" there when that fails.
+  void ReserveTemporaryFiles(const std::string& folder);
+  // Deletes them.
+  void DeleteTemporaryFiles();
+
+  // Empties the report and the certificate list; clears busy and closeAfterAbort.
+  void ClearReport();
+  // Checks currentFile and shows its report. False when refused because
+  // another check is still running.
+  bool StartCheck(const CheckUi& ui = {});
+  // Classifies lastResult again from the temporary certificate data (never
+  // the signed file) and shows the outcome's report.
+  void RebuildReport(const CheckUi& ui = {});
+};
+
+}  // namespace qlx
