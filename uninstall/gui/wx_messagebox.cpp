@@ -1,6 +1,7 @@
 #include "uninstall/gui/wx_messagebox.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,21 @@ ToolkitState g_state = ToolkitState::NotStarted;
 
 bool EnsureToolkit() {
   if (g_state == ToolkitState::NotStarted) {
-    wxApp::SetInstance(new BoxHostApp);
-    if (wxEntryStart(g_argc, g_argv) && wxTheApp && wxTheApp->CallOnInit()) {
-      g_state = ToolkitState::Running;
-    } else {
-      wxEntryCleanup();
-      g_state = ToolkitState::Unavailable;
+    g_state = ToolkitState::Unavailable;
+    // Without a display GTK cannot start; do not even try.
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((x && *x) || (wayland && *wayland)) {
+      wxApp::SetInstance(new BoxHostApp);
+      // A failed start has already undone itself (cleaning up again would
+      // crash inside GTK).
+      if (wxEntryStart(g_argc, g_argv)) {
+        g_state = ToolkitState::Running;
+        if (!wxTheApp || !wxTheApp->CallOnInit()) {
+          wxEntryCleanup();
+          g_state = ToolkitState::Unavailable;
+        }
+      }
     }
   }
   return g_state == ToolkitState::Running;
