@@ -1,0 +1,283 @@
+#include "crypto/digest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "crypto/md5.h"
+#include "testing/test_world.h"
+
+namespace qlx {
+namespace {
+
+using Digest = std::vector<unsigned char>;
+
+Digest Md5Of(const std::string& s) {
+  Digest d(16);
+  Md5Digest(s.data(), s.size(), d.data());
+  return d;
+}
+
+std::string WriteTemp(const std::string& name, const std::string& bytes) {
+  auto path = qlx::testing::FreshDir("digest") / name;
+  qlx::testing::WriteFileBytes(path, bytes);
+  return path.string();
+}
+
+struct FileDigest {
+  std::int64_t result;
+  Digest digest;
+};
+
+FileDigest DigestOf(const std::string& bytes, std::int64_t limit, int flags) {
+  std::string path = WriteTemp("input", bytes);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  EXPECT_NE(f, nullptr);
+  FileDigest out{0, Digest(16)};
+  out.result = DigestFile(f, out.digest.data(), limit, flags);
+  std::fclose(f);
+  return out;
+}
+
+// Records every progress report; may ask for an abort at a given call.
+std::vector<std::pair<std::int64_t, std::int64_t>> reports;
+int abortAtCall = -1;
+void RecordingHook(std::int64_t done, std::int64_t total) {
+  reports.emplace_back(done, total);
+  if (static_cast<int>(reports.size()) == abortAtCall) AbortFlag = 1;
+}
+
+class DigestFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reports.clear();
+    abortAtCall = -1;
+    SetProgressHook(RecordingHook);
+  }
+  void TearDown() override { SetProgressHook(nullptr); }
+};
+
+// Canonical text: every white run (anything outside 0x21..0x7E, accented
+// letters too) becomes one blank, and the text ends in exactly one blank.
+TEST(CanonicalText, TextAndFileDigestsFoldTheSameWay) {
+  const struct {
+    std::string input, canonical;
+  } cases[] = {
+      {"a  b\r\n", "a b "},
+      {"\r\nab", " ab "},
+      {"", " "},
+      {"caf\xE9s", "caf s "},
+      {"\t\x7F\x80\xFF x", " x "},
+      {"x\x01y\x20z", "x y z "},
+      {"~!", "~! "},
+  };
+  for (const auto& c : cases) {
+    Digest text(16);
+    DigestText(c.input.c_str(), text.data());
+    EXPECT_EQ(text, Md5Of(c.canonical)) << '"' << c.input << '"';
+    FileDigest file = DigestOf(c.input, 1000, kDigestTextMode);
+    EXPECT_EQ(file.result, static_cast<std::int64_t>(c.input.size()));
+    EXPECT_EQ(file.digest, Md5Of(c.canonical)) << '"' << c.input << '"';
+  }
+}
+
+// A text of many lines (longer than the 1000- and 2000-byte batches).
+std::string Letter(const char* lineEnd) {
+  std::string s;
+  for (int i = 0; i < 300; ++i) {
+    s += "Line " + std::to_string(i) + " of the letter,\twith  some   spacing." + lineEnd;
+    if (i % 50 == 0) s += lineEnd;
+  }
+  return s;
+}
+
+TEST(CanonicalText, LineEndConversionKeepsTheDigestAnInsertedBlankDoesNot) {
+  const std::string crlf = Letter("\r\n"), lf = Letter("\n");
+  FileDigest a = DigestOf(crlf, 1 << 30, kDigestTextMode);
+  FileDigest b = DigestOf(lf, 1 << 30, kDigestTextMode);
+  EXPECT_EQ(a.result, static_cast<std::int64_t>(crlf.size()));
+  EXPECT_EQ(a.digest, b.digest);
+  Digest text(16);
+  DigestText(lf.c_str(), text.data());
+  EXPECT_EQ(text, a.digest);
+
+  std::string split = lf;
+  split.insert(split.find("letter"), "let ");
+  split.erase(split.find("let letter") + 4, 3);  // "let ter"
+  ASSERT_NE(split.find("let ter"), std::string::npos);
+  EXPECT_NE(DigestOf(split, 1 << 30, kDigestTextMode).digest, a.digest);
+  // Binary mode sees the conversion.
+  EXPECT_NE(DigestOf(crlf, 1 << 30, 0).digest, DigestOf(lf, 1 << 30, 0).digest);
+}
+
+TEST_F(DigestFileTest, TextModeConsumesExactlyTheLimit) {
+  const std::string text = Letter("\r\n");
+  const std::int64_t size = static_cast<std::int64_t>(text.size());
+  ASSERT_GT(size, 8000);
+  for (std::int64_t limit : {std::int64_t{1}, std::int64_t{7}, std::int64_t{1999}, std::int64_t{2000},
+                             std::int64_t{2001}, std::int64_t{6001}, size - 1, size}) {
+    FileDigest d = DigestOf(text, limit, kDigestTextMode);
+    EXPECT_EQ(d.result, limit);
+    Digest expect(16);
+    DigestText(text.substr(0, static_cast<std::size_t>(limit)).c_str(), expect.data());
+    EXPECT_EQ(d.digest, expect) << limit;
+  }
+  // A limit beyond the end: the whole file.
+  EXPECT_EQ(DigestOf(text, 1 << 30, kDigestTextMode).result, size);
+}
+
+// Text mode reports once per 2000 canonical bytes, with the count of input
+// bytes consumed before the byte that filled the batch.
+TEST_F(DigestFileTest, TextModeProgressAndAbort) {
+  std::string text(4500, 'v');
+  text[10] = ' ';
+  text[11] = ' ';  // one folded blank: the 2000th canonical byte is input byte 2000
+  FileDigest d = DigestOf(text, 5000, kDigestTextMode);
+  EXPECT_EQ(d.result, 4500);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0], std::make_pair(std::int64_t{2000}, std::int64_t{4500}));
+  EXPECT_EQ(reports[1], std::make_pair(std::int64_t{4000}, std::int64_t{4500}));
+
+  reports.clear();
+  abortAtCall = 1;
+  EXPECT_EQ(DigestOf(text, 5000, kDigestTextMode).result, kDigestAborted);
+  EXPECT_EQ(reports.size(), 1u);
+}
+
+TEST_F(DigestFileTest, BinaryModeBlocksShortFilesAndBoundaries) {
+  std::string data;
+  for (int i = 0; i < 7000; ++i) data += static_cast<char>(i * 7 + i / 256);
+
+  const struct {
+    std::size_t fileSize;
+    std::int64_t limit, result;
+  } cases[] = {
+      {7000, 7000, 7000},
+      {7000, 5000, 5000},  // the limit ends the digest
+      {7000, 1, 1},
+      {4500, 7000, 4500},                // the file ends inside a block
+      {4000, 7000, kDigestEmptyRead},    // ... exactly at a block boundary
+      {0, 1, kDigestEmptyRead},          // empty file
+      {4000, 4000, 4000},
+  };
+  for (const auto& c : cases) {
+    reports.clear();
+    const std::string file = data.substr(0, c.fileSize);
+    FileDigest d = DigestOf(file, c.limit, 0);
+    EXPECT_EQ(d.result, c.result) << c.fileSize << "/" << c.limit;
+    if (c.result >= 0) {
+      EXPECT_EQ(d.digest, Md5Of(file.substr(0, static_cast<std::size_t>(c.result))));
+    }
+  }
+
+  // Reports before each 2000-byte block with the count before it; the total
+  // is the limit when smaller than the file.
+  reports.clear();
+  DigestOf(data, 5000, 0);
+  const std::vector<std::pair<std::int64_t, std::int64_t>> expect = {{0, 5000}, {2000, 5000}, {4000, 5000}};
+  EXPECT_EQ(reports, expect);
+}
+
+TEST_F(DigestFileTest, BinaryAbortDuringTheFirstBlock) {
+  abortAtCall = 1;
+  EXPECT_EQ(DigestOf(std::string(7000, 'x'), 7000, 0).result, kDigestAborted);
+  EXPECT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].first, 0);
+}
+
+TEST_F(DigestFileTest, AbortFlagIsClearedAtTheStart) {
+  AbortFlag = 1;
+  EXPECT_EQ(DigestOf(std::string(3000, 'x'), 3000, 0).result, 3000);
+  EXPECT_EQ(AbortFlag, 0);
+}
+
+TEST_F(DigestFileTest, DigestStartsAtTheCurrentPosition) {
+  std::string path = WriteTemp("positioned", "skipTHE DATA");
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fseek(f, 4, SEEK_SET), 0);
+  Digest d(16);
+  EXPECT_EQ(DigestFile(f, d.data(), 100, 0), 8);
+  std::fclose(f);
+  EXPECT_EQ(d, Md5Of("THE DATA"));
+}
+
+TEST_F(DigestFileTest, StreamFailures) {
+  // A stream that cannot tell its position (a pipe).
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::FILE* pipeIn = fdopen(fds[0], "rb");
+  ASSERT_NE(pipeIn, nullptr);
+  Digest d(16);
+  EXPECT_EQ(DigestFile(pipeIn, d.data(), 10, 0), kDigestTellFailed);
+  std::fclose(pipeIn);
+  close(fds[1]);
+
+  // A stream opened only for writing: reading fails. Text mode reports the
+  // read error; binary mode's first read yields nothing, which it reports
+  // first.
+  std::string path = WriteTemp("writeonly", "");
+  std::FILE* w = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(w, nullptr);
+  std::fputs("some bytes", w);
+  std::fflush(w);
+  std::rewind(w);
+  EXPECT_EQ(DigestFile(w, d.data(), 10, kDigestTextMode), kDigestReadError);
+  std::clearerr(w);
+  std::rewind(w);
+  EXPECT_EQ(DigestFile(w, d.data(), 10, 0), kDigestEmptyRead);
+  std::fclose(w);
+}
+
+TEST(KeyedFileDigest, AbsorbsTheKeyAfterEveryChunkAndAfterTheLastRead) {
+  unsigned char key[16];
+  for (int i = 0; i < 16; ++i) key[i] = static_cast<unsigned char>(0xA0 + i);
+  const std::string k(reinterpret_cast<const char*>(key), 16);
+  std::string data;
+  for (int i = 0; i < 40; ++i) data += static_cast<char>('A' + i);
+  const struct {
+    std::size_t size;
+    std::string absorbed;
+  } cases[] = {
+      {32, data.substr(0, 16) + k + data.substr(16, 16) + k + k},
+      {0, k},
+      {20, data.substr(0, 16) + k + data.substr(16, 4) + k},
+      {16, data.substr(0, 16) + k + k},
+  };
+  for (const auto& c : cases) {
+    std::string path = WriteTemp("keyed", data.substr(0, c.size));
+    Digest d(16);
+    EXPECT_EQ(KeyedFileDigest(path, key, d.data()), 0);
+    EXPECT_EQ(d, Md5Of(c.absorbed)) << c.size;
+  }
+  Digest d(16);
+  EXPECT_EQ(KeyedFileDigest((qlx::testing::FreshDir("keyed") / "missing").string(), key, d.data()), -1);
+}
+
+TEST(HexToBytes, ReadsPairsFirstPairFirst) {
+  unsigned char out[16];
+  HexToBytes("00112233445566778899aAbBcCdDeEfF", out);
+  const unsigned char expect[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                                    0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+  EXPECT_EQ(0, std::memcmp(out, expect, 16));
+  // A digest printed with "%02x" reads back to itself.
+  Digest d = Md5Of("abc");
+  char text[33];
+  for (int i = 0; i < 16; ++i) std::snprintf(text + 2 * i, 3, "%02x", d[i]);
+  HexToBytes(text, out);
+  EXPECT_EQ(0, std::memcmp(out, d.data(), 16));
+  // A short or damaged text never reads past its end; missing bytes are 0.
+  HexToBytes("0102zz", out);
+  EXPECT_EQ(out[0], 1);
+  EXPECT_EQ(out[1], 2);
+  for (int i = 2; i < 16; ++i) EXPECT_EQ(out[i], 0) << i;
+}
+
+}  // namespace
+}  // namespace qlx
