@@ -2,6 +2,25 @@
 # deployment, not to the code. Each is defined here once; code reads them from
 # the generated header qlx_settings.h.
 
+# The Trusted List's authentication key. keySeed is the starting block of the
+# key derivation, listConstant supplies its two DES keys (bytes 0-7 and 6-13),
+# and the default list code is the authentication code of the trust.db that
+# setup installs (the empty list, trust/data/trust.db) under that key: it is
+# assumed when the user's settings hold no code. Each is 32 hexadecimal digits.
+# Changing the key (or the DES initialisation vector) changes the default code
+# too; the trust tests fail and print the new value when they disagree.
+set(QLX_TRUST_KEY_SEED "0906D10962D5C3EDEB048B469266C731" CACHE STRING
+    "Trusted List key derivation: starting block (32 hex digits)")
+set(QLX_TRUST_LIST_CONSTANT "BBFEB73D16BD1B65EDA931D7736A5E22" CACHE STRING
+    "Trusted List key derivation: constant holding its DES keys (32 hex digits)")
+set(QLX_TRUST_DEFAULT_LIST_CODE "7AD368E9DF817DABC5A02C19277EE1CE" CACHE STRING
+    "Authentication code of the installed empty trust.db under the key above (32 hex digits)")
+foreach(v QLX_TRUST_KEY_SEED QLX_TRUST_LIST_CONSTANT QLX_TRUST_DEFAULT_LIST_CODE)
+  if(NOT "${${v}}" MATCHES "^[0-9A-Fa-f]+$" OR NOT "${${v}}" MATCHES "^................................$")
+    message(FATAL_ERROR "${v} must be 32 hexadecimal digits, not '${${v}}'")
+  endif()
+endforeach()
+
 # The initialisation vector of DES in CBC mode (16 hexadecimal digits, byte 0
 # first). Every authentication code the system writes or checks depends on it.
 set(QLX_DES_IV "514C585452555354" CACHE STRING

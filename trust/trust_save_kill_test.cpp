@@ -1,0 +1,143 @@
+// A process killed at a random moment while it saves a large Trusted List
+// leaves the old list or the new one, whole, never a broken file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/test_world.h"
+#include "trust/trust_db.h"
+
+extern char** environ;
+
+namespace qlx {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr long kItems = 20000;
+constexpr int kKills = 150;
+
+pid_t Start(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return pid;
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+// The generation of a whole list, or -1 (with the reason in *why).
+long GenerationOf(const std::string& bytes, std::string* why) {
+  TrustMap map;
+  std::size_t records = 0;
+  const int rc = ReadTrustDb(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), map, &records);
+  if (rc != kTrustDbOk) {
+    *why = "read result " + std::to_string(rc) + " after " + std::to_string(records) + " records";
+    return -1;
+  }
+  if (records != static_cast<std::size_t>(kItems) || map.Count() != static_cast<std::size_t>(kItems)) {
+    *why = std::to_string(records) + " records";
+    return -1;
+  }
+  if (WriteTrustDb(map).size() != bytes.size()) {
+    *why = "bytes after the last record";
+    return -1;
+  }
+  long generation = -1;
+  std::set<std::uint32_t> indexes;
+  for (const auto& [key, item] : map) {
+    long g = -1, index = -1;
+    if (std::sscanf(item.name.c_str(), "generation %ld item %ld", &g, &index) != 2) {
+      *why = "a foreign name: " + item.name;
+      return -1;
+    }
+    if (generation >= 0 && g != generation) {
+      *why = "generations " + std::to_string(generation) + " and " + std::to_string(g) + " mixed";
+      return -1;
+    }
+    generation = g;
+    indexes.insert(static_cast<std::uint32_t>(index));
+  }
+  if (indexes.size() != static_cast<std::size_t>(kItems)) {
+    *why = "items missing";
+    return -1;
+  }
+  return generation;
+}
+
+TEST(TrustSaveKillTest, AKilledSaveLeavesTheOldOrTheNewListWhole) {
+  const std::string helper = (testing::BuildDir() / "bin" / "trust_save_loop").string();
+  ASSERT_TRUE(fs::exists(helper)) << helper;
+  const fs::path dir = testing::FreshDir("trust-kill");
+  const std::string path = (dir / "trust.db").string();
+
+  // Generation 0 exists before the first kill; time a few saves meanwhile.
+  const auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = Start({helper, path, std::to_string(kItems), "0", "3"});
+  ASSERT_GT(pid, 0);
+  int status = Wait(pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const auto cycle = (std::chrono::steady_clock::now() - t0) / 3;
+  std::string why;
+  long last = GenerationOf(testing::ReadFileBytes(path), &why);
+  ASSERT_EQ(last, 2) << why;
+
+  std::mt19937 random(12345);
+  const long long cycleUs = std::chrono::duration_cast<std::chrono::microseconds>(cycle).count();
+  std::uniform_int_distribution<long long> delayUs(0, 3 * cycleUs);
+  int killedMidSave = 0;
+  std::set<long> seen;
+  for (int k = 0; k < kKills; ++k) {
+    const long first = (k + 1) * 1000L;
+    pid = Start({helper, path, std::to_string(kItems), std::to_string(first)});
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    status = Wait(pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the saver ended before it was killed, status " << status;
+
+    const long g = GenerationOf(testing::ReadFileBytes(path), &why);
+    ASSERT_GE(g, 0) << "kill " << k << ": trust.db is broken: " << why;
+    // The old list, or one this run saved.
+    ASSERT_TRUE(g == last || (g >= first && g < first + 1000)) << "kill " << k << ": generation " << g;
+    last = g;
+    seen.insert(g);
+
+    // A temporary file left beside the list shows that the kill came in the
+    // middle of a save.
+    bool leftover = false;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      if (e.path().filename().string().rfind("trust.db.saving-", 0) == 0) {
+        leftover = true;
+        fs::remove(e.path());
+      }
+    }
+    killedMidSave += leftover;
+  }
+  std::printf("%d kills, %d in the middle of writing a save, %zu different generations found; "
+              "one save takes about %lld us\n",
+              kKills, killedMidSave, seen.size(), cycleUs);
+  EXPECT_GE(killedMidSave, kKills / 10) << "too few kills landed inside a save for the test to mean much";
+  EXPECT_GE(seen.size(), 2u) << "no save completed between the kills";
+}
+
+}  // namespace
+}  // namespace qlx

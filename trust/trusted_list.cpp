@@ -1,0 +1,295 @@
+#include "trust/trusted_list.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "crypto/des.h"
+#include "crypto/digest.h"
+#include "platform/files.h"
+#include "platform/messagebox.h"
+#include "qlx_settings.h"
+#include "signing/signature_id.h"
+#include "trust/trust_db.h"
+
+namespace qlx {
+
+bool listWarningShown = false;
+
+namespace {
+
+constexpr int HexDigit(char c) {
+  return c >= '0' && c <= '9'   ? c - '0'
+         : c >= 'a' && c <= 'f' ? c - 'a' + 10
+         : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                : -1;
+}
+
+constexpr bool IsHexBlock(const char* text) {
+  for (int i = 0; i < 32; ++i) {
+    if (HexDigit(text[i]) < 0) return false;
+  }
+  return text[32] == '\0';
+}
+
+constexpr ListBlock HexBlock(const char* text) {
+  ListBlock b{};
+  for (int i = 0; i < 16; ++i) {
+    b[i] = static_cast<unsigned char>(HexDigit(text[2 * i]) * 16 + HexDigit(text[2 * i + 1]));
+  }
+  return b;
+}
+
+static_assert(IsHexBlock(QLX_TRUST_KEY_SEED), "QLX_TRUST_KEY_SEED must be 32 hexadecimal digits");
+static_assert(IsHexBlock(QLX_TRUST_LIST_CONSTANT), "QLX_TRUST_LIST_CONSTANT must be 32 hexadecimal digits");
+static_assert(IsHexBlock(QLX_TRUST_DEFAULT_LIST_CODE),
+              "QLX_TRUST_DEFAULT_LIST_CODE must be 32 hexadecimal digits");
+
+constexpr ListBlock kKeySeed = HexBlock(QLX_TRUST_KEY_SEED);
+constexpr ListBlock kListConstant = HexBlock(QLX_TRUST_LIST_CONSTANT);
+
+bool IsHexCode(const std::string& text) {
+  return text.size() == 32 && IsHexBlock(text.c_str());
+}
+
+void ShowWarning(const std::string& text, const char* title) {
+  platform::MessageBox(text, title, platform::MbButtons::Ok, platform::MbIcon::Warning);
+}
+
+std::string UnreadableText(const std::string& path, int readResult) {
+  const char* why;
+  switch (readResult) {
+    case kListCannotOpen: why = "it cannot be opened"; break;
+    case kTrustDbReadError: why = "an error occurred while reading it"; break;
+    case kTrustDbNoMemory: why = "there is not enough memory for its items"; break;
+    default: why = "it is damaged or is not a Trusted List file"; break;
+  }
+  return "The Trusted List file\n" + path + "\ncannot be read: " + why +
+         ".\nThe items read before the fault have been kept.";
+}
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.rfind(platform::kSep);
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Writes `bytes` to a new temporary file beside `path`, flushed to disk, with
+// the permissions that `path` has (or a new file would get). Its name in
+// *tempPath; on failure the temporary file is gone and *error says why.
+bool WriteTempBeside(const std::string& path, const std::string& bytes, std::string* tempPath,
+                     std::string* error) {
+  std::string name = path + ".saving-XXXXXX";
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  mode_t mode;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  if (!ok) *error = std::strerror(errno);
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    *error = std::strerror(errno);
+  }
+  if (!ok) {
+    ::unlink(name.c_str());
+    return false;
+  }
+  *tempPath = std::move(name);
+  return true;
+}
+
+// Makes a rename in `folder` durable.
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+const ListBlock& BuiltInKeySeed() { return kKeySeed; }
+const ListBlock& BuiltInListConstant() { return kListConstant; }
+const char* DefaultListCode() { return QLX_TRUST_DEFAULT_LIST_CODE; }
+
+ListBlock DeriveListKey(const ListBlock& keySeed, const ListBlock& listConstant) {
+  ListBlock k = keySeed;
+  DesCbcEncrypt(listConstant.data(), k.data(), 2);
+  DesCbcEncrypt(listConstant.data() + 6, k.data(), 2);
+  k[2] = 0x0D;
+  return k;
+}
+
+int ListCodeOfFile(const std::string& path, ListBlock* code) {
+  const ListBlock k = DeriveListKey(kKeySeed, kListConstant);
+  return KeyedFileDigest(path, k.data(), code->data());
+}
+
+std::string ListCodeText(const ListBlock& code) {
+  std::string text;
+  char pair[3];
+  for (unsigned char b : code) {
+    std::snprintf(pair, sizeof pair, "%02X", b);
+    text += pair;
+  }
+  return text;
+}
+
+ListLoadResult TrustedList::Load(const std::string& path, ListCodeCheck check) {
+  ListLoadResult result;
+  path_ = path;
+  listConstant_ = kListConstant;
+  map_.RemoveAll();
+  if (!platform::FileExists(path)) return result;
+  result.fileFound = true;
+
+  if (check == ListCodeCheck::Check) {
+    result.codeChecked = true;
+    const std::string stored = location_.profile.GetProfileString(location_.section, location_.value,
+                                                                  DefaultListCode());
+    ListBlock storedCode{};
+    HexToBytes(stored.c_str(), storedCode.data());
+    ListBlock computed{};
+    result.codeMatched = IsHexCode(stored) && ListCodeOfFile(path, &computed) == 0 &&
+                         computed == storedCode;
+    if (!result.codeMatched) {
+      ShowWarning(kListModifiedText, kListModifiedTitle);
+      listWarningShown = true;
+    }
+  }
+
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    result.readResult = kListCannotOpen;
+  } else {
+    result.readResult = ReadTrustDb(file, map_, &result.itemsRead);
+    std::fclose(file);
+  }
+  if (result.readResult != kTrustDbOk) {
+    ShowWarning(UnreadableText(path, result.readResult), kListUnreadableTitle);
+    return result;
+  }
+  unchanged_ = true;
+  return result;
+}
+
+bool TrustedList::Save() {
+  bool ok = true;
+  if (!unchanged_) {
+    std::string tempPath, error;
+    std::string image;
+    if (path_.empty()) {
+      error = "no Trusted List file was loaded";
+    } else {
+      try {
+        image = WriteTrustDb(map_);
+      } catch (const std::bad_alloc&) {
+        error = "not enough memory";
+      }
+    }
+    bool written = error.empty() && WriteTempBeside(path_, image, &tempPath, &error);
+    // The code is taken from the very bytes that are renamed into place.
+    ListBlock code{};
+    const int codeResult = written ? ListCodeOfFile(tempPath, &code) : 0;
+    if (written && ::rename(tempPath.c_str(), path_.c_str()) != 0) {
+      error = std::strerror(errno);
+      ::unlink(tempPath.c_str());
+      written = false;
+    }
+    if (!written) {
+      ok = false;
+      platform::MessageBox("The Trusted List was not saved: the file\n" + path_ +
+                               "\ncould not be written (" + error +
+                               ").\nThe Trusted List file and its authentication code are as they "
+                               "were before; the changes made to the list in this session are lost.",
+                           kListNotSavedTitle, platform::MbButtons::Ok, platform::MbIcon::Warning);
+    } else {
+      SyncFolder(FolderOf(path_));
+      if (codeResult != 0) {
+        ok = false;
+        ShowWarning(kNoCodeText, kNoCodeTitle);
+      } else if (!location_.profile.WriteProfileString(location_.section, location_.value,
+                                                       ListCodeText(code))) {
+        ok = false;
+        ShowWarning(kCodeWriteText, kCodeWriteTitle);
+      }
+    }
+  }
+  map_.RemoveAll();
+  // Empty now: a later Save must not write this empty store over the file.
+  unchanged_ = true;
+  return ok;
+}
+
+bool TrustedList::Add(const TrustItem& item) {
+  try {
+    map_.SetAt(SignatureIdOf(item.modulus, item.validFrom, item.validTo),
+               std::make_unique<TrustItem>(item));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  unchanged_ = false;
+  return true;
+}
+
+bool TrustedList::Remove(const TrustItem& item) {
+  // The ID is formed before anything is released: `item` may be the stored
+  // item itself.
+  const std::string id = SignatureIdOf(item.modulus, item.validFrom, item.validTo);
+  if (map_.Lookup(id) == nullptr) return true;
+  if (!map_.RemoveKey(id)) return false;
+  unchanged_ = false;
+  return true;
+}
+
+std::optional<TrustItem> TrustedList::Find(const TrustItem& item) const {
+  return FindById(SignatureIdOf(item.modulus, item.validFrom, item.validTo));
+}
+
+bool TrustedList::IsSignatureTrusted(const BigNum& key, std::int32_t validFrom,
+                                     std::int32_t validTo) const {
+  const TrustItem* found = map_.Lookup(SignatureIdOf(key, validFrom, validTo));
+  if (found == nullptr) return false;
+  return std::memcmp(found->modulus.w, key.w, sizeof key.w) == 0;
+}
+
+std::optional<TrustItem> TrustedList::FindById(const std::string& id) const {
+  const TrustItem* found = map_.Lookup(id);
+  if (found == nullptr) return std::nullopt;
+  return *found;
+}
+
+}  // namespace qlx
