@@ -381,4 +381,16 @@ std::optional<std::string> UserName() {
   return std::nullopt;
 }
 
+bool FolderWritable(const std::string& folder) {
+  return FolderExists(folder) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string XdgDataHome() {
+  const char* v = std::getenv("XDG_DATA_HOME");
+  if (v && *v == '/') return v;
+  std::string home = HomeFolder();
+  if (!home.empty() && home.back() == '/') home.pop_back();
+  return home + "/.local/share";
+}
+
 }  // namespace qlx::platform

@@ -109,5 +109,9 @@ std::string WindowsFolder();
 std::string HomeFolder();
 // The logged-on user: getpwuid(geteuid()), then $USER; nullopt when neither.
 std::optional<std::string> UserName();
+// True when this process may create files in `folder`.
+bool FolderWritable(const std::string& folder);
+// $XDG_DATA_HOME, default ~/.local/share, without a final "/".
+std::string XdgDataHome();
 
 }  // namespace qlx::platform

@@ -104,6 +104,13 @@ bool& FlagOf(CommandFlags& f, ButtonId id) {
   return f.canRecover;
 }
 
+const char* ButtonName(ButtonId id) {
+  static constexpr const char* kNames[kButtonCount] = {
+      "ViewCertificatesButton", "LookUpButton", "AddTrustedButton", "DeleteTrustedButton", "AbortButton",
+      "CheckFileButton",        "UnzipButton",  "OpenOrRunButton",  "RecoverButton"};
+  return id >= 0 && id < kButtonCount ? kNames[id] : "";
+}
+
 bool FlagOf(const CommandFlags& f, ButtonId id) { return FlagOf(const_cast<CommandFlags&>(f), id); }
 
 bool ButtonActive(const ReportState& report, ButtonId id) {

@@ -42,6 +42,14 @@ enum ButtonId {
   kButtonCount
 };
 
+// The order in which the report draws its buttons after the body.
+inline constexpr ButtonId kButtonDrawOrder[kButtonCount] = {
+    LookUpButton, ViewCertificatesButton, DeleteTrustedButton, AddTrustedButton, AbortButton,
+    UnzipButton,  OpenOrRunButton,        RecoverButton,       CheckFileButton};
+
+// The button's name as the code knows it ("RecoverButton").
+const char* ButtonName(ButtonId id);
+
 struct CommandFlags {
   bool canUnzip = false;
   bool canCheck = false;

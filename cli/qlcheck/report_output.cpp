@@ -1,0 +1,171 @@
+#include "cli/qlcheck/report_output.h"
+
+#include "cli/qlcheck/json_writer.h"
+#include "signing/signature_id.h"
+
+namespace qlx {
+namespace {
+
+std::string WithLf(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i] == '\r' ? '\n' : text[i];
+  }
+  return out;
+}
+
+bool HasKey(const BigNum& n) {
+  for (std::uint32_t w : n.w) {
+    if (w != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const char* ButtonCommandName(ButtonId id) {
+  switch (id) {
+    case ViewCertificatesButton: return "View Notary Certificates";
+    case LookUpButton: return "Look up Signature in ID Server";
+    case AddTrustedButton: return "Add Signature to Trusted List";
+    case DeleteTrustedButton: return "Delete Signature from Trusted List";
+    case AbortButton: return "Abort the Operation";
+    case CheckFileButton: return "Check Signature";
+    case UnzipButton: return "Unzip";
+    case OpenOrRunButton: return "Open or Run";
+    case RecoverButton: return "Recover";
+    case kButtonCount: break;
+  }
+  return "";
+}
+
+const char* ReportKindName(ReportKind kind) {
+  switch (kind) {
+    case ReportKind::Plain: return "Plain";
+    case ReportKind::Attention: return "Attention";
+    case ReportKind::Warning: return "Warning";
+    case ReportKind::Trusted: return "Trusted";
+    case ReportKind::None: break;
+  }
+  return "";
+}
+
+const char* OutcomeReportName(OutcomeReport report) {
+  switch (report) {
+    case OutcomeReport::ErrorReport: return "ErrorReport";
+    case OutcomeReport::PlainReport: return "PlainReport";
+    case OutcomeReport::SignerReport: return "SignerReport";
+    case OutcomeReport::NotarizedReport: return "NotarizedReport";
+  }
+  return "";
+}
+
+int ExitStatusOf(ReportKind kind) {
+  switch (kind) {
+    case ReportKind::Trusted: return 0;
+    case ReportKind::Attention: return 1;
+    case ReportKind::Warning: return 2;
+    case ReportKind::Plain:
+    case ReportKind::None: break;
+  }
+  return 3;
+}
+
+std::string ReportText(const CheckSession& s) {
+  const ReportState& r = s.builder.report;
+  std::string out;
+  switch (r.kind) {
+    case ReportKind::Attention: out += "Attention!\n\n"; break;
+    case ReportKind::Warning: out += "WARNING!\n\n"; break;
+    case ReportKind::Trusted: out += WithLf(r.headline) + "\n\n"; break;
+    default: break;
+  }
+  out += WithLf(r.body);
+  if (!out.empty() && out.back() != '\n') out += '\n';
+  std::string steps;
+  for (ButtonId id : kButtonDrawOrder) {
+    if (!ButtonActive(r, id)) continue;
+    std::string caption = WithLf(r.buttons[id].caption);
+    while (!caption.empty() && (caption.back() == '\n' || caption.back() == ' ')) caption.pop_back();
+    std::string indented;
+    for (char c : caption) indented += c == '\n' ? std::string("\n    ") : std::string(1, c);
+    steps += "  - " + indented + " [" + ButtonCommandName(id) + "]\n";
+  }
+  if (!steps.empty()) out += "\nNext steps in the verifier:\n" + steps;
+  return out;
+}
+
+std::string ReportJson(const CheckSession& s) {
+  const SignatureRecord& rec = s.record;
+  const CheckOutcome& o = s.lastOutcome;
+  const ReportState& r = s.builder.report;
+  JsonWriter j;
+  j.BeginObject();
+  j.String("file", s.currentFile);
+  j.Int("result", s.lastResult);
+
+  j.BeginObject("record");
+  j.UInt("requiredVersion", rec.requiredVersion);
+  j.UInt("certLength", rec.certLength);
+  j.String("signatureId", HasKey(rec.modulus) ? SignatureIdOf(rec.modulus, rec.validFrom, rec.validTo) : "");
+  j.Int("validFrom", rec.validFrom);
+  j.Int("validTo", rec.validTo);
+  j.UInt("signedOn", rec.signedOn);
+  j.UInt("serialNumber", rec.serialNumber);
+  j.UInt("typeFlags", rec.typeFlags);
+  j.UInt("resultFlags", rec.resultFlags);
+  j.UInt("fileAttributes", rec.fileAttributes);
+  j.String("originalName", rec.originalName);
+  j.EndObject();
+
+  j.BeginObject("outcome");
+  j.String("report", OutcomeReportName(o.report));
+  j.Int("errorCode", o.errorCode);
+  j.Int("signatureResult", o.signatureResult);
+  j.String("signerName", o.report == OutcomeReport::SignerReport ? o.signer.name : o.signerName);
+  j.String("signerText", o.signer.text);
+  j.Int("validCount", o.validCount);
+  j.Int("expiredCount", o.expiredCount);
+  j.Int("notYetValidCount", o.notYetValidCount);
+  j.Int("trustedNotaryCount", o.trustedNotaryCount);
+  j.BeginArray("certificates");
+  for (const CheckedCertificate& c : s.certificates) {
+    const NotaryCertificate& cert = c.certificate;
+    j.BeginObject();
+    j.Int("status", c.status);
+    j.String("issuedBy", cert.issuedBy);
+    j.String("issuedTo", cert.issuedTo);
+    j.UInt("serialNumber", cert.serialNumber);
+    j.UInt("issueDate", cert.issueDate);
+    j.String("notaryId", cert.notaryId);
+    j.String("subjectId", cert.subjectId);
+    j.String("formattedText", FormatCertificateText(cert));
+    j.EndObject();
+  }
+  j.EndArray();
+  j.EndObject();
+
+  j.BeginObject("report");
+  j.String("kind", ReportKindName(r.kind));
+  j.String("headline", r.headline);
+  j.String("body", r.body);
+  j.BeginArray("buttons");
+  for (ButtonId id : kButtonDrawOrder) {
+    if (!ButtonActive(r, id)) continue;
+    j.BeginObject().String("name", ButtonName(id)).String("caption", r.buttons[id].caption).EndObject();
+  }
+  j.EndArray();
+  const CommandFlags& f = r.flags;
+  j.BeginObject("flags");
+  j.Bool("canUnzip", f.canUnzip).Bool("canCheck", f.canCheck).Bool("canAdd", f.canAdd);
+  j.Bool("canDelete", f.canDelete).Bool("canList", f.canList).Bool("canViewCertificates", f.canViewCertificates);
+  j.Bool("canRecover", f.canRecover).Bool("canOpenOrRun", f.canOpenOrRun).Bool("canAbort", f.canAbort);
+  j.Bool("canLookUp", f.canLookUp).Bool("warningColour", f.warningColour);
+  j.EndObject();
+  j.EndObject();
+  j.EndObject();
+  return j.text();
+}
+
+}  // namespace qlx

@@ -1,0 +1,120 @@
+#include "verifier/app_folders.h"
+
+#include <cstdlib>
+
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace qlx {
+namespace {
+
+const std::string kSep(1, platform::kSep);
+
+std::string WithSep(std::string folder) {
+  if (folder.empty() || folder.back() != platform::kSep) folder += platform::kSep;
+  return folder;
+}
+
+// Makes `folder` (every level) or, when that fails, answers `fallback`.
+std::string MadeOr(const std::string& folder, const std::string& fallback, bool create) {
+  if (!create) return platform::FolderExists(folder) ? folder : fallback;
+  return platform::EnsureFolderPath(folder, false) != 0 ? folder : fallback;
+}
+
+// A program folder the user can write to holds the per-user folders, as a
+// per-user installation does; a shared one (installed by root) does not, and
+// the profile then goes to the user's data folder.
+std::string PerUserRoot(const std::string& homeDir) {
+  if (!homeDir.empty() && platform::FolderWritable(homeDir)) return homeDir;
+  return WithSep(platform::XdgDataHome()) + "quillseal" + kSep;
+}
+
+}  // namespace
+
+platform::Profile VerifierProfile() { return platform::Profile(kRegistryKey, kProfileName); }
+
+std::string AppStartup::HomeDirOf(const std::string& programToken) {
+  std::string token = programToken;
+  std::erase(token, '"');
+  const std::string full = platform::ProgramPath(token);
+  if (full.empty() || full.size() > 260) return "";
+  return platform::FolderOfPath(full);
+}
+
+void AppStartup::FindFolders(const std::string& programToken, bool create) {
+  AppFolders& f = folders;
+  f.homeDir = HomeDirOf(programToken);
+  f.systemTemp = WithSep(platform::SystemTempFolder());
+  const auto user = platform::UserName();
+  f.perUserDir = user && user->size() <= 500 ? PerUserRoot(f.homeDir) + *user + kSep : f.homeDir;
+
+  f.userProfDir = profile_.GetProfileString(kSettingsSection, "UserProfDir", "");
+  f.firstRun = f.userProfDir.empty();
+  if (f.firstRun) f.userProfDir = f.perUserDir;
+  f.userProfDir = MadeOr(f.userProfDir, f.homeDir, create);
+
+  if (create && f.firstRun) {
+    const std::string installed = f.homeDir + "trust.db";
+    const std::string own = f.userProfDir + "trust.db";
+    if (installed != own) platform::CopyFile(installed, own, false);
+  }
+
+  f.trustListPath = f.userProfDir + "trust.db";
+  f.tempDir = MadeOr(f.userProfDir + "temp" + kSep, f.systemTemp, create);
+
+  const std::string defaultTestDir = WithSep(platform::HomeFolder()) + "QLXtest" + kSep;
+  f.testDir = MadeOr(profile_.GetProfileString(kSettingsSection, "TestDir", defaultTestDir), f.systemTemp, create);
+  f.autoCheckDir = f.testDir + "autochk" + kSep;
+  f.checkedDir = f.testDir + "checked.bak" + kSep;
+  if (create) {
+    platform::EnsureFolderPath(f.autoCheckDir, false);
+    platform::EnsureFolderPath(f.checkedDir, false);
+  }
+  foldersFound_ = true;
+}
+
+bool AppStartup::AutoCheckFolderHasFiles() const {
+  const auto entries = platform::ListFolder(folders.autoCheckDir);
+  if (!entries) return false;
+  for (const auto& e : *entries) {
+    if ((e.attributes & (platform::kAttrDirectory | platform::kAttrHidden)) == 0 && e.size != 0) return true;
+  }
+  return false;
+}
+
+std::string AppStartup::AutoCheckQuestion() const {
+  return "The auto-check folder:\n" + folders.autoCheckDir +
+         "\nis not empty. Please note that the Quillseal Verifier automatically checks the digital signature "
+         "of every file placed in the auto-check folder and then deletes the file. "
+         "For this reason, you should not put any file you want to keep into this folder. "
+         "If you want keep the files presently in the auto-check folder, you should answer \"No\" to this message box "
+         "and then move them to a safe place before you start the Verifier again. "
+         "If you answer \"Yes\" to this message box, the files in the auto-check folders will be automatically "
+         "checked and then removed.\n\n"
+         "Do you want to continue and lose all files in the auto-check folder?";
+}
+
+void AppStartup::FindOutputFoldersAndSettings(bool create) {
+  AppFolders& f = folders;
+  f.recoveredDir = MadeOr(f.testDir + "recovered" + kSep, f.systemTemp, create);
+  f.unzippedDir = MadeOr(f.testDir + "unzipped" + kSep, f.systemTemp, create);
+  settings.defInputDir = profile_.GetProfileString(kSettingsSection, "DefInputDir", f.testDir);
+  settings.defOutputDir = profile_.GetProfileString(kSettingsSection, "DefOutputDir", f.recoveredDir);
+  settings.defUnzipDir = profile_.GetProfileString(kSettingsSection, "DefUnzipDir", f.unzippedDir);
+  settings.recoverChkRun = profile_.GetProfileInt(kSettingsSection, "RecoverChkRun", 1);
+  settingsRead_ = true;
+}
+
+void AppStartup::WriteSettings() const {
+  if (!foldersFound_) return;
+  profile_.WriteProfileString(kSettingsSection, "HomeDir", folders.homeDir);
+  profile_.WriteProfileString(kSettingsSection, "TestDir", folders.testDir);
+  profile_.WriteProfileString(kSettingsSection, "UserProfDir", folders.userProfDir);
+  if (!settingsRead_) return;
+  profile_.WriteProfileString(kSettingsSection, "DefInputDir", settings.defInputDir);
+  profile_.WriteProfileString(kSettingsSection, "DefOutputDir", settings.defOutputDir);
+  profile_.WriteProfileString(kSettingsSection, "DefUnzipDir", settings.defUnzipDir);
+  profile_.WriteProfileInt(kSettingsSection, "RecoverChkRun", settings.recoverChkRun);
+}
+
+}  // namespace qlx

@@ -1,0 +1,77 @@
+// Where the verifier keeps its things: the program's folder, the user's
+// profile folder with the Trusted List, the test folder with the auto-check,
+// checked, recovered and unzipped folders, and the remembered settings. The
+// window's start-up makes the folders; qlcheck only finds them.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/registry.h"
+
+namespace qlx {
+
+inline constexpr const char* kRegistryKey = "Corvanta\\QLX Verifier";
+inline constexpr const char* kProfileName = "qlver";
+inline constexpr const char* kSettingsSection = "QLX Verifier";
+
+struct AppFolders {
+  std::string homeDir;       // the program's folder
+  std::string systemTemp;    // the system's temporary folder
+  std::string perUserDir;    // where a new user's profile goes
+  std::string userProfDir;
+  std::string tempDir;
+  std::string trustListPath;
+  std::string testDir;
+  std::string autoCheckDir;
+  std::string checkedDir;
+  std::string recoveredDir;
+  std::string unzippedDir;
+  bool firstRun = false;
+};
+
+struct AppSettings {
+  std::string defInputDir;
+  std::string defOutputDir;
+  std::string defUnzipDir;
+  int recoverChkRun = 1;
+};
+
+// The verifier's settings profile: HKCU "Software\Corvanta\QLX Verifier\qlver".
+platform::Profile VerifierProfile();
+
+class AppStartup {
+ public:
+  AppStartup() : profile_(VerifierProfile()) {}
+
+  AppFolders folders;
+  AppSettings settings;
+
+  // The program's folder from the program part of a command line; "" when
+  // its full path is longer than 260 characters.
+  static std::string HomeDirOf(const std::string& programToken);
+
+  // From the program's folder to the checked folder, in start-up order.
+  // With `create`, missing folders are made (falling back as start-up does)
+  // and a first run gets a copy of the installed Trusted List; without it
+  // nothing on disk changes.
+  void FindFolders(const std::string& programToken, bool create);
+  // True when the auto-check folder holds a file that is neither a folder
+  // nor hidden nor empty.
+  bool AutoCheckFolderHasFiles() const;
+  // The question asked then, and its title.
+  std::string AutoCheckQuestion() const;
+  static constexpr const char* kAutoCheckTitle = "Auto-Check Folder Not Empty";
+  // The recovered and unzipped folders, then the remembered settings.
+  void FindOutputFoldersAndSettings(bool create);
+  // At exit: all seven settings once the settings were read, else only the
+  // first three.
+  void WriteSettings() const;
+
+ private:
+  platform::Profile profile_;
+  bool settingsRead_ = false;
+  bool foldersFound_ = false;
+};
+
+}  // namespace qlx
