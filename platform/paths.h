@@ -85,4 +85,18 @@ int RegisterShellVerb(const std::string& verb, const std::string& menuText,
 // (missing, has subkeys, root not writable).
 int DeleteKeyPath(RootKey root, const std::string& path);
 
+namespace detail {
+// FolderOfPath for a given separator, with the drive rule (":") when asked:
+// the rule of the Windows build, kept testable here.
+std::string FolderOfPath(const std::string& path, char sep, bool driveColons);
+// The arguments after the program: SplitCommandLine's rules without the
+// program's special case.
+std::vector<std::string> SplitArguments(const std::string& text);
+// One argument after the program, quoted for SplitArguments when it needs it
+// (or always).
+std::string QuoteArgument(const std::string& arg, bool always);
+// The program item, in quotes when it holds a blank.
+std::string QuoteProgram(const std::string& program);
+}  // namespace detail
+
 }  // namespace qlx::platform
