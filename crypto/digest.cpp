@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <array>
 
 #include "crypto/md5.h"
@@ -17,6 +18,7 @@ void NoProgress(std::int64_t, std::int64_t) {}
 ProgressHookFn installedHook = NoProgress;
 
 constexpr std::int64_t kBinaryBlock = 2000;
+constexpr std::int64_t kBinaryChunk = 32 * kBinaryBlock;
 constexpr int kTextBatch = 2000;
 constexpr int kTextBufferSize = 1000;
 // Text mode reads the stream through a block of its own and hands the bytes
@@ -30,22 +32,33 @@ constexpr std::array<unsigned char, 256> MakeVisibleTable() {
 }
 constexpr std::array<unsigned char, 256> kVisible = MakeVisibleTable();
 
-// Folds white runs to one blank. Appends the canonical form of one byte to
-// out[len] (out needs one byte of room beyond len) and returns the new length.
-inline int FoldByte(unsigned char c, unsigned char* out, int len, unsigned& inRun) {
-  const unsigned visible = kVisible[c];
-  out[len] = visible ? c : ' ';
-  len += static_cast<int>(visible | (inRun ^ 1u));
-  inRun = visible ^ 1u;
+// The folding keeps visible bytes and turns each white run into one blank:
+// a byte is written when it is visible or when the byte before it was
+// (`prevVisible` starts at 1: a white run at the very start gives a blank
+// too). The function folds `count` bytes into out[len ..] and returns the new
+// length; out needs room for len + count bytes. Written this way the only
+// state carried from byte to byte is the length, which keeps the per-byte
+// loop short.
+inline int FoldBytes(const unsigned char* in, std::size_t count, unsigned char* out, int len,
+                     unsigned& prevVisible) {
+  unsigned prev = prevVisible;
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned char c = in[i];
+    const unsigned visible = kVisible[c];
+    out[len] = visible ? c : ' ';
+    len += static_cast<int>(visible | prev);
+    prev = visible;
+  }
+  prevVisible = prev;
   return len;
 }
 
 std::int64_t DigestTextMode(std::FILE* file, Md5& md5, std::int64_t limit, std::int64_t total,
                             unsigned char digestOut[16]) {
   static thread_local unsigned char block[kTextReadBlock];
-  unsigned char canon[kTextBatch + 1];
+  unsigned char canon[kTextBatch];
   int len = 0;
-  unsigned inRun = 0;
+  unsigned prevVisible = 1;
   std::int64_t consumed = 0;
   while (consumed < limit) {
     // Ask for one byte beyond the limit, as a byte-by-byte reader that
@@ -53,38 +66,58 @@ std::int64_t DigestTextMode(std::FILE* file, Md5& md5, std::int64_t limit, std::
     const std::int64_t remaining = limit - consumed;
     const std::size_t want = static_cast<std::size_t>(remaining >= kTextReadBlock ? kTextReadBlock : remaining + 1);
     const std::size_t got = std::fread(block, 1, want, file);
-    const std::int64_t usable = static_cast<std::int64_t>(got) < remaining ? static_cast<std::int64_t>(got) : remaining;
-    for (std::int64_t i = 0; i < usable; ++i) {
-      len = FoldByte(block[i], canon, len, inRun);
+    const std::size_t usable = static_cast<std::int64_t>(got) < remaining ? got : static_cast<std::size_t>(remaining);
+    std::size_t pos = 0;
+    while (pos < usable) {
+      // Each byte adds at most one canonical byte, so the batch can fill
+      // only at the last byte of this run.
+      const std::size_t run = std::min(usable - pos, static_cast<std::size_t>(kTextBatch - len));
+      len = FoldBytes(block + pos, run, canon, len, prevVisible);
+      pos += run;
       if (len == kTextBatch) {
-        ProgressHook(consumed + i, total);
+        ProgressHook(consumed + static_cast<std::int64_t>(pos) - 1, total);
         if (AbortFlag) return kDigestAborted;
         md5.Update(canon, kTextBatch);
         len = 0;
       }
     }
-    consumed += usable;
+    consumed += static_cast<std::int64_t>(usable);
     if (got < want) break;  // end of file or a read error
   }
   if (std::ferror(file)) return kDigestReadError;
   md5.Update(canon, static_cast<std::size_t>(len));
-  if (!inRun) md5.Update(" ", 1);
+  if (prevVisible) md5.Update(" ", 1);
   md5.Final(digestOut);
   return consumed;
 }
 
+// Reads the stream in chunks of whole blocks and hands them out as the
+// 2000-byte blocks of the digest: the progress reports, the abort test and
+// every result are those of one read per block, at a fraction of the stream
+// calls.
 std::int64_t DigestBinaryMode(std::FILE* file, Md5& md5, std::int64_t limit, std::int64_t total,
                               unsigned char digestOut[16]) {
-  unsigned char block[kBinaryBlock];
+  static thread_local unsigned char chunk[kBinaryChunk];
   std::int64_t done = 0;
   while (done < limit && !std::feof(file) && !std::ferror(file)) {
-    const std::size_t want = static_cast<std::size_t>(limit - done < kBinaryBlock ? limit - done : kBinaryBlock);
-    const std::size_t got = std::fread(block, 1, want, file);
-    ProgressHook(done, total);
-    if (AbortFlag) return kDigestAborted;
-    if (got == 0) return kDigestEmptyRead;
-    md5.Update(block, got);
-    done += static_cast<std::int64_t>(got);
+    const std::size_t chunkWant = static_cast<std::size_t>(std::min(limit - done, kBinaryChunk));
+    const std::size_t chunkGot = std::fread(chunk, 1, chunkWant, file);
+    const bool streamEnded = chunkGot < chunkWant;  // end of file or a read error
+    std::size_t off = 0;
+    for (;;) {
+      const std::size_t want = static_cast<std::size_t>(std::min(limit - done, kBinaryBlock));
+      const std::size_t got = std::min(want, chunkGot - off);
+      ProgressHook(done, total);
+      if (AbortFlag) return kDigestAborted;
+      if (got == 0) return kDigestEmptyRead;
+      md5.Update(chunk + off, got);
+      done += static_cast<std::int64_t>(got);
+      off += got;
+      if (got < want) break;                     // a short block: the stream has ended
+      if (off < chunkGot) continue;              // more blocks in this chunk
+      if (streamEnded && done < limit) continue; // the next block's read yields nothing
+      break;
+    }
   }
   if (std::ferror(file)) return kDigestReadError;
   md5.Final(digestOut);
@@ -121,18 +154,18 @@ std::int64_t DigestFile(std::FILE* file, unsigned char digestOut[16], std::int64
 
 void DigestText(const char* text, unsigned char digestOut[16]) {
   Md5 md5;
-  unsigned char buffer[kTextBufferSize + 1];
+  unsigned char buffer[kTextBufferSize];
   int len = 0;
-  unsigned inRun = 0;
+  unsigned prevVisible = 1;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-    len = FoldByte(*p, buffer, len, inRun);
+    len = FoldBytes(p, 1, buffer, len, prevVisible);
     if (len == kTextBufferSize) {
       md5.Update(buffer, kTextBufferSize);
       len = 0;
     }
   }
   md5.Update(buffer, static_cast<std::size_t>(len));
-  if (!inRun) md5.Update(" ", 1);
+  if (prevVisible) md5.Update(" ", 1);
   md5.Final(digestOut);
 }
 
