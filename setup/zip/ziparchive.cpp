@@ -1,0 +1,401 @@
+#include "setup/zip/ziparchive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/messagebox.h"
+#include "setup/zip/crc32.h"
+#include "setup/zip/inflate.h"
+
+namespace qlx {
+namespace {
+
+using platform::kSep;
+using platform::MbButtons;
+using platform::MbIcon;
+
+constexpr std::size_t kEndSearch = 32000;  // the end record is looked for in this tail
+constexpr std::size_t kEndRecordSize = 22;
+constexpr std::size_t kCentralEntrySize = 46;
+constexpr std::size_t kLocalHeaderSize = 30;
+constexpr std::size_t kStoredPiece = 16384;
+constexpr std::size_t kProgressStep = 2000;
+
+inline std::uint16_t Le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+inline std::uint32_t Le32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// Reads `size` bytes at `offset`; fewer only at the end of the file.
+// -1 on a failed read.
+long ReadAt(int fd, void* buffer, std::size_t size, std::int64_t offset) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, static_cast<char*>(buffer) + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
+bool ReadExactly(int fd, void* buffer, std::size_t size, std::int64_t offset) {
+  return ReadAt(fd, buffer, size, offset) == static_cast<long>(size);
+}
+
+bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+void AdvanceProgress(ExtractionRun& run, std::int64_t bytes) {
+  run.progressCount += bytes;
+  if (run.progress == nullptr) return;
+  std::int64_t position = run.archiveSize > 0 ? run.progressCount * kProgressRange / run.archiveSize : 0;
+  if (position > kProgressRange) position = kProgressRange;
+  run.progress->SetPosition(static_cast<int>(position), run.progressCount);
+}
+
+// The member's data straight from the archive, 4096 bytes a read.
+class ArchiveSource : public InflateSource {
+ public:
+  explicit ArchiveSource(ExtractionRun& run) : run_(run) {}
+  long Read(unsigned char* buffer, std::size_t size) override {
+    const long n = ReadAt(run_.archiveFd, buffer, size, run_.position);
+    if (n < 0) {
+      platform::MessageBox(kZipReadErrorText, kZipReadErrorTitle, MbButtons::Ok, MbIcon::None);
+      return -1;
+    }
+    run_.position += n;
+    return n;
+  }
+  // Every 2000 bytes consumed, over the whole run, advance the count by 2000.
+  void Consumed(std::size_t bytes) override {
+    run_.decodedSinceStep += bytes;
+    std::int64_t steps = 0;
+    while (run_.decodedSinceStep >= kProgressStep) {
+      run_.decodedSinceStep -= kProgressStep;
+      ++steps;
+    }
+    if (steps > 0) AdvanceProgress(run_, steps * static_cast<std::int64_t>(kProgressStep));
+  }
+
+ private:
+  ExtractionRun& run_;
+};
+
+class FileSink : public InflateSink {
+ public:
+  FileSink(int fd, std::uint32_t& crc) : fd_(fd), crc_(crc) {}
+  bool Write(const unsigned char* data, std::size_t size) override {
+    crc_ = Crc32Update(crc_, data, size);
+    return WriteAll(fd_, data, size);
+  }
+
+ private:
+  int fd_;
+  std::uint32_t& crc_;
+};
+
+// The member's DOS date and time, taken as local time, as the file's
+// last-write time. An invalid date or time sets nothing.
+void SetMemberTime(int fd, std::uint16_t date, std::uint16_t time) {
+  struct tm tm {};
+  tm.tm_year = (date >> 9) + 80;
+  tm.tm_mon = ((date >> 5) & 0x0F) - 1;
+  tm.tm_mday = date & 0x1F;
+  tm.tm_hour = time >> 11;
+  tm.tm_min = (time >> 5) & 0x3F;
+  tm.tm_sec = (time & 0x1F) * 2;
+  tm.tm_isdst = -1;
+  static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_mday > kDays[tm.tm_mon] || tm.tm_hour > 23 ||
+      tm.tm_min > 59 || tm.tm_sec > 59)
+    return;
+  const int year = tm.tm_year + 1900;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (tm.tm_mon == 1 && tm.tm_mday == 29 && !leap) return;
+  struct tm local = tm;
+  std::time_t t = std::mktime(&local);
+  if (t == static_cast<std::time_t>(-1)) {
+    struct tm asUtc = tm;
+    t = timegm(&asUtc);  // no local-time conversion: the local value as it is
+  }
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;  // the last-access time stays
+  times[1].tv_sec = t;
+  times[1].tv_nsec = 0;
+  ::futimens(fd, times);
+}
+
+// CreateFolderLevels relative to `dirFd` (AT_FDCWD: the current folder).
+int CreateFolderLevelsAt(int dirFd, const std::string& path, std::size_t length) {
+  if (length > path.size()) length = path.size();
+  for (std::size_t i = 1; i < length; ++i) {
+    if (path[i] != kSep) continue;
+    const std::string partial = path.substr(0, i);
+    if (::mkdirat(dirFd, partial.c_str(), 0777) != 0 && errno != EEXIST) {
+      platform::MessageBox(partial, kCreateFolderErrorTitle, MbButtons::Ok, MbIcon::Error);
+      return kExtractFolderFailed;
+    }
+  }
+  return 0;
+}
+
+std::string WithFinalSeparator(std::string path) {
+  if (path.empty() || path.back() != kSep) path += kSep;
+  return path;
+}
+
+// Reads a member name: at most 260 characters, cut at a NUL byte (the name
+// is a C string to the file system), "/" as the native separator.
+std::string MemberName(const unsigned char* bytes, std::size_t length) {
+  std::string name(reinterpret_cast<const char*>(bytes), length);
+  const std::size_t nul = name.find('\0');
+  if (nul != std::string::npos) name.resize(nul);
+  for (char& c : name)
+    if (c == '/') c = kSep;
+  return name;
+}
+
+int ExtractMembers(ExtractionRun& run, std::int64_t directory, unsigned entries, std::int64_t adjustment,
+                   const std::string& target, const ExtractLogFn& log) {
+  unsigned char record[kCentralEntrySize];
+  unsigned char name[kMaxMemberName];
+  for (unsigned entry = 0; entry < entries; ++entry) {
+    if (run.progress != nullptr) run.progress->HandleMessages();
+
+    // The central-directory entry: its CRC-32, compressed size and the
+    // local header's offset.
+    if (!ReadExactly(run.archiveFd, record, kCentralEntrySize, directory) || Le32(record) != 0x02014B50u)
+      return kExtractFailed;
+    directory += kCentralEntrySize;
+    const std::uint32_t centralCrc = Le32(record + 16);
+    const std::uint32_t centralSize = Le32(record + 20);
+    const std::uint16_t centralNameLength = Le16(record + 28);
+    const std::uint16_t centralExtraLength = Le16(record + 30);
+    const std::uint16_t centralCommentLength = Le16(record + 32);
+    const std::uint32_t localOffset = Le32(record + 42);
+    const std::size_t centralNameRead = std::min<std::size_t>(centralNameLength, kMaxMemberName);
+    if (!ReadExactly(run.archiveFd, name, centralNameRead, directory)) return kExtractFailed;
+    directory += centralNameLength + centralExtraLength + centralCommentLength;
+
+    // The local header.
+    const std::int64_t local = adjustment + localOffset;
+    if (local < 0 || !ReadExactly(run.archiveFd, record, kLocalHeaderSize, local) || Le32(record) != 0x04034B50u)
+      return kExtractFailed;
+    ZipLocalHeader header;
+    header.flags = Le16(record + 6);
+    header.method = Le16(record + 8);
+    header.time = Le16(record + 10);
+    header.date = Le16(record + 12);
+    header.crc32 = Le32(record + 14);
+    header.compressedSize = Le32(record + 18);
+    header.uncompressedSize = Le32(record + 22);
+    header.nameLength = Le16(record + 26);
+    header.extraLength = Le16(record + 28);
+    if (header.flags & 0x0008) {  // sizes and CRC follow the data: take the directory's
+      header.crc32 = centralCrc;
+      header.compressedSize = centralSize;
+    }
+    const std::size_t nameRead = std::min<std::size_t>(header.nameLength, kMaxMemberName);
+    if (!ReadExactly(run.archiveFd, name, nameRead, local + static_cast<std::int64_t>(kLocalHeaderSize)))
+      return kExtractFailed;
+    run.position = local + static_cast<std::int64_t>(kLocalHeaderSize) + header.nameLength + header.extraLength;
+    const std::string memberName = MemberName(name, nameRead);
+
+    // Nothing of a member that would land outside the target is written,
+    // not even its folders.
+    if (IsUnsafeMemberName(memberName)) {
+      platform::MessageBox(memberName, kUnsafeNameTitle, MbButtons::Ok, MbIcon::Error);
+      return kExtractFailed;
+    }
+    if (CreateFolderLevelsAt(run.folderFd, memberName, memberName.size()) != 0) return kExtractFolderFailed;
+    if (!memberName.empty() && memberName.back() == kSep) continue;  // a folder entry
+
+    if (run.progress != nullptr) run.progress->SetCurrent("Extracting: " + memberName);
+    if (log) log(target + memberName);  // before the file exists
+    const int result = ExtractEntry(run, header, memberName);
+    if (result != 0) return result;
+  }
+  return kExtractOk;
+}
+
+}  // namespace
+
+bool IsUnsafeMemberName(const std::string& name) {
+  if (name.empty()) return false;
+  if (name[0] == '/' || name[0] == '\\') return true;
+  if (name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+    return true;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || name[i] == '/' || name[i] == '\\') {
+      if (i - start == 2 && name[start] == '.' && name[start + 1] == '.') return true;
+      start = i + 1;
+    }
+  }
+  return false;
+}
+
+int CreateFolderLevels(const std::string& path, std::size_t length) {
+  return CreateFolderLevelsAt(AT_FDCWD, path, length);
+}
+
+int ExtractEntry(ExtractionRun& run, const ZipLocalHeader& header, const std::string& name) {
+  std::uint32_t crc = 0;
+  const int fd = ::openat(run.folderFd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return kExtractFailed;
+
+  int result = kExtractOk;
+  switch (header.method) {
+    case 0: {  // stored: copied in pieces of at most 16384 bytes
+      std::unique_ptr<unsigned char[]> piece(new (std::nothrow) unsigned char[kStoredPiece]);
+      if (!piece) {
+        result = kExtractNoMemory;
+        break;
+      }
+      std::uint32_t remaining = header.compressedSize;
+      while (remaining > 0) {
+        const std::size_t want = std::min<std::size_t>(remaining, kStoredPiece);
+        const long got = ReadAt(run.archiveFd, piece.get(), want, run.position);
+        if (got < 0) {
+          platform::MessageBox(kZipReadErrorText, kZipReadErrorTitle, MbButtons::Ok, MbIcon::Error);
+          result = kExtractFailed;
+          break;
+        }
+        if (static_cast<std::size_t>(got) != want) {  // the archive ends inside the member
+          result = kExtractFailed;
+          break;
+        }
+        run.position += got;
+        crc = Crc32Update(crc, piece.get(), want);
+        if (!WriteAll(fd, piece.get(), want)) {
+          result = kExtractFailed;
+          break;
+        }
+        remaining -= static_cast<std::uint32_t>(want);
+        AdvanceProgress(run, got);
+      }
+      break;
+    }
+    case 8: {  // deflated
+      ArchiveSource source(run);
+      FileSink sink(fd, crc);
+      switch (Inflate(source, sink)) {
+        case InflateStatus::Ok:
+          break;
+        case InflateStatus::NoMemory:
+          result = kExtractNoMemory;
+          break;
+        default:
+          result = kExtractFailed;
+          break;
+      }
+      break;
+    }
+    default:
+      platform::MessageBox(name, kUnknownMethodTitle, MbButtons::Ok, MbIcon::Error);
+      result = kExtractUnknownMethod;
+      break;
+  }
+
+  if (crc != header.crc32) {
+    platform::MessageBox(name, kCrcErrorTitle, MbButtons::Ok, MbIcon::Error);
+    result = kExtractFailed;
+  }
+  SetMemberTime(fd, header.date, header.time);
+  // A failed close can be a failed write of the last data.
+  if (::close(fd) != 0 && result == kExtractOk) result = kExtractFailed;
+  return result;
+}
+
+int ExtractArchive(const std::string& sourceFolder, const std::string& archiveName,
+                   const std::string& destFolder, const ExtractLogFn& log, ExtractProgress* progress) {
+  const std::string archivePath = WithFinalSeparator(sourceFolder) + archiveName;
+  Descriptor archive(::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC));
+  if (archive.get() < 0) return kExtractFailed;
+
+  // The end record: the first signature from the end within the last 32000
+  // bytes, at least 22 bytes before the end.
+  struct stat st;
+  if (::fstat(archive.get(), &st) != 0 || !S_ISREG(st.st_mode)) return kExtractFailed;
+  const std::int64_t size = st.st_size;
+  const std::size_t tailSize = static_cast<std::size_t>(std::min<std::int64_t>(size, kEndSearch));
+  std::vector<unsigned char> tail(tailSize);
+  if (!ReadExactly(archive.get(), tail.data(), tailSize, size - static_cast<std::int64_t>(tailSize)))
+    return kExtractFailed;
+  if (tailSize < kEndRecordSize) return kExtractFailed;
+  std::size_t hit = tailSize - kEndRecordSize + 1;
+  for (std::size_t i = tailSize - kEndRecordSize + 1; i-- > 0;) {
+    if (Le32(&tail[i]) == 0x06054B50u) {
+      hit = i;
+      break;
+    }
+  }
+  if (hit > tailSize - kEndRecordSize) return kExtractFailed;
+  const unsigned char* end = &tail[hit];
+  const unsigned entries = Le16(end + 10);
+  const std::uint32_t directorySize = Le32(end + 12);
+  const std::uint32_t directoryOffset = Le32(end + 16);
+  // The directory is taken to end where the end record begins; the
+  // difference to its stated offset is data in front of the archive.
+  const std::int64_t endRecord = size - static_cast<std::int64_t>(tailSize) + static_cast<std::int64_t>(hit);
+  const std::int64_t directory = endRecord - directorySize;
+  if (directory < 0) return kExtractFailed;
+  const std::int64_t adjustment = directory - directoryOffset;
+
+  const std::string target = WithFinalSeparator(destFolder);
+  if (CreateFolderLevels(target) != 0) return kExtractFailed;
+  Descriptor folder(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return kExtractFailed;
+
+  ExtractionRun run;
+  run.archiveFd = archive.get();
+  run.archiveSize = size;
+  run.folderFd = folder.get();
+  run.progress = progress;
+  if (progress != nullptr) progress->Open("Installing files to: " + target, "Decompressing: " + archivePath);
+  const int result = ExtractMembers(run, directory, entries, adjustment, target, log);
+  if (progress != nullptr) progress->Close();
+  return result;
+}
+
+}  // namespace qlx

@@ -1,0 +1,653 @@
+#include "setup/zip/ziparchive.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/testing/scripted_messagebox.h"
+#include "testing/test_world.h"
+
+namespace qlx {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MbAnswer;
+using platform::MbButtons;
+using platform::MbIcon;
+using testing::FreshDir;
+using testing::ReadFileBytes;
+using testing::ScriptedMessageBoxes;
+using testing::WriteFileBytes;
+
+// ---- test data
+
+std::string RandomBytes(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(rng());
+  return s;
+}
+
+std::string Text(std::size_t n, unsigned seed) {
+  static const char* const words[] = {"install ", "the ", "verifier ", "into ", "folder ", "files, ",
+                                      "archive ", "data1 ",   "\r\n",   "setup ", "program. "};
+  std::mt19937 rng(seed);
+  std::string s;
+  while (s.size() < n) s += words[rng() % (sizeof words / sizeof words[0])];
+  s.resize(n);
+  return s;
+}
+
+std::uint16_t DosDate(int year, int month, int day) {
+  return static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+}
+std::uint16_t DosTime(int hour, int minute, int second) {
+  return static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2));
+}
+
+std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
+  struct tm tm {};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
+std::time_t MTime(const fs::path& p) {
+  struct stat st;
+  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+  return st.st_mtime;
+}
+
+// ---- a small ZIP writer, for archives the tools cannot be made to write
+
+std::string RawDeflate(const std::string& data) {
+  z_stream z{};
+  deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, data.size()) + 16, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+std::uint32_t Crc(const std::string& data) {
+  return static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+struct Member {
+  Member(std::string n, std::string d, int m = 8, bool desc = false)
+      : name(std::move(n)), data(std::move(d)), method(m), descriptor(desc) {}
+  std::string name;
+  std::string data;
+  int method = 8;
+  bool descriptor = false;  // flag bit 3: CRC and sizes after the data, zeros in the local header
+  std::optional<std::uint32_t> crc;  // default: the data's own
+  std::uint16_t date = DosDate(2021, 6, 15);
+  std::uint16_t time = DosTime(10, 20, 30);
+  std::string localExtra;
+  // Filled by BuildZip: the member's data as stored in the archive.
+  std::string payload;
+};
+
+void Put16(std::string& s, unsigned v) {
+  s += static_cast<char>(v & 0xFF);
+  s += static_cast<char>((v >> 8) & 0xFF);
+}
+void Put32(std::string& s, std::uint32_t v) {
+  Put16(s, v & 0xFFFF);
+  Put16(s, v >> 16);
+}
+
+std::string BuildZip(std::vector<Member>& members, const std::string& comment = "") {
+  std::string out, central;
+  for (Member& m : members) {
+    m.payload = m.method == 8 ? RawDeflate(m.data) : m.data;
+    const std::uint32_t crc = m.crc ? *m.crc : Crc(m.data);
+    const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
+    const unsigned flags = m.descriptor ? 8 : 0;
+    Put32(out, 0x04034B50);
+    Put16(out, 20);
+    Put16(out, flags);
+    Put16(out, static_cast<unsigned>(m.method));
+    Put16(out, m.time);
+    Put16(out, m.date);
+    Put32(out, m.descriptor ? 0 : crc);
+    Put32(out, m.descriptor ? 0 : static_cast<std::uint32_t>(m.payload.size()));
+    Put32(out, m.descriptor ? 0 : static_cast<std::uint32_t>(m.data.size()));
+    Put16(out, static_cast<unsigned>(m.name.size()));
+    Put16(out, static_cast<unsigned>(m.localExtra.size()));
+    out += m.name + m.localExtra + m.payload;
+    if (m.descriptor) {
+      Put32(out, 0x08074B50);
+      Put32(out, crc);
+      Put32(out, static_cast<std::uint32_t>(m.payload.size()));
+      Put32(out, static_cast<std::uint32_t>(m.data.size()));
+    }
+    Put32(central, 0x02014B50);
+    Put16(central, 20);
+    Put16(central, 20);
+    Put16(central, flags);
+    Put16(central, static_cast<unsigned>(m.method));
+    Put16(central, m.time);
+    Put16(central, m.date);
+    Put32(central, crc);
+    Put32(central, static_cast<std::uint32_t>(m.payload.size()));
+    Put32(central, static_cast<std::uint32_t>(m.data.size()));
+    Put16(central, static_cast<unsigned>(m.name.size()));
+    Put16(central, 0);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put32(central, 0);
+    Put32(central, offset);
+    central += m.name;
+  }
+  const std::uint32_t centralOffset = static_cast<std::uint32_t>(out.size());
+  out += central;
+  Put32(out, 0x06054B50);
+  Put16(out, 0);
+  Put16(out, 0);
+  Put16(out, static_cast<unsigned>(members.size()));
+  Put16(out, static_cast<unsigned>(members.size()));
+  Put32(out, static_cast<std::uint32_t>(central.size()));
+  Put32(out, centralOffset);
+  Put16(out, static_cast<unsigned>(comment.size() & 0xFFFF));
+  out += comment;
+  return out;
+}
+
+// ---- what the extraction shows and records
+
+struct RecordingProgress : ExtractProgress {
+  void Open(const std::string& c, const std::string& a) override {
+    ++opened;
+    caption = c;
+    archiveText = a;
+  }
+  void SetCurrent(const std::string& text) override { current.push_back(text); }
+  void SetPosition(int position, std::int64_t count) override {
+    positions.push_back(position);
+    counts.push_back(count);
+  }
+  void HandleMessages() override { ++handled; }
+  void Close() override { ++closed; }
+
+  int opened = 0, closed = 0, handled = 0;
+  std::string caption, archiveText;
+  std::vector<std::string> current;
+  std::vector<int> positions;
+  std::vector<std::int64_t> counts;
+};
+
+struct Extraction {
+  int result = -1;
+  std::vector<std::string> log;  // the "File:" paths, in order
+  RecordingProgress progress;
+};
+
+// Runs ExtractArchive on archive bytes placed in a fresh folder.
+struct ZipFixture {
+  fs::path source = FreshDir("archive");
+  fs::path target = FreshDir("install") / "QLX Verifier";
+
+  void Write(const std::string& bytes) { WriteFileBytes(source / "data1.qlz", bytes); }
+
+  Extraction Extract() {
+    Extraction e;
+    e.result = ExtractArchive(source.string(), "data1.qlz", target.string(),
+                              [&e](const std::string& path) { e.log.push_back(path); }, &e.progress);
+    EXPECT_EQ(e.progress.opened, e.progress.closed);
+    return e;
+  }
+  std::string Path(const std::string& name) const { return target.string() + "/" + name; }
+};
+
+// Runs a shell command for a tool that makes test archives.
+void RunTool(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+
+bool HaveTool(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Writes a tree of files with a fixed modification time for Info-ZIP zip.
+struct SourceTree {
+  fs::path root = FreshDir("tree");
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"readme.txt", Text(50000, 1)},
+      {"bin/data.bin", RandomBytes(100000, 2)},
+      {"bin/deep/more/notes.txt", Text(3000, 3)},
+      {"empty.txt", ""},
+      {"text32768.txt", Text(32768, 4)},
+  };
+  std::time_t mtime = LocalTime(2021, 6, 15, 10, 20, 30);
+
+  SourceTree() {
+    for (const auto& [name, data] : files) {
+      WriteFileBytes(root / name, data);
+      struct utimbuf times = {mtime, mtime};
+      ::utime((root / name).c_str(), &times);
+    }
+    fs::create_directories(root / "emptydir");
+  }
+  // Info-ZIP zip of the whole tree, with its folder entries.
+  std::string Zip(const std::string& options) {
+    const fs::path archive = root.parent_path() / (root.filename().string() + ".zip");
+    RunTool("cd '" + root.string() + "' && zip -q -r " + options + " '" + archive.string() + "' .");
+    return ReadFileBytes(archive);
+  }
+};
+
+void ExpectTreeExtracted(const SourceTree& tree, const ZipFixture& f, const Extraction& e) {
+  EXPECT_EQ(e.result, 0);
+  std::vector<std::string> expectedLog;
+  for (const auto& [name, data] : tree.files) {
+    expectedLog.push_back(f.Path(name));
+    EXPECT_TRUE(ReadFileBytes(f.Path(name)) == data) << name;
+    EXPECT_EQ(MTime(f.Path(name)), tree.mtime) << name;
+  }
+  EXPECT_TRUE(fs::is_directory(f.Path("emptydir")));
+  // One line per file, none for the folder entries.
+  std::vector<std::string> log = e.log;
+  std::sort(log.begin(), log.end());
+  std::sort(expectedLog.begin(), expectedLog.end());
+  EXPECT_EQ(log, expectedLog);
+}
+
+// ---- archives made by the real tools
+
+class InfoZipTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(InfoZipTest, ExtractsTreeWithFoldersAndTimes) {
+  if (!HaveTool("zip")) GTEST_SKIP() << "Info-ZIP zip is not installed (scripts/deps.sh installs it)";
+  SourceTree tree;
+  ZipFixture f;
+  f.Write(tree.Zip(GetParam()));
+  ScriptedMessageBoxes boxes;
+  const Extraction e = f.Extract();
+  ExpectTreeExtracted(tree, f, e);
+  EXPECT_EQ(e.progress.caption, "Installing files to: " + f.target.string() + "/");
+  EXPECT_EQ(e.progress.archiveText, "Decompressing: " + f.source.string() + "/data1.qlz");
+  EXPECT_EQ(e.progress.current.size(), tree.files.size());
+  EXPECT_GE(e.progress.handled, static_cast<int>(tree.files.size()) + 4);  // files and folder entries
+  ASSERT_FALSE(e.progress.positions.empty());
+  EXPECT_TRUE(std::is_sorted(e.progress.positions.begin(), e.progress.positions.end()));
+  EXPECT_LE(e.progress.positions.back(), kProgressRange);
+  EXPECT_GT(e.progress.positions.back(), kProgressRange / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, InfoZipTest, ::testing::Values("-0", "-1", "-9"));
+
+// With 1000 bytes in front (as behind a self-extracting program) every
+// offset is off by 1000, and the archive still reads; so does a 20000-byte
+// comment behind it.
+TEST(ExtractArchiveTest, DataInFrontAndLongComment) {
+  if (!HaveTool("zip")) GTEST_SKIP() << "Info-ZIP zip is not installed (scripts/deps.sh installs it)";
+  SourceTree tree;
+  std::string zip = tree.Zip("-9");
+  ASSERT_EQ(zip.substr(zip.size() - 22, 4), std::string("PK\x05\x06", 4));
+  zip[zip.size() - 2] = static_cast<char>(20000 & 0xFF);
+  zip[zip.size() - 1] = static_cast<char>(20000 >> 8);
+  zip += Text(20000, 5);
+  ZipFixture f;
+  f.Write(RandomBytes(1000, 6) + zip);
+  ScriptedMessageBoxes boxes;
+  ExpectTreeExtracted(tree, f, f.Extract());
+}
+
+// Python's zipfile writing to a pipe puts CRC and sizes after the data
+// (flag bit 3); they come from the central directory.
+TEST(ExtractArchiveTest, DataDescriptorsFromPythonZipfile) {
+  if (!HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  ZipFixture f;
+  const std::string a = Text(70000, 7), b = RandomBytes(5000, 8);
+  WriteFileBytes(f.source / "a.txt", a);
+  WriteFileBytes(f.source / "b.bin", b);
+  WriteFileBytes(f.source / "make.py",
+                 "import sys, zipfile\n"
+                 "with zipfile.ZipFile(sys.stdout.buffer, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                 "    z.write(sys.argv[1], 'docs/a.txt')\n"
+                 "    z.write(sys.argv[2], 'b.bin', zipfile.ZIP_STORED)\n");
+  RunTool("cd '" + f.source.string() + "' && python3 make.py a.txt b.bin | cat > data1.qlz");
+  const std::string zip = ReadFileBytes(f.source / "data1.qlz");
+  ASSERT_GT(zip.size(), 30u);
+  ASSERT_TRUE(zip[6] & 0x08) << "zipfile did not set flag bit 3";
+  ScriptedMessageBoxes boxes;
+  const Extraction e = f.Extract();
+  EXPECT_EQ(e.result, 0);
+  EXPECT_TRUE(ReadFileBytes(f.Path("docs/a.txt")) == a);
+  EXPECT_TRUE(ReadFileBytes(f.Path("b.bin")) == b);
+  EXPECT_EQ(e.log, (std::vector<std::string>{f.Path("docs/a.txt"), f.Path("b.bin")}));
+}
+
+// A stored member goes out in pieces of 16384 bytes, each advancing the
+// progress count by its size.
+TEST(ExtractArchiveTest, StoredMemberInPiecesOf16384) {
+  if (!HaveTool("zip")) GTEST_SKIP() << "Info-ZIP zip is not installed (scripts/deps.sh installs it)";
+  const fs::path tree = FreshDir("tree40000");
+  const std::string data = RandomBytes(40000, 9);
+  WriteFileBytes(tree / "forty.bin", data);
+  RunTool("cd '" + tree.string() + "' && zip -q -0 ../forty.zip forty.bin");
+  ZipFixture f;
+  const std::string zip = ReadFileBytes(tree.parent_path() / "forty.zip");
+  f.Write(zip);
+  ScriptedMessageBoxes boxes;
+  const Extraction e = f.Extract();
+  EXPECT_EQ(e.result, 0);
+  EXPECT_TRUE(ReadFileBytes(f.Path("forty.bin")) == data);
+  EXPECT_EQ(e.progress.counts, (std::vector<std::int64_t>{16384, 32768, 40000}));
+  const std::int64_t size = static_cast<std::int64_t>(zip.size());
+  EXPECT_EQ(e.progress.positions, (std::vector<int>{static_cast<int>(16384 * 128 / size),
+                                                    static_cast<int>(32768 * 128 / size),
+                                                    static_cast<int>(40000 * 128 / size)}));
+}
+
+// ---- archives made here, byte by byte
+
+TEST(ExtractArchiveTest, ZeroEntries) {
+  ZipFixture f;
+  std::vector<Member> none;
+  f.Write(BuildZip(none));
+  ScriptedMessageBoxes boxes;
+  const Extraction e = f.Extract();
+  EXPECT_EQ(e.result, 0);
+  EXPECT_TRUE(e.log.empty());
+  EXPECT_TRUE(fs::is_directory(f.target));
+  EXPECT_TRUE(fs::is_empty(f.target));
+  EXPECT_EQ(e.progress.opened, 1);
+}
+
+// The end record is looked for in the last 32000 bytes: a comment of up to
+// 31978 bytes leaves it there.
+TEST(ExtractArchiveTest, CommentLengthLimit) {
+  for (const auto& [length, result] : std::vector<std::pair<std::size_t, int>>{
+           {0, 0}, {31978, 0}, {31979, 2}, {40000, 2}}) {
+    ZipFixture f;
+    std::vector<Member> members = {{"a.txt", Text(1000, 10)}};
+    f.Write(BuildZip(members, std::string(length, 'c')));
+    ScriptedMessageBoxes boxes;
+    const Extraction e = f.Extract();
+    EXPECT_EQ(e.result, result) << length;
+    EXPECT_EQ(fs::exists(f.Path("a.txt")), result == 0) << length;
+  }
+}
+
+TEST(ExtractArchiveTest, UnreadableArchives) {
+  std::vector<Member> one = {{"a.txt", "alpha"}};
+  const std::string good = BuildZip(one);
+  const std::size_t endAt = good.size() - 22;
+  const std::size_t centralAt = endAt - 46 - 5;
+  std::string tooBigDirectory = good;
+  tooBigDirectory[endAt + 15] = '\x7F';  // directory size far beyond the start of the file
+  std::string badCentral = good;
+  badCentral[centralAt] = 'X';
+  std::string badLocalOffset = good;
+  badLocalOffset[centralAt + 42] = 7;
+  std::string truncated = good;
+  truncated[endAt + 10] = 2;  // two entries announced, one there
+
+  struct Case {
+    const char* name;
+    std::optional<std::string> bytes;  // nullopt: no archive at all
+  };
+  const std::vector<Case> cases = {
+      {"missing", std::nullopt},
+      {"empty file", std::string()},
+      {"shorter than an end record", std::string("PK\x05\x06", 4)},
+      {"no end record", RandomBytes(5000, 11)},
+      {"directory before the start of the file", tooBigDirectory},
+      {"bad central signature", badCentral},
+      {"bad local header offset", badLocalOffset},
+      {"more entries announced than present", truncated},
+  };
+  for (const Case& c : cases) {
+    ZipFixture f;
+    if (c.bytes) f.Write(*c.bytes);
+    ScriptedMessageBoxes boxes;  // none of these shows a message
+    const Extraction e = f.Extract();
+    EXPECT_EQ(e.result, 2) << c.name;
+  }
+}
+
+TEST(ExtractArchiveTest, TargetThatIsNotAFolder) {
+  ZipFixture f;
+  std::vector<Member> one = {{"a.txt", "alpha"}};
+  f.Write(BuildZip(one));
+  WriteFileBytes(f.target, "a file where the folder should be");
+  ScriptedMessageBoxes boxes;
+  EXPECT_EQ(f.Extract().result, 2);
+}
+
+TEST(ExtractArchiveTest, DescriptorsMethodsAndExactWindow) {
+  ZipFixture f;
+  std::vector<Member> members = {
+      {"window.txt", Text(32768, 12)},                   // deflated, output exactly one window
+      {"stored.bin", RandomBytes(3000, 13), 0},          // stored
+      {"sub/dir/late.txt", Text(9000, 14), 8, true},     // deflated with a data descriptor
+      {"sub/stored-late.bin", RandomBytes(777, 15), 0, true},
+      {"zero.txt", "", 0},
+      {"sub/dir/", "", 0},                               // folder entry after its files
+      {"extra.txt", "extra field skipped"},
+  };
+  members.back().localExtra = std::string("UT\x05\x00\x01\x00\x00\x00\x00", 9);
+  f.Write(BuildZip(members));
+  ScriptedMessageBoxes boxes;
+  const Extraction e = f.Extract();
+  EXPECT_EQ(e.result, 0);
+  std::vector<std::string> expectedLog;
+  for (const Member& m : members) {
+    if (m.name.back() == '/') continue;
+    EXPECT_TRUE(ReadFileBytes(f.Path(m.name)) == m.data) << m.name;
+    expectedLog.push_back(f.Path(m.name));
+  }
+  EXPECT_EQ(e.log, expectedLog);
+  EXPECT_EQ(e.progress.current.front(), "Extracting: window.txt");
+}
+
+// The count of deflated input runs over the whole archive in steps of
+// 2000: two small members reach the first step together.
+TEST(ExtractArchiveTest, DeflatedProgressCountsAcrossMembers) {
+  ZipFixture f;
+  std::vector<Member> members = {{"a.bin", RandomBytes(1500, 16)}, {"b.bin", RandomBytes(1500, 17)}};
+  const std::string zip = BuildZip(members);
+  ASSERT_LT(members[0].payload.size(), 2000u);
+  ASSERT_GE(members[0].payload.size() + members[1].payload.size(), 2000u);
+  f.Write(zip);
+  ScriptedMessageBoxes boxes;
+  const Extraction e = f.Extract();
+  EXPECT_EQ(e.result, 0);
+  EXPECT_EQ(e.progress.counts, (std::vector<std::int64_t>{2000}));
+  EXPECT_EQ(e.progress.positions, (std::vector<int>{static_cast<int>(2000 * 128 / zip.size())}));
+}
+
+TEST(ExtractArchiveTest, NameCutTo260Characters) {
+  ZipFixture f;
+  const std::string name = "d1/" + std::string(150, 'n') + "/" + std::string(146, 'm');
+  ASSERT_EQ(name.size(), 300u);
+  std::vector<Member> members = {{name, Text(500, 18)}};
+  f.Write(BuildZip(members));
+  ScriptedMessageBoxes boxes;
+  const Extraction e = f.Extract();
+  EXPECT_EQ(e.result, 0);
+  const std::string cut = name.substr(0, 260);
+  EXPECT_TRUE(ReadFileBytes(f.Path(cut)) == members[0].data);
+  EXPECT_EQ(e.log, (std::vector<std::string>{f.Path(cut)}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(f.target / "d1" / std::string(150, 'n')),
+                          fs::directory_iterator()),
+            1);
+}
+
+// A damaged member: the CRC message names it, the result is 2, the file
+// written so far stays and is in the log (for the rollback), and nothing
+// after it is touched.
+TEST(ExtractArchiveTest, CorruptedMembers) {
+  for (int method : {8, 0}) {
+    ZipFixture f;
+    std::vector<Member> members = {
+        {"good.txt", Text(5000, 19)}, {"bad.txt", Text(100000, 20), method}, {"after.txt", "after"}};
+    std::string zip = BuildZip(members);
+    // Flip a byte in the middle of the damaged member's data.
+    const std::size_t badData = 30 + 8 + members[0].payload.size() + 30 + 7;
+    zip[badData + members[1].payload.size() / 2] ^= 0x55;
+    f.Write(zip);
+    ScriptedMessageBoxes boxes;
+    boxes.Expect(kCrcErrorTitle, MbAnswer::Ok);
+    const Extraction e = f.Extract();
+    EXPECT_EQ(e.result, 2);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "bad.txt");
+    EXPECT_EQ(boxes.Shown()[0].icon, MbIcon::Error);
+    EXPECT_EQ(e.log, (std::vector<std::string>{f.Path("good.txt"), f.Path("bad.txt")}));
+    EXPECT_TRUE(fs::exists(f.Path("bad.txt")));
+    EXPECT_FALSE(fs::exists(f.Path("after.txt")));
+    if (method == 0) {
+      EXPECT_EQ(fs::file_size(f.Path("bad.txt")), 100000u);
+    }
+  }
+}
+
+TEST(ExtractArchiveTest, UnknownMethod) {
+  for (bool zeroCrc : {true, false}) {
+    ZipFixture f;
+    std::vector<Member> members = {{"shrunk.dat", "compressed somehow", 1}, {"after.txt", "after"}};
+    if (zeroCrc) members[0].crc = 0;
+    f.Write(BuildZip(members));
+    ScriptedMessageBoxes boxes;
+    boxes.Expect(kUnknownMethodTitle, MbAnswer::Ok);
+    if (!zeroCrc) boxes.Expect(kCrcErrorTitle, MbAnswer::Ok);
+    const Extraction e = f.Extract();
+    EXPECT_EQ(e.result, zeroCrc ? 1 : 2);
+    EXPECT_EQ(boxes.Shown().at(0).text, "shrunk.dat");
+    EXPECT_EQ(e.log, (std::vector<std::string>{f.Path("shrunk.dat")}));
+    EXPECT_FALSE(fs::exists(f.Path("after.txt")));
+  }
+}
+
+// A member name that would leave the target folder: nothing of it is
+// written, the message names it, the result is 2; what came before was
+// logged so that the rollback removes it.
+TEST(ExtractArchiveTest, HostileMemberNames) {
+  const fs::path outside = FreshDir("outside");
+  const std::vector<std::string> names = {
+      "../escaped.txt",
+      "sub/../../escaped.txt",
+      "sub/../..",
+      (outside / "escaped.txt").string(),
+      "..\\escaped.txt",
+      "C:escaped.txt",
+  };
+  for (const std::string& hostile : names) {
+    ZipFixture f;
+    std::vector<Member> members = {{"first.txt", "first"}, {hostile, "evil"}, {"last.txt", "last"}};
+    f.Write(BuildZip(members));
+    ScriptedMessageBoxes boxes;
+    boxes.Expect(kUnsafeNameTitle, MbAnswer::Ok);
+    const Extraction e = f.Extract();
+    EXPECT_EQ(e.result, 2) << hostile;
+    ASSERT_EQ(boxes.Shown().size(), 1u) << hostile;
+    EXPECT_EQ(boxes.Shown()[0].text, hostile);
+    EXPECT_EQ(boxes.Shown()[0].icon, MbIcon::Error);
+    EXPECT_EQ(e.log, (std::vector<std::string>{f.Path("first.txt")})) << hostile;
+    EXPECT_FALSE(fs::exists(f.target.parent_path() / "escaped.txt")) << hostile;
+    EXPECT_FALSE(fs::exists(outside / "escaped.txt")) << hostile;
+    EXPECT_FALSE(fs::exists(f.target / "sub")) << hostile;
+    EXPECT_FALSE(fs::exists(f.Path("last.txt"))) << hostile;
+    // Only the first member is in the target.
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.target), fs::directory_iterator()), 1) << hostile;
+  }
+}
+
+TEST(ExtractArchiveTest, SafeNamesWithDots) {
+  for (const char* name : {"a..b.txt", "..hidden", "dir/.../x.txt", "./here.txt"}) {
+    EXPECT_FALSE(IsUnsafeMemberName(name)) << name;
+  }
+}
+
+TEST(ExtractArchiveTest, MemberFolderThatCannotBeCreated) {
+  ZipFixture f;
+  std::vector<Member> members = {{"a.txt", "a file"}, {"a.txt/b/c.txt", "under a file"}};
+  f.Write(BuildZip(members));
+  ScriptedMessageBoxes boxes;
+  boxes.Expect(kCreateFolderErrorTitle, MbAnswer::Ok);
+  const Extraction e = f.Extract();
+  EXPECT_EQ(e.result, 53);
+  EXPECT_EQ(boxes.Shown().at(0).text, "a.txt/b");
+  EXPECT_EQ(e.log, (std::vector<std::string>{f.Path("a.txt")}));
+}
+
+// The member's date and time, as local time, become the last-write time;
+// an invalid one sets nothing.
+TEST(ExtractArchiveTest, MemberTimes) {
+  const std::time_t before = std::time(nullptr);
+  struct Case {
+    std::uint16_t date, time;
+    std::optional<std::time_t> expected;  // nullopt: left as the file was made
+  };
+  const std::vector<Case> cases = {
+      {DosDate(2021, 6, 15), DosTime(10, 20, 30), LocalTime(2021, 6, 15, 10, 20, 30)},
+      {DosDate(1999, 12, 31), DosTime(23, 59, 58), LocalTime(1999, 12, 31, 23, 59, 58)},
+      {DosDate(2020, 2, 29), DosTime(0, 0, 0), LocalTime(2020, 2, 29, 0, 0, 0)},
+      {DosDate(2021, 13, 1), DosTime(1, 0, 0), std::nullopt},
+      {DosDate(2021, 2, 29), DosTime(1, 0, 0), std::nullopt},
+      {DosDate(2021, 4, 31), DosTime(1, 0, 0), std::nullopt},
+      {DosDate(2021, 4, 0), DosTime(1, 0, 0), std::nullopt},
+      {DosDate(2021, 4, 1), DosTime(24, 0, 0), std::nullopt},
+      {DosDate(2021, 4, 1), static_cast<std::uint16_t>(DosTime(1, 0, 0) | 30), std::nullopt},  // 60 s
+  };
+  for (const Case& c : cases) {
+    ZipFixture f;
+    std::vector<Member> members = {{"t.txt", "time"}};
+    members[0].date = c.date;
+    members[0].time = c.time;
+    f.Write(BuildZip(members));
+    ScriptedMessageBoxes boxes;
+    EXPECT_EQ(f.Extract().result, 0);
+    if (c.expected) {
+      EXPECT_EQ(MTime(f.Path("t.txt")), *c.expected) << c.date << " " << c.time;
+    } else {
+      EXPECT_GE(MTime(f.Path("t.txt")), before) << c.date << " " << c.time;
+    }
+  }
+}
+
+TEST(CreateFolderLevelsTest, LevelsUpToLength) {
+  const fs::path base = FreshDir("levels");
+  const std::string b = base.string();
+  EXPECT_EQ(CreateFolderLevels(b + "/x/y/file"), 0);
+  EXPECT_TRUE(fs::is_directory(base / "x" / "y"));
+  EXPECT_FALSE(fs::exists(base / "x" / "y" / "file"));
+  EXPECT_EQ(CreateFolderLevels(b + "/x/y/z/"), 0);  // existing levels are fine
+  EXPECT_TRUE(fs::is_directory(base / "x" / "y" / "z"));
+  const std::string p = b + "/p/q/r/";
+  EXPECT_EQ(CreateFolderLevels(p, b.size() + 4), 0);  // the length ends just before the "/" after q
+  EXPECT_TRUE(fs::is_directory(base / "p"));
+  EXPECT_FALSE(fs::exists(base / "p" / "q"));
+
+  WriteFileBytes(base / "f", "a file");
+  ScriptedMessageBoxes boxes;
+  boxes.Expect(kCreateFolderErrorTitle, MbAnswer::Ok);
+  EXPECT_EQ(CreateFolderLevels(b + "/f/g/h"), 53);
+  EXPECT_EQ(boxes.Shown().at(0).text, b + "/f/g");
+}
+
+}  // namespace
+}  // namespace qlx
