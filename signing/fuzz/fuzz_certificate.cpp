@@ -1,0 +1,8 @@
+// libFuzzer: ReadNextCertificate and ParseCertificate on arbitrary
+// certificate data.
+#include "signing/fuzz/fuzz_entries.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  qlx::fuzz::ReadCertificates(data, size);
+  return 0;
+}

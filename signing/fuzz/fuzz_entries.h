@@ -1,0 +1,22 @@
+// One fuzz input run through a reader of the signed-file formats. Shared by
+// the libFuzzer programs and by the test that replays the inputs they found.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace qlx::fuzz {
+
+// The input as a whole signed file, checked with both outputs written into
+// `workDir` (which must exist).
+void CheckSignedFileBytes(const std::uint8_t* data, std::size_t size, const std::string& workDir);
+
+// The input as extracted certificate data: every certificate
+// ReadNextCertificate cuts out is parsed, and the input as a whole as well.
+void ReadCertificates(const std::uint8_t* data, std::size_t size);
+
+// The input as extracted certificate data holding a signer information block.
+void ReadSignerInformation(const std::uint8_t* data, std::size_t size);
+
+}  // namespace qlx::fuzz

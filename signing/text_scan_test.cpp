@@ -1,0 +1,149 @@
+#include "signing/text_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qlx {
+namespace {
+
+struct LineEndCase {
+  std::string text;
+  std::ptrdiff_t length;  // -1: the whole text
+  std::ptrdiff_t expected;
+};
+
+TEST(FindLineEnd, Cases) {
+  const LineEndCase cases[] = {
+      {"abc\r\ndef", -1, 5},  {"abc\n\rdef", -1, 5}, {"abc\ndef", -1, 4}, {"abc\rdef", -1, 4},
+      {"abc\r\rx", -1, 4},    {"abc\n\nx", -1, 4},   {"\r\n", -1, 2},     {"\n", -1, 1},
+      {"\r", -1, 1},          {"abc", -1, -3},       {"", -1, -3},        {"abcd\n", 3, -3},
+      // The stop position is the last character: a lone line end there.
+      {"abc\r", -1, 4},       {"abc\n\r", 4, 4},     {"ab\r\n", 3, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    const std::ptrdiff_t len = c.length < 0 ? static_cast<std::ptrdiff_t>(c.text.size()) : c.length;
+    EXPECT_EQ(FindLineEnd(c.text.data(), len), c.expected);
+  }
+  EXPECT_EQ(FindLineEnd(nullptr, 5), -3);
+  EXPECT_EQ(FindLineEnd("abc\n", 0), -3);
+  EXPECT_EQ(FindLineEnd("abc\n", -2), -3);
+}
+
+// The character just after the length is never looked at: a text of exactly
+// one CR inside a buffer that goes on with LF.
+TEST(FindLineEnd, NeverReadsPastTheLength) {
+  const char buf[] = {'\r', '\n'};
+  EXPECT_EQ(FindLineEnd(buf, 1), 1);
+}
+
+struct HexCase {
+  std::string text;
+  int width;
+  bool strict;
+  bool ok;
+  std::uint32_t value;
+  std::ptrdiff_t end;  // position after the field
+};
+
+TEST(ScanHexField, Cases) {
+  const HexCase cases[] = {
+      {"1", 8, true, true, 0x1, 1},
+      {"ABCDEF01", 8, true, true, 0xABCDEF01, 8},
+      {"abcdef01 x", 8, true, true, 0xABCDEF01, 8},
+      {"FFFFFFFF", 8, true, true, 0xFFFFFFFF, 8},
+      {" \t\r\n\v\f7F", 8, true, true, 0x7F, 8},
+      // Nine digits do not fit a word, even when the value would.
+      {"123456789", 8, true, false, 0, 0},
+      {"012345678", 8, true, false, 0, 0},
+      // A scan width just ends the field.
+      {"123456789", 8, false, true, 0x12345678, 8},
+      {"01000", 4, false, true, 0x0100, 4},
+      {"G1", 8, true, false, 0, 0},
+      {"", 8, true, false, 0, 0},
+      {"   ", 8, true, false, 0, 0},
+      {"-1", 8, true, false, 0, 0},
+      {"+1", 8, true, false, 0, 0},
+      {"0x10", 8, true, true, 0, 1},
+      {std::string("\0 12", 4), 8, true, false, 0, 0},
+      {std::string(" \0" "12", 4), 8, true, false, 0, 0},
+      {"\xA0" "12", 8, true, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    std::ptrdiff_t pos = 0;
+    std::uint32_t v = 0;
+    const bool ok =
+        ScanHexField(c.text.data(), static_cast<std::ptrdiff_t>(c.text.size()), &pos, c.width, c.strict, &v);
+    EXPECT_EQ(ok, c.ok);
+    if (ok) {
+      EXPECT_EQ(v, c.value);
+      EXPECT_EQ(pos, c.end);
+    } else {
+      EXPECT_EQ(pos, 0);
+    }
+  }
+}
+
+// The ninth digit lies beyond the text: the word is complete.
+TEST(ScanHexField, RunEndingAtTheLengthIsComplete) {
+  std::ptrdiff_t pos = 0;
+  std::uint32_t v = 0;
+  EXPECT_TRUE(ScanHexWord("123456789", 8, &pos, &v));
+  EXPECT_EQ(v, 0x12345678u);
+}
+
+std::string Words(int count, std::string_view lineEnd, int lineLength = 8) {
+  std::string s;
+  for (int i = 0; i < count; ++i) {
+    char w[16];
+    std::snprintf(w, sizeof w, "%X", 0x10000000u + static_cast<unsigned>(i));
+    s += w;
+    s += (i % lineLength == lineLength - 1) ? std::string(lineEnd) : std::string(" ");
+  }
+  return s;
+}
+
+TEST(ScanWordRun, ReadsThirtyTwoWordsWithEitherLineEnd) {
+  for (std::string_view le : {"\r\n", "\n"}) {
+    const std::string text = Words(32, le) + "rest";
+    std::ptrdiff_t pos = 0;
+    BigNum n{};
+    ASSERT_TRUE(ScanWordRun(text.data(), static_cast<std::ptrdiff_t>(text.size()), &pos, &n));
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(n.w[i], 0x10000000u + static_cast<unsigned>(i));
+    EXPECT_EQ(text.substr(static_cast<std::size_t>(pos)), "rest");
+  }
+}
+
+TEST(ScanWordRun, Failures) {
+  std::string noFinalLf = Words(32, "\r\n");
+  noFinalLf.resize(noFinalLf.size() - 2);
+  std::string badWord = Words(32, "\r\n");
+  badWord.replace(9, 8, "Z0000001");
+  std::string longWord = Words(32, "\r\n");
+  longWord.replace(9, 8, "100000001");
+  std::string nulInside = Words(32, "\r\n");
+  nulInside[40] = '\0';
+  for (const std::string& text : {Words(31, "\r\n"), noFinalLf, badWord, longWord, nulInside, std::string()}) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    std::ptrdiff_t pos = 0;
+    BigNum n{};
+    EXPECT_FALSE(ScanWordRun(text.data(), static_cast<std::ptrdiff_t>(text.size()), &pos, &n));
+  }
+}
+
+TEST(FindBytes, FirstAndLast) {
+  const std::string t = std::string("ab\0ab", 5) + "xab";
+  EXPECT_EQ(FindBytes(t.data(), 8, 0, "ab"), 0);
+  EXPECT_EQ(FindBytes(t.data(), 8, 1, "ab"), 3);
+  EXPECT_EQ(FindBytes(t.data(), 8, 7, "ab"), -1);
+  EXPECT_EQ(FindLastBytes(t.data(), 8, "ab"), 6);
+  EXPECT_EQ(FindLastBytes(t.data(), 7, "ab"), 3);
+  EXPECT_EQ(FindLastBytes(t.data(), 1, "ab"), -1);
+  EXPECT_EQ(BoundedStrlen(t.data(), 8), 2);
+  EXPECT_EQ(BoundedStrlen("abc", 2), 2);
+}
+
+}  // namespace
+}  // namespace qlx
