@@ -286,57 +286,65 @@ std::optional<std::string> DesktopEntryExec(const std::string& desktopFile) {
 }
 
 std::optional<std::string> ExecToCommandTemplate(const std::string& exec) {
-  // Split by the Exec quoting rules, keeping track of the field codes.
+  // First the quoting rules split the line into arguments...
+  std::vector<std::string> raw;
+  std::size_t i = 0;
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+  while (i < exec.size()) {
+    while (i < exec.size() && blank(exec[i])) ++i;
+    if (i >= exec.size()) break;
+    std::string arg;
+    while (i < exec.size() && !blank(exec[i])) {
+      if (exec[i] != '"') {
+        arg += exec[i++];
+        continue;
+      }
+      ++i;
+      bool closed = false;
+      while (i < exec.size()) {
+        if (exec[i] == '\\' && i + 1 < exec.size() &&
+            std::string("\"`$\\").find(exec[i + 1]) != std::string::npos) {
+          arg += exec[i + 1];
+          i += 2;
+        } else if (exec[i] == '"') {
+          closed = true;
+          ++i;
+          break;
+        } else {
+          arg += exec[i++];
+        }
+      }
+      if (!closed) return std::nullopt;
+    }
+    raw.push_back(std::move(arg));
+  }
+  // ...then the field codes of each are expanded.
   struct Token {
     std::string text;
     bool takesFile = false;
   };
   std::vector<Token> tokens;
-  std::size_t i = 0;
-  while (i < exec.size()) {
-    while (i < exec.size() && (exec[i] == ' ' || exec[i] == '\t' || exec[i] == '\n')) ++i;
-    if (i >= exec.size()) break;
+  for (const std::string& a : raw) {
     Token t;
-    bool any = false;
-    while (i < exec.size() && exec[i] != ' ' && exec[i] != '\t' && exec[i] != '\n') {
-      const char c = exec[i];
-      if (c == '"') {
-        any = true;
-        ++i;
-        bool closed = false;
-        while (i < exec.size()) {
-          if (exec[i] == '\\' && i + 1 < exec.size() &&
-              std::string("\"`$\\").find(exec[i + 1]) != std::string::npos) {
-            t.text += exec[i + 1];
-            i += 2;
-          } else if (exec[i] == '"') {
-            closed = true;
-            ++i;
-            break;
-          } else {
-            t.text += exec[i++];
-          }
-        }
-        if (!closed) return std::nullopt;
-      } else if (c == '%' && i + 1 < exec.size()) {
-        const char code = exec[i + 1];
-        i += 2;
-        if (code == '%') {
-          t.text += '%';
-          any = true;
-        } else if (code == 'f' || code == 'F' || code == 'u' || code == 'U') {
-          t.text += "%1";
-          t.takesFile = true;
-          any = true;
-        }
-        // Every other field code (%i %c %k and the deprecated ones) is dropped.
-      } else {
-        t.text += c;
-        any = true;
-        ++i;
+    bool onlyCodes = !a.empty();
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      if (a[k] != '%' || k + 1 == a.size()) {
+        t.text += a[k];
+        onlyCodes = false;
+        continue;
       }
+      const char code = a[++k];
+      if (code == '%') {
+        t.text += '%';
+        onlyCodes = false;
+      } else if (code == 'f' || code == 'F' || code == 'u' || code == 'U') {
+        t.text += "%1";
+        t.takesFile = true;
+        onlyCodes = false;
+      }
+      // Every other field code (%i %c %k and the deprecated ones) is dropped.
     }
-    if (any) tokens.push_back(std::move(t));
+    if (!onlyCodes) tokens.push_back(std::move(t));
   }
   if (tokens.empty()) return std::nullopt;
   bool takesFile = false;
