@@ -260,9 +260,9 @@ TEST(RemoveInstalledItems, PiecesOfAnOverlongLineAreNotActedOn) {
   std::vector<std::string> pieces;
   char buf[InstallLog::kLineBufferSize];
   while (ReadLogLine(buf, InstallLog::kLineReadSize, f)) pieces.push_back(buf);
-  ASSERT_EQ(pieces.size(), 3u);
-  EXPECT_EQ(pieces[0], "File:" + victim.string());
-  EXPECT_EQ(pieces[1], "File:" + other.string());
+  ASSERT_EQ(pieces.size(), 4u);  // "Name:", the two pieces, the next line
+  EXPECT_EQ(pieces[1], "File:" + victim.string());
+  EXPECT_EQ(pieces[2], "File:" + other.string());
   EXPECT_EQ(RemoveInstalledItems(f, 0), 0);
   std::fclose(f);
 

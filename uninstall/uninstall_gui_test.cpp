@@ -126,16 +126,16 @@ TEST(UninstallerDialogs, FirstQuestionIsARealDialogWithNoAsDefault) {
   for (char** e = environ; *e; ++e) {
     const std::string s = *e;
     if (s.rfind("DISPLAY=", 0) == 0 || s.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-        s.rfind("QLX_MESSAGEBOX_ANSWERS=", 0) == 0 || s.rfind("ASAN_OPTIONS=", 0) == 0)
+        s.rfind("QLX_MESSAGEBOX_ANSWERS=", 0) == 0 || s.rfind("LSAN_OPTIONS=", 0) == 0)
       continue;
     env.push_back(s);
   }
   env.push_back("DISPLAY=" + display);
   env.push_back("GSETTINGS_BACKEND=memory");
   env.push_back("NO_AT_BRIDGE=1");
-  // GTK and its libraries keep allocations to the end of the process; only
-  // leak detection is off for this dialog process, the rest of ASan stays on.
-  env.push_back("ASAN_OPTIONS=detect_leaks=0");
+  // In a sanitizer build: fontconfig, loaded by GTK, keeps its cache to the
+  // end of the process; leaks anywhere else still count.
+  env.push_back(std::string("LSAN_OPTIONS=suppressions=") + QLX_LSAN_SUPPRESSIONS);
 
   Process uninstaller(Spawn({QLX_UNINSTALLER_PATH, log.string()}, env, "",
                             (scratch / "uninstall.err").string()));
