@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "crypto/md5.h"
 
@@ -55,7 +56,10 @@ inline int FoldBytes(const unsigned char* in, std::size_t count, unsigned char* 
 
 std::int64_t DigestTextMode(std::FILE* file, Md5& md5, std::int64_t limit, std::int64_t total,
                             unsigned char digestOut[16]) {
-  static thread_local unsigned char block[kTextReadBlock];
+  // Per call, not static: the progress hook lets other work run in the
+  // middle of a digest, and that work may digest too.
+  std::unique_ptr<unsigned char[]> blockBuffer(new unsigned char[kTextReadBlock]);
+  unsigned char* const block = blockBuffer.get();
   unsigned char canon[kTextBatch];
   int len = 0;
   unsigned prevVisible = 1;
@@ -97,7 +101,8 @@ std::int64_t DigestTextMode(std::FILE* file, Md5& md5, std::int64_t limit, std::
 // calls.
 std::int64_t DigestBinaryMode(std::FILE* file, Md5& md5, std::int64_t limit, std::int64_t total,
                               unsigned char digestOut[16]) {
-  static thread_local unsigned char chunk[kBinaryChunk];
+  std::unique_ptr<unsigned char[]> chunkBuffer(new unsigned char[kBinaryChunk]);
+  unsigned char* const chunk = chunkBuffer.get();
   std::int64_t done = 0;
   while (done < limit && !std::feof(file) && !std::ferror(file)) {
     const std::size_t chunkWant = static_cast<std::size_t>(std::min(limit - done, kBinaryChunk));

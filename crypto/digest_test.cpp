@@ -150,27 +150,39 @@ TEST_F(DigestFileTest, TextModeProgressAndAbort) {
   EXPECT_EQ(reports.size(), 1u);
 }
 
+// Binary mode reads 2000-byte blocks (handed out from larger reads of whole
+// blocks): a file that ends inside a block returns its length, one that ends
+// exactly at a block boundary before the limit gets an empty read (-3). The
+// cases around 64000 bytes cross the larger reads' boundary.
 TEST_F(DigestFileTest, BinaryModeBlocksShortFilesAndBoundaries) {
   std::string data;
-  for (int i = 0; i < 7000; ++i) data += static_cast<char>(i * 7 + i / 256);
+  for (int i = 0; i < 140000; ++i) data += static_cast<char>(i * 7 + i / 256);
 
   const struct {
     std::size_t fileSize;
     std::int64_t limit, result;
+    std::size_t reports;
   } cases[] = {
-      {7000, 7000, 7000},
-      {7000, 5000, 5000},  // the limit ends the digest
-      {7000, 1, 1},
-      {4500, 7000, 4500},                // the file ends inside a block
-      {4000, 7000, kDigestEmptyRead},    // ... exactly at a block boundary
-      {0, 1, kDigestEmptyRead},          // empty file
-      {4000, 4000, 4000},
+      {7000, 7000, 7000, 4},
+      {7000, 5000, 5000, 3},  // the limit ends the digest
+      {7000, 1, 1, 1},
+      {4500, 7000, 4500, 3},              // the file ends inside a block
+      {4000, 7000, kDigestEmptyRead, 3},  // ... exactly at a block boundary
+      {0, 1, kDigestEmptyRead, 1},        // empty file
+      {4000, 4000, 4000, 2},
+      {64000, 70000, kDigestEmptyRead, 33},
+      {66000, 70000, kDigestEmptyRead, 34},
+      {65000, 70000, 65000, 33},
+      {140000, 128001, 128001, 65},
+      {139999, 1 << 30, 139999, 70},
+      {140000, 1 << 30, kDigestEmptyRead, 71},
   };
   for (const auto& c : cases) {
     reports.clear();
     const std::string file = data.substr(0, c.fileSize);
     FileDigest d = DigestOf(file, c.limit, 0);
     EXPECT_EQ(d.result, c.result) << c.fileSize << "/" << c.limit;
+    EXPECT_EQ(reports.size(), c.reports) << c.fileSize << "/" << c.limit;
     if (c.result >= 0) {
       EXPECT_EQ(d.digest, Md5Of(file.substr(0, static_cast<std::size_t>(c.result))));
     }
@@ -179,7 +191,7 @@ TEST_F(DigestFileTest, BinaryModeBlocksShortFilesAndBoundaries) {
   // Reports before each 2000-byte block with the count before it; the total
   // is the limit when smaller than the file.
   reports.clear();
-  DigestOf(data, 5000, 0);
+  DigestOf(data.substr(0, 7000), 5000, 0);
   const std::vector<std::pair<std::int64_t, std::int64_t>> expect = {{0, 5000}, {2000, 5000}, {4000, 5000}};
   EXPECT_EQ(reports, expect);
 }
