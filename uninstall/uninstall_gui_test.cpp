@@ -67,7 +67,8 @@ int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
   const auto until = std::chrono::steady_clock::now() + limit;
   do {
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     std::this_thread::sleep_for(50ms);
   } while (std::chrono::steady_clock::now() < until);
   return -1;
@@ -145,7 +146,8 @@ TEST(UninstallerDialogs, FirstQuestionIsARealDialogWithNoAsDefault) {
   for (int i = 0; i < 300 && window.empty(); ++i) {
     std::this_thread::sleep_for(100ms);
     const std::string found =
-        Capture({xdotool, "search", "--onlyvisible", "--name", "^Uninstalling Quillseal Verifier$"}, env, scratch);
+        Capture({xdotool, "search", "--onlyvisible", "--name", "^Uninstalling Quillseal Verifier$"},
+                env, scratch);
     if (!found.empty()) window = found.substr(0, found.find('\n'));
   }
   ASSERT_FALSE(window.empty()) << "no dialog came up; its stderr:\n"
@@ -153,7 +155,8 @@ TEST(UninstallerDialogs, FirstQuestionIsARealDialogWithNoAsDefault) {
 
   // A picture for a person to look at.
   if (const std::string import = FindProgram("import"); !import.empty()) {
-    Capture({import, "-window", "root", (testing::BuildDir() / "uninstall-question.png").string()}, env, scratch);
+    Capture({import, "-window", "root", (testing::BuildDir() / "uninstall-question.png").string()},
+            env, scratch);
   }
 
   Capture({xdotool, "windowfocus", "--sync", window}, env, scratch);

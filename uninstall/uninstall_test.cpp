@@ -274,7 +274,8 @@ TEST(UninstallerProgram, SecondAnswerDecidesOnTheUserKeys) {
     const ProcessResult r = RunProgram(args, c.answers, testing::FreshDir("cwd"));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.Boxes(), 2) << r.err;
-    EXPECT_TRUE(r.ShowedBox("Removing User Preference Settings?", "Do you want to remove the user preference settings?"));
+    EXPECT_TRUE(r.ShowedBox("Removing User Preference Settings?",
+                            "Do you want to remove the user preference settings?"));
     EXPECT_TRUE(in.GeneralGone()) << r.err;
     EXPECT_EQ(Installation::UserKeysPresent(), c.userKeysLeft);
     EXPECT_EQ(Registry::GetString(RootKey::HKCU, kUserKeys[0], "HomeDir").has_value(),
@@ -323,8 +324,10 @@ TEST(UninstallerProgram, MissingOrNamelessLogGivesItsBoxAndStays) {
   const Case cases[] = {
       {"", "", "Cannot Open Uninstallation Script File", false},
       {"empty.lst", "", "Error reading Uninstallation Script File", true},
-      {"noname.lst", "File:" + victim.string() + "\r\nName:X\r\n", "Error reading Uninstallation Script File", true},
-      {"lower.lst", "name:X\r\nFile:" + victim.string() + "\r\n", "Error reading Uninstallation Script File", true},
+      {"noname.lst", "File:" + victim.string() + "\r\nName:X\r\n",
+       "Error reading Uninstallation Script File", true},
+      {"lower.lst", "name:X\r\nFile:" + victim.string() + "\r\n",
+       "Error reading Uninstallation Script File", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
