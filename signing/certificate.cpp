@@ -28,13 +28,19 @@ bool BeginsWith(const std::string& s, std::string_view prefix) {
 
 // One read as the C library's line reader does it with a 500-byte buffer:
 // up to 499 characters, ending after an LF. The piece is the text up to a
-// NUL, as the C string it lands in. False at end of data or on a read error
-// before any character.
-bool ReadPiece(std::FILE* stream, std::string& piece) {
+// NUL, as the C string it lands in. *endsLine is false only when the read
+// stopped at its 499 characters with more of the line to come. False at end
+// of data or on a read error before any character.
+bool ReadPiece(std::FILE* stream, std::string& piece, bool* endsLine) {
   piece.clear();
+  *endsLine = true;
   bool any = false;
   bool cut = false;
-  for (int n = 0; n < kPieceBuffer - 1; ++n) {
+  for (int n = 0;; ++n) {
+    if (n == kPieceBuffer - 1) {
+      *endsLine = false;
+      break;
+    }
     const int c = std::fgetc(stream);
     if (c == EOF) {
       if (std::ferror(stream)) return false;
@@ -45,14 +51,21 @@ bool ReadPiece(std::FILE* stream, std::string& piece) {
     if (!cut) piece.push_back(static_cast<char>(c));
     if (c == '\n') break;
   }
-  if (!any) return false;
-  // Every piece is handed on as one line with a CR LF end.
-  if (piece.empty() || piece.back() != '\n') {
-    piece += "\r\n";
-  } else if (piece.size() < 2 || piece[piece.size() - 2] != '\r') {
-    piece.insert(piece.size() - 1, 1, '\r');
+  return any;
+}
+
+// Gives the line that begins at `lineStart` a CR LF end: a lone LF gets its
+// CR, a line without LF gets both.
+void EndLine(std::string& out, std::size_t lineStart) {
+  if (out.size() == lineStart || out.back() != '\n') {
+    out += "\r\n";
+  } else if (out.size() - lineStart < 2 || out[out.size() - 2] != '\r') {
+    out.insert(out.size() - 1, 1, '\r');
   }
-  return true;
+}
+
+bool LineBeginsWith(const std::string& out, std::size_t lineStart, std::string_view prefix) {
+  return out.size() - lineStart >= prefix.size() && out.compare(lineStart, prefix.size(), prefix) == 0;
 }
 
 std::uint32_t BigEndian32(const unsigned char* p) {
@@ -83,19 +96,43 @@ std::ptrdiff_t PastLineEnd(std::string_view t, std::ptrdiff_t at) {
 
 }  // namespace
 
+// Lines are read whole (in pieces of at most 499 characters, joined without
+// a line end between them), so that a long line of a certificate keeps its
+// text and its signature still checks.
 int ReadNextCertificate(std::FILE* stream, std::string& out) {
   out.clear();
   std::string piece;
+  bool endsLine = true;
+  // Skip lines up to the header; only the first piece of a line is needed
+  // to judge it (the header is far shorter than a piece).
   for (;;) {
-    if (!ReadPiece(stream, piece)) return std::ferror(stream) ? kCertReadError : kCertEndOfData;
+    if (!ReadPiece(stream, piece, &endsLine)) return std::ferror(stream) ? kCertReadError : kCertEndOfData;
     if (BeginsWith(piece, kHeader)) break;
+    while (!endsLine) {
+      if (!ReadPiece(stream, piece, &endsLine)) return std::ferror(stream) ? kCertReadError : kCertEndOfData;
+    }
   }
   out = piece;
+  std::size_t lineStart = 0;
+  bool lineOpen = !endsLine;
+  if (!lineOpen) EndLine(out, lineStart);
   for (;;) {
-    if (!ReadPiece(stream, piece)) return kCertUnterminated;
+    if (!ReadPiece(stream, piece, &endsLine)) {
+      // The data ends; a line still open ends with it.
+      if (lineOpen) {
+        EndLine(out, lineStart);
+        if (LineBeginsWith(out, lineStart, kEnd)) return kCertRead;
+      }
+      return kCertUnterminated;
+    }
     if (out.size() >= kMaxCertificateText) return kCertTooLong;
+    if (!lineOpen) lineStart = out.size();
     out += piece;
-    if (BeginsWith(piece, kEnd)) return kCertRead;
+    lineOpen = !endsLine;
+    if (!lineOpen) {
+      EndLine(out, lineStart);
+      if (LineBeginsWith(out, lineStart, kEnd)) return kCertRead;
+    }
   }
 }
 
