@@ -116,23 +116,27 @@ void AppendQuoted(std::string* out, const std::string& s) {
   *out += '"';
 }
 
+void AppendValueLine(std::string* out, const RegValue& v) {
+  if (v.name.empty()) *out += '@';
+  else AppendQuoted(out, v.name);
+  switch (v.type) {
+    case ValueType::String: *out += "=sz:"; AppendQuoted(out, v.text); break;
+    case ValueType::ExpandString: *out += "=expand_sz:"; AppendQuoted(out, v.text); break;
+    case ValueType::Dword: {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%08x", v.dword);
+      *out += "=dword:";
+      *out += buf;
+      break;
+    }
+  }
+}
+
 void Serialize(const Node& n, const std::string& path, std::string* out) {
   if (!path.empty() || !n.values.empty()) {
     *out += "\n[" + path + "]\n";
     for (const auto& [key, v] : n.values) {
-      if (v.name.empty()) *out += '@';
-      else AppendQuoted(out, v.name);
-      switch (v.type) {
-        case ValueType::String: *out += "=sz:"; AppendQuoted(out, v.text); break;
-        case ValueType::ExpandString: *out += "=expand_sz:"; AppendQuoted(out, v.text); break;
-        case ValueType::Dword: {
-          char buf[16];
-          std::snprintf(buf, sizeof buf, "%08x", v.dword);
-          *out += "=dword:";
-          *out += buf;
-          break;
-        }
-      }
+      AppendValueLine(out, v);
       *out += '\n';
     }
   }
@@ -571,6 +575,12 @@ bool SetValueImpl(RootKey root, const std::string& path, RegValue value) {
 }
 
 }  // namespace
+
+std::string FormatValueLine(const RegValue& value) {
+  std::string out;
+  AppendValueLine(&out, value);
+  return out;
+}
 
 const char* RootName(RootKey root) {
   switch (root) {

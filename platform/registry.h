@@ -64,6 +64,9 @@ struct RegValue {
   std::uint32_t dword = 0;  // Dword
 };
 
+// The line the root's file holds for a value: @=sz:"..." or "Name"=dword:00000001.
+std::string FormatValueLine(const RegValue& value);
+
 class Registry {
  public:
   // True when the key exists (the root itself always exists).
