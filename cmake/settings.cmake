@@ -30,6 +30,17 @@ if(NOT QLX_DES_IV MATCHES "^[0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa
 endif()
 string(REGEX REPLACE "([0-9A-Fa-f][0-9A-Fa-f])" "0x\\1, " QLX_DES_IV_BYTES "${QLX_DES_IV}")
 
+# The Signature ID Server's query base: scheme and host, ending in a slash; the
+# verifier appends "cgi-bin/idsearch.cgi?ID=...". The default lies in the
+# reserved ".example" domain, so that an unconfigured build never sends a
+# signature ID to a host nobody chose. A string value "IDServerURL" in the
+# verifier's settings overrides it at run time.
+set(QLX_ID_SERVER_URL "https://ids.quillseal.example/" CACHE STRING
+    "Signature ID Server query base (http:// or https://, ending in /)")
+if(NOT QLX_ID_SERVER_URL MATCHES "^https?://[^ \"\\]+/$")
+  message(FATAL_ERROR "QLX_ID_SERVER_URL must be an http(s) URL ending in /, not '${QLX_ID_SERVER_URL}'")
+endif()
+
 set(QLX_SETTINGS_HEADER_DIR "${CMAKE_BINARY_DIR}/generated")
 file(MAKE_DIRECTORY ${QLX_SETTINGS_HEADER_DIR})
 configure_file(${CMAKE_SOURCE_DIR}/cmake/qlx_settings.h.in
