@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <tuple>
@@ -11,6 +12,13 @@
 #include <vector>
 
 namespace qlx {
+
+// Readable statuses in failure messages.
+void PrintTo(InflateStatus s, std::ostream* os) {
+  static const char* const names[] = {"Ok", "DataError", "ReadError", "EndOfInput", "WriteError", "NoMemory"};
+  *os << names[static_cast<int>(s)];
+}
+
 namespace {
 
 // ---- the decoder's two ends, in memory
@@ -600,9 +608,13 @@ TEST(InflateTest, HandMadeStreams) {
        InflateStatus::DataError, ""},
       {"repeat running past the declared lengths",
        [](StreamWriter& w) {
+         // 'a' and end of block 1 bit each (a complete code), then 11 zeros
+         // where only the one distance length remains; the block itself
+         // would be fine.
          w.BlockHeader(true, 2);
-         // 97 zeros, 'a' = 1, 158 zeros, then 138 zeros where 2 remain.
-         DynamicHeader(w, 257, 1, FullClCode(), {{18, 86}, {1}, {18, 127}, {17, 6}, {18, 127}});
+         DynamicHeader(w, 257, 1, FullClCode(), {{18, 86}, {1}, {18, 127}, {18, 9}, {1}, {18, 0}});
+         w.Code(0, 1);
+         w.Code(1, 1);
        },
        InflateStatus::DataError, ""},
       {"literal/length code over-subscribed",
