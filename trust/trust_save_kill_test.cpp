@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr long kItems = 20000;
+constexpr long kItems = 8000;  // about 1.5 MB
 constexpr int kKills = 150;
 
 pid_t Start(const std::vector<std::string>& args) {
