@@ -20,9 +20,12 @@ function(qlx_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
+  set(props TIMEOUT ${T_TIMEOUT})
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
-               ENVIRONMENT "QLX_REFERENCE_DIR=${QLX_REFERENCE_DIR};QLX_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES ${props})
 endfunction()

@@ -51,7 +51,7 @@ fs::path FreshDir(const std::string& hint) {
 
 std::optional<fs::path> ReferenceDir() {
   const char* dir = std::getenv("QLX_REFERENCE_DIR");
-  if (!dir || !*dir) return std::nullopt;
+  if (!dir || !*dir) dir = QLX_DEFAULT_REFERENCE_DIR;
   fs::path p(dir);
   if (!fs::exists(p / "manifest.json")) return std::nullopt;
   return p;
@@ -59,7 +59,7 @@ std::optional<fs::path> ReferenceDir() {
 
 fs::path BuildDir() {
   const char* dir = std::getenv("QLX_BUILD_DIR");
-  return dir && *dir ? fs::path(dir) : fs::current_path();
+  return dir && *dir ? fs::path(dir) : fs::path(QLX_DEFAULT_BUILD_DIR);
 }
 
 std::string ReadFileBytes(const fs::path& p) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "platform/testing/registry_folder.h"
 #include "testing/test_world.h"
 
 namespace qlx {
@@ -12,12 +13,27 @@ namespace fs = std::filesystem;
 
 std::string Slash(const fs::path& p) { return p.string() + "/"; }
 
-TEST(AppStartup, FirstRunMakesTheProfileAndCopiesTheInstalledList) {
+// Each test starts as a new user: its own home folder and registry.
+class AppStartup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string home = testing::FreshDir("home").string();
+    previousHome_ = std::getenv("HOME");
+    setenv("HOME", home.c_str(), 1);
+  }
+  void TearDown() override { setenv("HOME", previousHome_.c_str(), 1); }
+
+ private:
+  testing::ScopedRegistryFolder registry_;
+  std::string previousHome_;
+};
+
+TEST_F(AppStartup, FirstRunMakesTheProfileAndCopiesTheInstalledList) {
   const fs::path install = testing::FreshDir("install");
   testing::WriteFileBytes(install / "trust.db", std::string("\0\0", 2));
   const std::string user = platform::UserName().value();
 
-  AppStartup first;
+  qlx::AppStartup first;
   first.FindFolders((install / "qlver").string(), true);
   EXPECT_EQ(first.folders.homeDir, Slash(install));
   EXPECT_TRUE(first.folders.firstRun);
@@ -44,7 +60,7 @@ TEST(AppStartup, FirstRunMakesTheProfileAndCopiesTheInstalledList) {
 
   // A later start reads the profile folder and copies nothing.
   testing::WriteFileBytes(install / user / "trust.db", "changed by the user");
-  AppStartup second;
+  qlx::AppStartup second;
   second.FindFolders((install / "qlver").string(), true);
   EXPECT_FALSE(second.folders.firstRun);
   EXPECT_EQ(second.folders.userProfDir, Slash(install / user));
@@ -54,9 +70,9 @@ TEST(AppStartup, FirstRunMakesTheProfileAndCopiesTheInstalledList) {
   EXPECT_EQ(second.settings.defInputDir, "/somewhere/");
 }
 
-TEST(AppStartup, FindingWithoutCreatingChangesNothingOnDisk) {
+TEST_F(AppStartup, FindingWithoutCreatingChangesNothingOnDisk) {
   const fs::path install = testing::FreshDir("install-ro");
-  AppStartup s;
+  qlx::AppStartup s;
   s.FindFolders((install / "qlcheck").string(), false);
   s.FindOutputFoldersAndSettings(false);
   EXPECT_TRUE(fs::is_empty(install));
@@ -66,8 +82,8 @@ TEST(AppStartup, FindingWithoutCreatingChangesNothingOnDisk) {
   EXPECT_EQ(s.folders.trustListPath, (install / "trust.db").string());
 }
 
-TEST(AppStartup, OnlyVisibleNonEmptyFilesInTheAutoCheckFolderAsk) {
-  AppStartup s;
+TEST_F(AppStartup, OnlyVisibleNonEmptyFilesInTheAutoCheckFolderAsk) {
+  qlx::AppStartup s;
   s.FindFolders((testing::FreshDir("install-ac") / "qlver").string(), true);
   const fs::path ac = s.folders.autoCheckDir;
   fs::create_directories(ac / "sub");
@@ -82,12 +98,12 @@ TEST(AppStartup, OnlyVisibleNonEmptyFilesInTheAutoCheckFolderAsk) {
   EXPECT_EQ(q.substr(q.size() - 70), "\n\nDo you want to continue and lose all files in the auto-check folder?");
 }
 
-TEST(AppStartup, AnEarlyEndWritesOnlyTheFirstThreeSettings) {
+TEST_F(AppStartup, AnEarlyEndWritesOnlyTheFirstThreeSettings) {
   const fs::path install = testing::FreshDir("install-no");
   const platform::Profile profile = VerifierProfile();
   profile.WriteProfileInt(kSettingsSection, "RecoverChkRun", 0);
   profile.WriteProfileString(kSettingsSection, "DefInputDir", "/kept/");
-  AppStartup s;
+  qlx::AppStartup s;
   s.FindFolders((install / "qlver").string(), true);
   s.WriteSettings();  // the user answered No: the settings were never read
   EXPECT_EQ(profile.GetProfileString(kSettingsSection, "HomeDir"), Slash(install));
@@ -98,9 +114,9 @@ TEST(AppStartup, AnEarlyEndWritesOnlyTheFirstThreeSettings) {
   EXPECT_EQ(profile.GetProfileString(kSettingsSection, "DefOutputDir", "none"), "none");
 }
 
-TEST(AppStartup, HomeDirOfQuotedAndOverlongProgramPaths) {
-  EXPECT_EQ(AppStartup::HomeDirOf("\"/opt/Q L X/qlver\""), "/opt/Q L X/");
-  EXPECT_EQ(AppStartup::HomeDirOf("/" + std::string(300, 'a') + "/qlver"), "");
+TEST_F(AppStartup, HomeDirOfQuotedAndOverlongProgramPaths) {
+  EXPECT_EQ(qlx::AppStartup::HomeDirOf("\"/opt/Q L X/qlver\""), "/opt/Q L X/");
+  EXPECT_EQ(qlx::AppStartup::HomeDirOf("/" + std::string(300, 'a') + "/qlver"), "");
 }
 
 }  // namespace

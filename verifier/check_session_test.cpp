@@ -87,6 +87,7 @@ TEST(CheckSession, EmptyCertificateSectionIsAPlainReport) {
 TEST(CheckSession, SignerInformation) {
   Session s("signer");
   SignedFileParts parts;
+  parts.certLetter = 'U';
   parts.certData = testing::MakeSignerInfoBlock("Jane Q. Signer", "Example Works\r\nSpringfield");
   s.Check(parts);
   ASSERT_EQ(s.lastOutcome.report, OutcomeReport::SignerReport);
@@ -98,6 +99,7 @@ TEST(CheckSession, SignerInformation) {
 TEST(CheckSession, CertificateDataThatIsNoSignerBlockIsUnsigned) {
   Session s("nosigner");
   SignedFileParts parts;
+  parts.certLetter = 'U';
   parts.certData = "no block in here\r\n";
   s.Check(parts);
   EXPECT_EQ(s.lastOutcome.report, OutcomeReport::ErrorReport);
@@ -191,7 +193,10 @@ TEST(CheckSession, ExpiredNotaryKeyWithCurrentCertificateIsCountedNowhere) {
 TEST(CheckSession, OriginalNotWrittenIsAnIoError) {
   Session s("noorig");
   s.originalTemp = (s.dir / "no-such-folder" / "ori").string();
-  s.Check(SignedFileParts{});
+  SignedFileParts parts;  // with certificate data: a letter N would end as a plain report first
+  parts.certLetter = 'U';
+  parts.certData = testing::MakeSignerInfoBlock("Jane", "text");
+  s.Check(parts);
   EXPECT_EQ(s.lastResult, 0);
   EXPECT_EQ(s.lastOutcome.report, OutcomeReport::ErrorReport);
   EXPECT_EQ(s.lastOutcome.errorCode, -1);

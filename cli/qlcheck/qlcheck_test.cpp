@@ -54,16 +54,24 @@ TEST(Qlcheck, AgreesWithEveryReferenceCase) {
       EXPECT_EQ(outcome.Str("report"), expected);
     }
     for (const char* key : {"signatureId", "originalName"}) {
-      if (c.Find(key)) EXPECT_EQ(record.Str(key), c.Str(key)) << key;
+      if (c.Find(key)) {
+        EXPECT_EQ(record.Str(key), c.Str(key)) << key;
+      }
     }
     for (const char* key : {"signedOn", "serialNumber", "fileAttributes", "typeFlags"}) {
-      if (c.Find(key)) EXPECT_EQ(record.Int(key), c.Int(key)) << key;
+      if (c.Find(key)) {
+        EXPECT_EQ(record.Int(key), c.Int(key)) << key;
+      }
     }
     for (const char* key : {"signerName", "signerText"}) {
-      if (c.Find(key)) EXPECT_EQ(outcome.Str(key), c.Str(key)) << key;
+      if (c.Find(key)) {
+        EXPECT_EQ(outcome.Str(key), c.Str(key)) << key;
+      }
     }
     for (const char* key : {"validCount", "expiredCount", "notYetValidCount"}) {
-      if (c.Find(key)) EXPECT_EQ(outcome.Int(key), c.Int(key)) << key;
+      if (c.Find(key)) {
+        EXPECT_EQ(outcome.Int(key), c.Int(key)) << key;
+      }
     }
     if (const JsonValue* ids = c.Find("notaryIds")) {
       const auto& certs = At(outcome, "certificates").items;
@@ -117,12 +125,14 @@ TEST(Qlcheck, WritesTheOriginalWhereAsked) {
   const fs::path dir = testing::FreshDir("qlcheck-orig");
   testing::SignedFileParts parts;
   parts.original = "the original\r\n";
+  parts.certLetter = 'U';
+  parts.certData = testing::MakeSignerInfoBlock("Jane", "text");
   testing::WriteFileBytes(dir / "f.txt", testing::MakeSignedFile(parts).bytes);
   const auto run = Qlcheck({"--original", (dir / "out.txt").string(), "--certificates=" + (dir / "cert").string(),
                             (dir / "f.txt").string()});
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(testing::ReadFileBytes(dir / "out.txt"), "the original\r\n");
-  EXPECT_TRUE(fs::exists(dir / "cert"));
+  EXPECT_NE(testing::ReadFileBytes(dir / "cert").find("Name:Jane"), std::string::npos);
 }
 
 TEST(Qlcheck, UsageErrors) {
