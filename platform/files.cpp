@@ -387,10 +387,19 @@ bool FolderWritable(const std::string& folder) {
 
 std::string XdgDataHome() {
   const char* v = std::getenv("XDG_DATA_HOME");
-  if (v && *v == '/') return v;
-  std::string home = HomeFolder();
-  if (!home.empty() && home.back() == '/') home.pop_back();
-  return home + "/.local/share";
+  if (v && *v == kSep) {
+    std::string s = v;
+    while (s.size() > 1 && s.back() == kSep) s.pop_back();
+    return s;
+  }
+  return HomeFolder() + ".local/share";
+}
+
+std::string DefaultTestFolder() { return HomeFolder() + "QLXtest/"; }
+
+std::string PerUserFolder(const std::string& homeDir, const std::string& user) {
+  if (!homeDir.empty() && FolderWritable(homeDir)) return WithFinalSep(homeDir) + user + kSep;
+  return XdgDataHome() + "/quillseal/" + user + kSep;
 }
 
 }  // namespace qlx::platform

@@ -113,5 +113,11 @@ std::optional<std::string> UserName();
 bool FolderWritable(const std::string& folder);
 // $XDG_DATA_HOME, default ~/.local/share, without a final "/".
 std::string XdgDataHome();
+// The default test folder: the home folder (in the part of a drive root) + "QLXtest/".
+std::string DefaultTestFolder();
+// The per-user folder for a program folder `homeDir` (ending in "/"):
+// `homeDir` + `user` + "/" when `homeDir` is writable (a per-user
+// installation), otherwise XdgDataHome() + "/quillseal/" + `user` + "/".
+std::string PerUserFolder(const std::string& homeDir, const std::string& user);
 
 }  // namespace qlx::platform

@@ -318,5 +318,32 @@ TEST(Places, TempWindowsHomeUser) {
   EXPECT_FALSE(user->empty());
 }
 
+TEST(Places, DataHomeAndWritableFolders) {
+  const fs::path dir = FreshDir("places");
+  ScopedEnv home("HOME", (dir / "home").c_str());
+  {
+    ScopedEnv data("XDG_DATA_HOME", (dir / "data").c_str());
+    EXPECT_EQ(XdgDataHome(), (dir / "data").string());
+  }
+  {
+    ScopedEnv data("XDG_DATA_HOME", "relative/is/ignored");
+    EXPECT_EQ(XdgDataHome(), (dir / "home").string() + "/.local/share");
+  }
+  fs::create_directories(dir / "prog");
+  WriteFileBytes(dir / "file", "x");
+  EXPECT_TRUE(FolderWritable((dir / "prog").string()));
+  EXPECT_TRUE(FolderWritable((dir / "prog").string() + "/"));
+  EXPECT_FALSE(FolderWritable((dir / "none").string()));
+  EXPECT_FALSE(FolderWritable((dir / "file").string()));
+
+  EXPECT_EQ(DefaultTestFolder(), (dir / "home").string() + "/QLXtest/");
+  EXPECT_EQ(PerUserFolder((dir / "prog").string() + "/", "ann"), (dir / "prog").string() + "/ann/");
+  EXPECT_EQ(PerUserFolder((dir / "prog").string(), "ann"), (dir / "prog").string() + "/ann/");
+  // A program folder that is not there (or not writable) sends the user's files to the data home.
+  ScopedEnv data("XDG_DATA_HOME", (dir / "data/").c_str());
+  EXPECT_EQ(PerUserFolder((dir / "none").string() + "/", "ann"), (dir / "data").string() + "/quillseal/ann/");
+  EXPECT_EQ(PerUserFolder("", "ann"), (dir / "data").string() + "/quillseal/ann/");
+}
+
 }  // namespace
 }  // namespace qlx::platform
