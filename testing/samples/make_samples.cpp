@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "cli/sample_verify/samples.h"
+#include "testing/samples/samples.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
