@@ -39,7 +39,9 @@ int main(int argc, char** argv) {
   for (long g = first; saves < 0 || g < first + saves; ++g) {
     qlx::TrustedList list;
     // Every item of the previous generation is replaced (same IDs, new names).
-    list.Load(path, qlx::ListCodeCheck::Skip);
+    // The code is checked and written as the verifier does; after a kill
+    // between the rename and the code's write the load warns (on stderr).
+    list.Load(path);
     for (long i = 0; i < items; ++i) {
       if (!list.Add(GenerationItem(g, i))) return 1;
     }

@@ -171,6 +171,7 @@ std::string ListCodeText(const ListBlock& code) {
 ListLoadResult TrustedList::Load(const std::string& path, ListCodeCheck check) {
   ListLoadResult result;
   path_ = path;
+  codeCheck_ = check;
   listConstant_ = kListConstant;
   map_.RemoveAll();
   if (!platform::FileExists(path)) return result;
@@ -223,7 +224,8 @@ bool TrustedList::Save() {
     bool written = error.empty() && WriteTempBeside(path_, image, &tempPath, &error);
     // The code is taken from the very bytes that are renamed into place.
     ListBlock code{};
-    const int codeResult = written ? ListCodeOfFile(tempPath, &code) : 0;
+    const int codeResult =
+        written && codeCheck_ == ListCodeCheck::Check ? ListCodeOfFile(tempPath, &code) : 0;
     if (written && ::rename(tempPath.c_str(), path_.c_str()) != 0) {
       error = std::strerror(errno);
       ::unlink(tempPath.c_str());
@@ -238,7 +240,9 @@ bool TrustedList::Save() {
                            kListNotSavedTitle, platform::MbButtons::Ok, platform::MbIcon::Warning);
     } else {
       SyncFolder(FolderOf(path_));
-      if (codeResult != 0) {
+      if (codeCheck_ == ListCodeCheck::Skip) {
+        // Not the user's own list: its code is kept nowhere.
+      } else if (codeResult != 0) {
         ok = false;
         ShowWarning(kNoCodeText, kNoCodeTitle);
       } else if (!location_.profile.WriteProfileString(location_.section, location_.value,

@@ -79,7 +79,8 @@ constexpr int kListCannotOpen = -100;
 enum class ListCodeCheck {
   Check,  // the user's own list: a code mismatch warns
   Skip,   // a list named explicitly by the user of a tool: its code lives in
-          // no one's settings, so nothing is checked or shown about it
+          // no one's settings, so nothing is checked or shown about it, and
+          // Save writes the file but leaves the stored code alone
 };
 
 class TrustedList {
@@ -103,7 +104,9 @@ class TrustedList {
   // to disk, renamed over it), so it always holds the old or the new list.
   // When the file cannot be written, kListNotSavedTitle is shown, the old
   // file and "Option Pars" stay as they were, and false is returned; the code
-  // boxes (kNoCodeText, kCodeWriteText) also return false. Then, in every
+  // boxes (kNoCodeText, kCodeWriteText) also return false. A list loaded
+  // with ListCodeCheck::Skip gets no code: the stored one belongs to the
+  // user's own list. Then, in every
   // case, releases every item: the store is empty and unchanged afterwards.
   bool Save();
 
@@ -140,6 +143,7 @@ class TrustedList {
   TrustMap map_;
   std::string path_;
   bool unchanged_ = true;
+  ListCodeCheck codeCheck_ = ListCodeCheck::Check;
   ListBlock listConstant_{};
 };
 

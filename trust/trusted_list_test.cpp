@@ -340,6 +340,13 @@ TEST_F(TrustedListTest, SkippingTheCodeCheckShowsNothing) {
   EXPECT_EQ(list.Count(), 1u);
   EXPECT_FALSE(listWarningShown);
   EXPECT_TRUE(boxes_.Shown().empty());
+
+  // Saving such a list writes the file but not its code over the user's.
+  ASSERT_TRUE(list.Add(MakeItem("B", 2)));
+  EXPECT_TRUE(list.Save());
+  EXPECT_EQ(*StoredCode(), "00000000000000000000000000000000");
+  TrustedList again;
+  EXPECT_EQ(again.Load(path_, ListCodeCheck::Skip).itemsRead, 2u);
 }
 
 TEST_F(TrustedListTest, ReferenceListLoadsWithoutItsCode) {
