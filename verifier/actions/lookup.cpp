@@ -1,0 +1,91 @@
+#include "verifier/actions/lookup.h"
+
+#include <cstdio>
+
+#include "platform/files.h"
+#include "platform/messagebox.h"
+#include "platform/paths.h"
+#include "platform/xdg.h"
+#include "qlx_settings.h"
+#include "signing/signature_id.h"
+#include "verifier/app_folders.h"
+
+namespace qlx {
+
+const char* const kNoBrowserText =
+    "Cannot find your default web browser. You must have a browser, such Netscape Navigator or Microsoft Internet "
+    "Explorer, installed to connect to the Signature ID Server.";
+
+namespace {
+
+// The desktop's handler of web addresses, as a command template.
+std::string SchemeHandlerTemplate(const std::string& scheme) {
+  const auto app = platform::xdg::DefaultApplication("x-scheme-handler/" + scheme);
+  if (!app) return "";
+  const auto exec = platform::xdg::DesktopEntryExec(*app);
+  if (!exec) return "";
+  const auto tmpl = platform::xdg::ExecToCommandTemplate(*exec);
+  return tmpl ? *tmpl : std::string();
+}
+
+LookupOutcome OpenQuery(const std::string& url) {
+  LookupOutcome out;
+  out.url = url;
+  const std::string tmpl = FindBrowserTemplate();
+  if (tmpl.empty()) {
+    platform::MessageBox(kNoBrowserText, kNoBrowserTitle, platform::MbButtons::Ok, platform::MbIcon::Warning);
+    out.result = LookupResult::NoBrowser;
+    return out;
+  }
+  out.command = BrowserCommand(tmpl, url);
+  // In the verifier's own current folder: the browser is no document's program.
+  out.result = platform::StartCommand(out.command, platform::CurrentFolder()) ? LookupResult::Started
+                                                                              : LookupResult::StartFailed;
+  return out;
+}
+
+}  // namespace
+
+std::string IdServerBase() {
+  std::string base = VerifierProfile().GetProfileString(kSettingsSection, kIdServerUrlValue, "");
+  if (base.empty()) base = QLX_ID_SERVER_URL;
+  if (base.back() != '/') base += '/';
+  return base;
+}
+
+std::string IdServerQueryUrl(const std::string& base, const std::string& id, std::uint32_t serialNumber) {
+  char serial[16];
+  std::snprintf(serial, sizeof serial, "%X", static_cast<unsigned>(serialNumber));
+  return base + "cgi-bin/idsearch.cgi?ID=" + id + "&S=" + serial;
+}
+
+std::string FindBrowserTemplate() {
+  std::string tmpl = platform::FindTypeOpenCommand(".html");
+  if (tmpl.empty()) tmpl = platform::FindTypeOpenCommand(".htm");
+  if (tmpl.empty()) tmpl = SchemeHandlerTemplate("https");
+  if (tmpl.empty()) tmpl = SchemeHandlerTemplate("http");
+  return tmpl;
+}
+
+std::string BrowserCommand(const std::string& browserTemplate, const std::string& url) {
+  if (browserTemplate.find("%1") == std::string::npos) return browserTemplate + " " + url;
+  std::string command = browserTemplate;
+  std::size_t pos = 0;
+  while ((pos = command.find("%1", pos)) != std::string::npos) {
+    command.replace(pos, 2, url);
+    pos += url.size();
+  }
+  return command;
+}
+
+LookupOutcome LookUpSignature(const CheckSession& session) {
+  if (!session.builder.report.flags.canLookUp) return {};
+  const SignatureRecord& r = session.record;
+  return OpenQuery(IdServerQueryUrl(IdServerBase(), SignatureIdOf(r.modulus, r.validFrom, r.validTo), r.serialNumber));
+}
+
+LookupOutcome LookUpIssuer(const NotaryCertificate& certificate) {
+  return OpenQuery(IdServerQueryUrl(IdServerBase(), certificate.notaryId, certificate.serialNumber));
+}
+
+}  // namespace qlx

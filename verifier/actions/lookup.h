@@ -1,0 +1,56 @@
+// Looking a signature up in the Signature ID Server: the query URL and the
+// user's web browser started with it. The verifier itself sends nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "signing/certificate.h"
+#include "verifier/check_session.h"
+
+namespace qlx {
+
+// The settings value that overrides the built-in server base.
+inline constexpr const char* kIdServerUrlValue = "IDServerURL";
+
+// The server base, ending in "/": the string value "IDServerURL" of the
+// verifier's settings section when it is set and not empty (a "/" is added
+// when it lacks one), else the build's QLX_ID_SERVER_URL.
+std::string IdServerBase();
+
+// base + "cgi-bin/idsearch.cgi?ID=" + id + "&S=" + the serial number in
+// upper-case hexadecimal without leading zeros.
+std::string IdServerQueryUrl(const std::string& base, const std::string& id, std::uint32_t serialNumber);
+
+// The browser's command template: the open command of ".html", else of
+// ".htm", else the desktop's handler of https (then http) addresses; "" when
+// there is none.
+std::string FindBrowserTemplate();
+
+// The template with every "%1" replaced by the URL, left to right, the
+// inserted URL not scanned again; without "%1", the template, a blank and the URL.
+std::string BrowserCommand(const std::string& browserTemplate, const std::string& url);
+
+enum class LookupResult {
+  NotEnabled,   // LookUpSignature only: canLookUp is clear
+  NoBrowser,    // "Cannot find your default web browser..." was shown
+  Started,
+  StartFailed,  // the browser did not start (not reported to the user)
+};
+
+struct LookupOutcome {
+  LookupResult result = LookupResult::NotEnabled;
+  std::string url;
+  std::string command;
+};
+
+inline constexpr const char* kNoBrowserTitle = "Cannot find default web browser";
+extern const char* const kNoBrowserText;
+
+// Opens the query for the checked file's signature: the ID of the record's
+// key and period, and its serial number. Does nothing unless canLookUp.
+LookupOutcome LookUpSignature(const CheckSession& session);
+// Opens the query for a notary certificate's issuer: its notaryId and serial number.
+LookupOutcome LookUpIssuer(const NotaryCertificate& certificate);
+
+}  // namespace qlx

@@ -1,0 +1,156 @@
+// The ID-server query: its URL, the server base and its override, the
+// browser's command, and the browser started (a recording script) or missing.
+#include "verifier/actions/lookup.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "platform/testing/registry_folder.h"
+#include "platform/testing/scripted_messagebox.h"
+#include "qlx_settings.h"
+#include "signing/signature_id.h"
+#include "testing/signedfile/signed_file_writer.h"
+#include "testing/test_world.h"
+#include "verifier/actions/actions_test_util.h"
+#include "verifier/app_folders.h"
+
+namespace qlx {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MbAnswer;
+
+TEST(Lookup, TheQueryUrlCarriesTheIdAndTheSerialInUpperCaseHex) {
+  struct Case {
+    std::uint32_t serial;
+    const char* tail;
+  };
+  for (const Case c : {Case{0, "&S=0"}, Case{2748, "&S=ABC"}, Case{0x0000F00D, "&S=F00D"},
+                       Case{0xFFFFFFFF, "&S=FFFFFFFF"}}) {
+    EXPECT_EQ(IdServerQueryUrl("https://ids.test/", "0123456789ABCDEFGHJKLMNPQRSTUXYZ", c.serial),
+              std::string("https://ids.test/cgi-bin/idsearch.cgi?ID=0123456789ABCDEFGHJKLMNPQRSTUXYZ") + c.tail);
+  }
+}
+
+TEST(Lookup, TheServerBaseIsTheBuildSettingUnlessTheSettingsOverrideIt) {
+  testing::ScopedRegistryFolder registry;
+  const platform::Profile profile = VerifierProfile();
+  EXPECT_EQ(IdServerBase(), QLX_ID_SERVER_URL);
+  EXPECT_EQ(std::string(QLX_ID_SERVER_URL).back(), '/');
+
+  struct Case {
+    const char* stored;
+    std::string base;
+  };
+  for (const Case& c : {Case{"http://ids.intranet.test/", "http://ids.intranet.test/"},
+                        Case{"https://ids.intranet.test/qlx", "https://ids.intranet.test/qlx/"},
+                        Case{"", QLX_ID_SERVER_URL}}) {
+    ASSERT_TRUE(profile.WriteProfileString(kSettingsSection, kIdServerUrlValue, c.stored));
+    EXPECT_EQ(IdServerBase(), c.base);
+  }
+  // Only a string counts.
+  ASSERT_TRUE(profile.DeleteProfileEntry(kSettingsSection, kIdServerUrlValue));
+  ASSERT_TRUE(profile.WriteProfileInt(kSettingsSection, kIdServerUrlValue, 7));
+  EXPECT_EQ(IdServerBase(), QLX_ID_SERVER_URL);
+}
+
+TEST(Lookup, TheUrlGoesWhereTheTemplateSaysOrAfterIt) {
+  const std::string url = "https://ids.test/cgi-bin/idsearch.cgi?ID=X&S=1";
+  EXPECT_EQ(BrowserCommand("\"/opt/web browser/run\" \"%1\"", url), "\"/opt/web browser/run\" \"" + url + "\"");
+  EXPECT_EQ(BrowserCommand("/usr/bin/browser", url), "/usr/bin/browser " + url);
+  EXPECT_EQ(BrowserCommand("b %1 --again=%1", url), "b " + url + " --again=" + url);
+  // A "%1" inside the inserted URL is not replaced again.
+  EXPECT_EQ(BrowserCommand("b %1", "https://x/%1"), "b https://x/%1");
+}
+
+TEST(Lookup, TheBrowserIsTheHtmlThenTheHtmAssociationThenTheWebHandler) {
+  testing::ScopedRegistryFolder registry;
+  testing::BareDesktop desktop;
+  EXPECT_EQ(FindBrowserTemplate(), "");
+
+  // The desktop's handler of https addresses, when no file type is associated.
+  const fs::path apps = desktop.empty / "applications";
+  testing::WriteFileBytes(apps / "web.desktop",
+                          "[Desktop Entry]\nType=Application\nName=Web\nExec=/opt/web/run --new %u\n");
+  testing::WriteFileBytes(apps / "mimeinfo.cache", "[MIME Cache]\nx-scheme-handler/https=web.desktop;\n");
+  EXPECT_EQ(FindBrowserTemplate(), "/opt/web/run --new \"%1\"");
+
+  ASSERT_TRUE(testing::RegisterAssociation(".htm", "htmfile", "/opt/htm/browser \"%1\""));
+  EXPECT_EQ(FindBrowserTemplate(), "/opt/htm/browser \"%1\"");
+  ASSERT_TRUE(testing::RegisterAssociation(".html", "htmlfile", "/opt/html/browser %1"));
+  EXPECT_EQ(FindBrowserTemplate(), "/opt/html/browser %1");
+}
+
+// A checked file whose report offers the look-up.
+struct Checked : CheckSession {
+  fs::path dir = testing::FreshDir("lookup");
+  testing::ScopedRegistryFolder registry;
+  testing::BareDesktop desktop;
+  testing::SignedFileParts parts;
+  Checked() {
+    builder.isTrusted = [](const BigNum&, std::int32_t, std::int32_t) { return false; };
+    ReserveTemporaryFiles(dir.string() + "/");
+    parts.serialNumber = 2748;
+    currentFile = (dir / "signed.txt").string();
+    testing::WriteFileBytes(currentFile, testing::MakeSignedFile(parts).bytes);
+    EXPECT_TRUE(StartCheck());
+  }
+  ~Checked() { DeleteTemporaryFiles(); }
+};
+
+TEST(Lookup, TheSignatureLookupStartsTheBrowserWithTheSignaturesQuery) {
+  Checked s;
+  ASSERT_TRUE(s.builder.report.flags.canLookUp);
+  const fs::path record = s.dir / "args.txt";
+  testing::WriteRecordingScript(s.dir / "browser.sh", record);
+  ASSERT_TRUE(testing::RegisterAssociation(".html", "htmlfile", (s.dir / "browser.sh").string() + " \"%1\""));
+  ASSERT_TRUE(VerifierProfile().WriteProfileString(kSettingsSection, kIdServerUrlValue, "https://ids.test/"));
+
+  const std::string id = SignatureIdOf(testing::TestKey::Fixed(0).n, s.parts.validFrom, s.parts.validTo);
+  const std::string url = "https://ids.test/cgi-bin/idsearch.cgi?ID=" + id + "&S=ABC";
+  const LookupOutcome out = LookUpSignature(s);
+  EXPECT_EQ(out.result, LookupResult::Started);
+  EXPECT_EQ(out.url, url);
+  EXPECT_EQ(testing::WaitForRecord(record), url + "\n");
+}
+
+TEST(Lookup, TheIssuerLookupSendsTheNotarysIdAndTheCertificatesSerial) {
+  Checked s;
+  const fs::path record = s.dir / "args.txt";
+  testing::WriteRecordingScript(s.dir / "browser.sh", record);
+  ASSERT_TRUE(testing::RegisterAssociation(".htm", "htmfile", (s.dir / "browser.sh").string()));
+  NotaryCertificate cert;
+  cert.notaryId = "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN";
+  cert.subjectId = "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS";
+  cert.serialNumber = 0;
+  const LookupOutcome out = LookUpIssuer(cert);
+  const std::string url = std::string(QLX_ID_SERVER_URL) + "cgi-bin/idsearch.cgi?ID=" + cert.notaryId + "&S=0";
+  EXPECT_EQ(out.result, LookupResult::Started);
+  EXPECT_EQ(out.command, (s.dir / "browser.sh").string() + " " + url);
+  EXPECT_EQ(testing::WaitForRecord(record), url + "\n");
+}
+
+TEST(Lookup, AMissingBrowserIsReported) {
+  Checked s;
+  testing::ScriptedMessageBoxes boxes;
+  boxes.Expect("Cannot find default web browser", MbAnswer::Ok);
+  boxes.Expect("Cannot find default web browser", MbAnswer::Ok);
+  EXPECT_EQ(LookUpSignature(s).result, LookupResult::NoBrowser);
+  EXPECT_EQ(LookUpIssuer(NotaryCertificate{}).result, LookupResult::NoBrowser);
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_EQ(boxes.Shown()[0].text,
+            "Cannot find your default web browser. You must have a browser, such Netscape Navigator or Microsoft "
+            "Internet Explorer, installed to connect to the Signature ID Server.");
+  EXPECT_EQ(boxes.Shown()[0].icon, platform::MbIcon::Warning);
+}
+
+TEST(Lookup, NothingHappensWhileTheCommandIsDisabled) {
+  Checked s;
+  s.ClearReport();
+  testing::ScriptedMessageBoxes boxes;  // not even the missing-browser message
+  EXPECT_EQ(LookUpSignature(s).result, LookupResult::NotEnabled);
+}
+
+}  // namespace
+}  // namespace qlx

@@ -1,0 +1,130 @@
+// The "Verifier Shortcut" switch: the registry keys that are the switch, and
+// the desktop entry that follows them.
+#include "verifier/actions/shell_verb.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "platform/testing/registry_folder.h"
+#include "platform/xdg.h"
+#include "testing/test_world.h"
+#include "verifier/actions/actions_test_util.h"
+
+namespace qlx {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Registry;
+using platform::RootKey;
+
+std::optional<std::string> Default(const std::string& key) { return Registry::GetString(RootKey::HKCR, key, ""); }
+
+std::string HiveText() {
+  const std::string hive = Registry::HiveFile(RootKey::HKCR);
+  return fs::exists(hive) ? testing::ReadFileBytes(hive) : std::string();
+}
+
+// A registry and a data folder of the test's own.
+struct VerbWorld {
+  testing::ScopedRegistryFolder registry;
+  testing::ScopedEnv dataHome{"XDG_DATA_HOME", testing::FreshDir("data").c_str()};
+};
+
+std::string EntryText() {
+  const fs::path p = VerifyDesktopEntryPath();
+  return fs::exists(p) ? testing::ReadFileBytes(p) : std::string();
+}
+
+TEST(ShellVerb, SwitchingOnRegistersTheVerbAndInstallsTheDesktopEntry) {
+  VerbWorld world;
+  const std::string home = testing::FreshDir("qlx home").string() + "/";
+  EXPECT_FALSE(VerifierShortcutOn());
+
+  EXPECT_TRUE(ToggleVerifierShortcut(home));
+  EXPECT_TRUE(VerifierShortcutOn());
+  EXPECT_EQ(Default("*\\shell\\checksig"), "&Verify Signature");
+  EXPECT_EQ(Default("*\\shell\\checksig\\command"), home + "qlver \"%1\"");
+  EXPECT_EQ(ShellVerbCommand(home), home + "qlver" + std::string(platform::kExeSuffix) + " \"%1\"");
+
+  // The entry is where file managers look, offered for every file, and
+  // starts this verifier with the file, even from a folder with a blank.
+  EXPECT_EQ(VerifyDesktopEntryPath(), platform::XdgDataHome() + "/applications/quillseal-verify-signature.desktop");
+  const std::string text = EntryText();
+  EXPECT_EQ(text, VerifyDesktopEntryText(home));
+  EXPECT_NE(text.find("\nName=Verify Signature\n"), std::string::npos);
+  EXPECT_NE(text.find("\nMimeType=application/octet-stream;all/allfiles;\n"), std::string::npos);
+  const auto exec = platform::xdg::DesktopEntryExec(VerifyDesktopEntryPath());
+  ASSERT_TRUE(exec);
+  const auto tmpl = platform::xdg::ExecToCommandTemplate(*exec);
+  ASSERT_TRUE(tmpl);
+  std::string command = *tmpl;
+  command.replace(command.find("%1"), 2, "/data/a file.txt");
+  EXPECT_EQ(platform::SplitCommandLine(command), (std::vector<std::string>{home + "qlver", "/data/a file.txt"}));
+}
+
+TEST(ShellVerb, TogglingTwiceRestoresTheRegistryAndTheDesktopEntry) {
+  VerbWorld world;
+  const std::string home = testing::FreshDir("home").string() + "/";
+
+  // From off: both keys absent and no entry afterwards.
+  EXPECT_TRUE(ToggleVerifierShortcut(home));
+  EXPECT_FALSE(ToggleVerifierShortcut(home));
+  EXPECT_EQ(platform::KeyPathExists(RootKey::HKCR, "*\\shell\\checksig"), 0);
+  EXPECT_FALSE(Registry::KeyExists(RootKey::HKCR, "*\\shell\\checksig\\command"));
+  EXPECT_FALSE(fs::exists(VerifyDesktopEntryPath()));
+
+  // From on: the same keys, values and entry as before.
+  EXPECT_TRUE(ToggleVerifierShortcut(home));
+  const std::string hive = HiveText();
+  const std::string entry = EntryText();
+  ASSERT_FALSE(entry.empty());
+  EXPECT_FALSE(ToggleVerifierShortcut(home));
+  EXPECT_NE(HiveText(), hive);
+  EXPECT_TRUE(ToggleVerifierShortcut(home));
+  EXPECT_EQ(HiveText(), hive);
+  EXPECT_EQ(EntryText(), entry);
+}
+
+TEST(ShellVerb, AVerbKeyWithoutItsCommandKeyCountsAsOn) {
+  VerbWorld world;
+  ASSERT_TRUE(Registry::CreateKey(RootKey::HKCR, "*\\shell\\checksig"));
+  EXPECT_TRUE(VerifierShortcutOn());
+  EXPECT_FALSE(ToggleVerifierShortcut(testing::FreshDir("home").string() + "/"));
+  EXPECT_FALSE(Registry::KeyExists(RootKey::HKCR, "*\\shell\\checksig"));
+  EXPECT_TRUE(Registry::KeyExists(RootKey::HKCR, "*\\shell"));
+}
+
+TEST(ShellVerb, TheSetupProgramsRegistrationIsSwitchedOffWithAnyStaleEntry) {
+  VerbWorld world;
+  ASSERT_EQ(platform::RegisterShellVerb("checksig", "&Verify Signature", "/opt/qlx/qlver \"%1\""), 0);
+  testing::WriteFileBytes(VerifyDesktopEntryPath(), "[Desktop Entry]\nType=Application\nName=old\n");
+  EXPECT_TRUE(VerifierShortcutOn());
+  EXPECT_FALSE(ToggleVerifierShortcut("/home/other/qlx/"));
+  EXPECT_FALSE(fs::exists(VerifyDesktopEntryPath()));
+}
+
+TEST(ShellVerb, ARegistryThatCannotBeWrittenChangesNothing) {
+  VerbWorld world;
+  const std::string home = testing::FreshDir("home").string() + "/";
+  {
+    // Off stays off: no keys, no entry.
+    testing::ScopedEnv readOnly("QLX_REGISTRY_READONLY", "HKCR");
+    EXPECT_FALSE(ToggleVerifierShortcut(home));
+    EXPECT_FALSE(fs::exists(VerifyDesktopEntryPath()));
+  }
+  ASSERT_TRUE(ToggleVerifierShortcut(home));
+  const std::string entry = EntryText();
+  {
+    // On stays on, and the entry stays as it was.
+    testing::ScopedEnv readOnly("QLX_REGISTRY_READONLY", "HKCR");
+    EXPECT_TRUE(ToggleVerifierShortcut("/elsewhere/"));
+    EXPECT_TRUE(VerifierShortcutOn());
+    EXPECT_EQ(Default("*\\shell\\checksig\\command"), home + "qlver \"%1\"");
+    EXPECT_EQ(EntryText(), entry);
+  }
+}
+
+}  // namespace
+}  // namespace qlx
