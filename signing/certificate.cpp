@@ -142,7 +142,7 @@ int ParseCertificate(std::string_view text, NotaryCertificate& cert) {
   const char* s = t.data();
   const auto n = static_cast<std::ptrdiff_t>(t.size());
 
-  // 1: header and format.
+  // Header and format.
   const std::ptrdiff_t header = FindBytes(s, n, 0, kHeader);
   if (header < 0) return kCertNoHeader;
   const std::string v10 = std::string(kHeader) + "V.1.0";
@@ -155,7 +155,7 @@ int ParseCertificate(std::string_view text, NotaryCertificate& cert) {
     cert.formatVersion = 0;
   }
 
-  // 2-3: the names.
+  // The names.
   const std::ptrdiff_t afterHeader = PastLineEnd(t, header);
   if (afterHeader < 0) return kCertNoLineEnd;
   const std::ptrdiff_t afterBy = ReadLabelledName(t, afterHeader, kIssuedBy, cert.issuedBy);
@@ -163,7 +163,7 @@ int ParseCertificate(std::string_view text, NotaryCertificate& cert) {
   const std::ptrdiff_t afterTo = ReadLabelledName(t, afterBy, kIssuedTo, cert.issuedTo);
   if (afterTo < 0) return static_cast<int>(afterTo);
 
-  // 4: the free text and the key marker.
+  // The free text and the key marker.
   std::ptrdiff_t keyMarker;
   if (cert.formatVersion != 0) {
     const std::ptrdiff_t endText = FindBytes(s, n, afterTo, kEndText);
@@ -177,7 +177,7 @@ int ParseCertificate(std::string_view text, NotaryCertificate& cert) {
     cert.certificateText.assign(s + afterTo, static_cast<std::size_t>(keyMarker - afterTo));
   }
 
-  // 5-6: the notarized key and the periods.
+  // The notarized key and the periods.
   std::ptrdiff_t pos = PastLineEnd(t, keyMarker);
   if (pos < 0) return kCertNoLineEnd;
   if (!ScanWordRun(s, n, &pos, &cert.subjectKey)) return kCertBadKeyWords;
@@ -197,7 +197,7 @@ int ParseCertificate(std::string_view text, NotaryCertificate& cert) {
     cert.certValidTo = cert.subjectValidTo;
   }
 
-  // 7: the notary's key and period.
+  // The notary's key and period.
   const std::ptrdiff_t notaryMarker = FindBytes(s, n, periodsLine, kNotaryKeyMarker);
   if (notaryMarker < 0) return kCertNoMarker;
   pos = PastLineEnd(t, notaryMarker);
@@ -209,7 +209,7 @@ int ParseCertificate(std::string_view text, NotaryCertificate& cert) {
   cert.notaryValidFrom = static_cast<std::int32_t>(nf);
   cert.notaryValidTo = static_cast<std::int32_t>(nt);
 
-  // 8: the notary's signature.
+  // The notary's signature.
   const std::ptrdiff_t signedAbove = FindBytes(s, n, notaryPeriodLine, kSignedAbove);
   if (signedAbove < 0) return kCertNoMarker;
   const std::ptrdiff_t signedEnd = PastLineEnd(t, signedAbove);
@@ -218,7 +218,7 @@ int ParseCertificate(std::string_view text, NotaryCertificate& cert) {
   BigNum signature{};
   if (!ScanWordRun(s, n, &pos, &signature)) return kCertBadSignatureWords;
 
-  // 9-10: the IDs and the notary's signature over the signed text.
+  // The IDs and the notary's signature over the signed text.
   cert.subjectId = SignatureIdOf(cert.subjectKey, cert.subjectValidFrom, cert.subjectValidTo);
   cert.notaryId = SignatureIdOf(cert.notaryKey, cert.notaryValidFrom, cert.notaryValidTo);
   const std::string signedText(s + header, static_cast<std::size_t>(signedEnd - header));

@@ -11,6 +11,10 @@
 #include "platform/files.h"
 #include "signing/text_scan.h"
 
+// Offsets are 64-bit everywhere: signed files beyond 2 GiB are checked like
+// any other.
+static_assert(sizeof(off_t) >= 8, "build with 64-bit file offsets (_FILE_OFFSET_BITS=64)");
+
 namespace qlx {
 namespace {
 
@@ -129,7 +133,7 @@ bool WriteRangeToFile(std::FILE* in, std::int64_t from, std::int64_t length, con
   return ok;
 }
 
-// Step 18: the original data, then its times and attributes.
+// The recovered original: its data, then its times and attributes.
 void WriteOriginal(std::FILE* in, std::int64_t originalLength, const std::string& outPath,
                    SignatureRecord& record) {
   // A read-only original restored by an earlier check into the same output
@@ -197,7 +201,7 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
                      SignatureRecord& record) {
   record = SignatureRecord{};
 
-  // 1-2: the tail window.
+  // The tail window.
   const std::optional<std::int64_t> sizeOpt = platform::FileSize(path);
   if (!sizeOpt) return kVerifyNoSize;
   const std::int64_t size = *sizeOpt;
@@ -211,7 +215,7 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
   if (tailLen == 0) return kVerifyNothingRead;
   tail[tailLen] = '\0';
 
-  // 3-6: the signature header.
+  // The signature header.
   const std::int64_t sigIdx = FindLastBytes(tail, tailLen, kSigMarker);
   if (sigIdx < 0) return kVerifyMalformed;
   const std::int64_t sigOff = tailStart + sigIdx;
@@ -245,7 +249,7 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
   const std::int64_t digestLimit = sigOff + kSigHeaderCovered;
   if (record.requiredVersion > kVerifierVersion) return kVerifyNeedsNewer;
 
-  // 7-10: signature, key, validity line, tail.
+  // Signature, key, validity line, tail.
   const std::int64_t afterHeader = sigIdx + kSigHeaderCovered;
   if (afterHeader > tailLen) return kVerifyMalformed;
   const std::ptrdiff_t lineEnd = FindLineEnd(tail + afterHeader, tailLen - afterHeader);
@@ -263,7 +267,7 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
   while (lastVisible >= 0 && IsScanSpace(static_cast<unsigned char>(tail[lastVisible]))) --lastVisible;
   if (lastVisible - validityStart > kMaxTailSpan) return kVerifyMalformed;
 
-  // 11: the digest of everything up to the blank after certLength.
+  // The digest of everything up to the blank after certLength.
   if (!SeekTo(f, 0)) return kVerifySeekFailed;
   unsigned char digest[16];
   const std::int64_t digested = DigestFile(f, digest, digestLimit, static_cast<int>(record.typeFlags & kTypeTextMode));
@@ -273,7 +277,7 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
     return kVerifyMalformed;
   }
 
-  // 12: the public operation and the comparison.
+  // The public operation and the comparison.
   unsigned char message[64] = {};
   int bits = 0;
   const int status = PublicOperation(record.modulus, record.signature, &bits, message);
@@ -293,7 +297,7 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
     pending = kVerifyValid;
   }
 
-  // 13: the certificate section. The data is streamed from the file, so a
+  // The certificate section. The data is streamed from the file, so a
   // hostile certLength costs neither memory nor reads outside the file.
   const std::int64_t certStart = sigOff - static_cast<std::int64_t>(record.certLength);
   const std::int64_t hdr = certStart - kCertHeaderLength;
@@ -331,7 +335,7 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
     }
   }
 
-  // 14-17: the original-file record.
+  // The original-file record.
   const std::int64_t fnatStart = certStart - kFnatBefore > 0 ? certStart - kFnatBefore : 0;
   if (!SeekTo(f, fnatStart)) return kVerifySeekFailed;
   char win[kFnatWindow + 1];
@@ -371,7 +375,7 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
     record.lastWriteTime = {v[5], v[6]};
   }
 
-  // 18: the original file.
+  // The original file.
   if (!originalOutPath.empty()) WriteOriginal(f, originalLength, originalOutPath, record);
   return pending;
 }
