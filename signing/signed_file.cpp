@@ -1,5 +1,6 @@
 #include "signing/signed_file.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdio>
@@ -46,6 +47,13 @@ struct FileCloser {
   }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// True when `outPath` names the open signed file itself: truncating it to
+// write an output would destroy the file being read.
+bool IsSameFile(std::FILE* in, const std::string& outPath) {
+  struct stat a {}, b {};
+  return fstat(fileno(in), &a) == 0 && stat(outPath.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 bool SeekTo(std::FILE* f, std::int64_t offset) {
   if (offset < 0) return false;
@@ -118,6 +126,7 @@ std::int64_t FindLineEndInFile(std::FILE* f, std::int64_t from, std::int64_t end
 // Copies `length` bytes of `in` from `from` to the file `outPath` (created
 // or truncated). False when anything of it fails.
 bool WriteRangeToFile(std::FILE* in, std::int64_t from, std::int64_t length, const std::string& outPath) {
+  if (IsSameFile(in, outPath)) return false;
   FilePtr out(std::fopen(outPath.c_str(), "wb"));
   if (!out) return false;
   bool ok = SeekTo(in, from);
@@ -136,6 +145,10 @@ bool WriteRangeToFile(std::FILE* in, std::int64_t from, std::int64_t length, con
 // The recovered original: its data, then its times and attributes.
 void WriteOriginal(std::FILE* in, std::int64_t originalLength, const std::string& outPath,
                    SignatureRecord& record) {
+  if (IsSameFile(in, outPath)) {
+    record.resultFlags |= kResultOriginalNotWritten;
+    return;
+  }
   // A read-only original restored by an earlier check into the same output
   // would make this check unable to create its output: clear the attribute
   // of the existing file first.

@@ -426,6 +426,27 @@ TEST(VerifySignedFile, OutputsThatCannotBeWritten) {
   EXPECT_EQ(rec.resultFlags, kResultOriginalNotWritten);
 }
 
+// An output path that names the signed file itself is refused: truncating
+// it would destroy the file being checked.
+TEST(VerifySignedFile, OutputOntoTheSignedFileItself) {
+  SignedFileParts parts;
+  parts.certLetter = 'U';
+  parts.certData = "x\r\n";
+  const std::string bytes = MakeSignedFile(parts).bytes;
+  const fs::path dir = testing::FreshDir("self");
+  const fs::path in = dir / "in.sig";
+  testing::WriteFileBytes(in, bytes);
+  fs::create_hard_link(in, dir / "link.sig");
+  for (const fs::path& out : {in, dir / "link.sig", dir / "." / "in.sig"}) {
+    SignatureRecord rec;
+    EXPECT_EQ(VerifySignedFile(in.string(), out.string(), "", rec), kVerifyValid);
+    EXPECT_EQ(rec.resultFlags, kResultOriginalNotWritten);
+    EXPECT_EQ(VerifySignedFile(in.string(), "", out.string(), rec), kVerifyValid);
+    EXPECT_EQ(rec.resultFlags, kResultCertificateNotWritten);
+    EXPECT_EQ(testing::ReadFileBytes(in), bytes);
+  }
+}
+
 TEST(VerifySignedFile, FilesThatCannotBeRead) {
   SignatureRecord rec;
   rec.originalName = "left over";
