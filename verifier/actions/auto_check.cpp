@@ -96,11 +96,18 @@ AutoCheck::MessageResult AutoCheck::OnAutoCheckMessage(CheckSession& session, Ap
   KeepInputDir keep(settings);
   busy_ = true;
   state_ = State::Handling;
+  const std::string previousFile = session.currentFile;
   session.currentFile = source_;
-  if (startCheck) {
-    startCheck();
-  } else {
-    session.StartCheck();
+  const bool started = startCheck ? startCheck() : session.StartCheck();
+  if (!started) {
+    // A file that was not checked is neither copied nor deleted: it waits
+    // for a later tick.
+    session.currentFile = previousFile;
+    busy_ = false;
+    state_ = State::Idle;
+    chosen_ = true;
+    deferred_ = true;
+    return MessageResult::Deferred;
   }
 
   // The checked folder keeps only the copy made next.

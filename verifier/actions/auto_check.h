@@ -59,13 +59,14 @@ class AutoCheck {
 
   enum class MessageResult {
     Handled,   // checked, copied and deleted
-    Deferred,  // a check was running: handled at the first tick after it ends
+    Deferred,  // a check was running, or startCheck refused: delivered again by a later tick
     Ignored,   // nothing chosen, already handling, or disabled
     Disabled,  // checked, but the file could not be copied or deleted: the function is off
   };
   // The auto-check message. `startCheck` is the window's check start for
   // session.currentFile (which sets DefInputDir to the file's folder, as every
-  // check start does); settings.defInputDir is restored afterwards.
+  // check start does) and returns whether the check ran; empty: the session's
+  // own StartCheck(). settings.defInputDir is restored afterwards.
   MessageResult OnAutoCheckMessage(CheckSession& session, AppSettings& settings,
                                    const std::function<bool()>& startCheck);
 

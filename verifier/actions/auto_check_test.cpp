@@ -285,5 +285,21 @@ TEST(AutoCheck, ADeferredFileThatWentAwayLeavesAFreshChoice) {
   EXPECT_EQ(Names(w.checked), std::vector<std::string>{"b.txt"});
 }
 
+TEST(AutoCheck, AFileWhoseCheckTheWindowRefusedIsNeitherCopiedNorDeleted) {
+  World w;
+  testing::WriteFileBytes(w.autochk / "wait.txt", Signed("wait"));
+  w.session.currentFile = "/the/last/checked/file";
+  ASSERT_TRUE(w.machine.Tick().postMessage);
+  EXPECT_EQ(w.machine.OnAutoCheckMessage(w.session, w.settings, [] { return false; }),
+            AutoCheck::MessageResult::Deferred);
+  EXPECT_EQ(w.session.currentFile, "/the/last/checked/file");
+  EXPECT_TRUE(fs::exists(w.Src("wait.txt")));
+  EXPECT_TRUE(Names(w.checked).empty());
+  EXPECT_EQ(w.machine.state(), AutoCheck::State::Idle);
+  ASSERT_TRUE(w.machine.Tick().postMessage);
+  EXPECT_EQ(w.Message(), AutoCheck::MessageResult::Handled);
+  EXPECT_FALSE(fs::exists(w.Src("wait.txt")));
+}
+
 }  // namespace
 }  // namespace qlx
