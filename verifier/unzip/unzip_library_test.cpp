@@ -432,6 +432,7 @@ TEST(DllProcessZipFiles, UnzipAbortStopsBeforeTheNextMemberIsWritten) {
   request.names = names;
   EXPECT_EQ(DllProcessZipFiles(&request), kUnzipStopped);
   std::fclose(log);
+  request.logStream = nullptr;
   gPrinted = nullptr;
   gAbortAt.clear();
 
