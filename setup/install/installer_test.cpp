@@ -1,0 +1,297 @@
+#include "setup/install/installer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "installlog/install_log.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
+#include "platform/testing/scripted_messagebox.h"
+#include "setup/install/setup_fixture.h"
+#include "setup/install/setup_texts.h"
+#include "testing/test_world.h"
+
+namespace qlx::setup {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MbAnswer;
+using platform::Registry;
+using platform::RootKey;
+using qlx::testing::FreshDir;
+using qlx::testing::ReadFileBytes;
+using qlx::testing::ScriptedMessageBoxes;
+using qlx::testing::WriteFileBytes;
+using testing::LogLines;
+using testing::MakeSetupFolder;
+
+const std::string kUninstallEntry = std::string(kUninstallKey) + "\\QLX Verifier";
+
+// One installation in a fresh folder, with the shell folders of this world
+// emptied before and the registry keys removed after.
+class InstallerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::remove_all(Desktop());
+    fs::remove_all(Applications());
+    fs::remove_all(Windows());
+    fs::create_directories(Windows());
+    setupFolder = MakeSetupFolder();
+    choices.installFolder = (FreshDir("install") / "QLX Verifier").string() + "/";
+    env.settle = std::chrono::milliseconds(0);
+    env.openFolder = [this](const std::string& f) { opened.push_back(f); };
+  }
+  void TearDown() override {
+    for (const char* k : {"*\\shell\\checksig\\command", "*\\shell\\checksig"}) Registry::DeleteKey(RootKey::HKCR, k);
+    Registry::DeleteKey(RootKey::HKLM, kUninstallEntry);
+    Registry::DeleteKey(RootKey::HKCU, platform::kShellFoldersKey);
+  }
+  static fs::path Desktop() { return std::getenv("XDG_DESKTOP_DIR"); }
+  static fs::path Applications() { return fs::path(std::getenv("XDG_DATA_HOME")) / "applications"; }
+  static fs::path Windows() { return std::getenv("QLX_WINDOWS_DIR"); }
+  fs::path Folder() const { return choices.installFolder; }
+  std::string In(const std::string& name) const { return choices.installFolder + name; }
+  std::string LogPath() const { return In("deinst.lst"); }
+
+  InstallReport Install() { return RunInstallation(setupFolder.string(), choices, env); }
+
+  // What a complete installation with both options writes, in order.
+  std::vector<std::string> FullLog(const std::string& uninstallerFolder) const {
+    const std::string menu = (Applications() / "QLX Verifier").string() + "/";
+    return {
+        "Name:Quillseal Verifier",
+        "File:" + In("qlver"),
+        "File:" + In("qlcheck"),
+        "File:" + In("ReadMe.txt"),
+        "File:" + In("help/index.html"),
+        "File:" + In("trust.db"),
+        "HKLM:" + kUninstallEntry,
+        "HKCR:*\\shell\\checksig\\command",
+        "HKCR:*\\shell\\checksig",
+        "File:" + (Desktop() / "Quillseal Verifier.desktop").string(),
+        "File:" + (Applications() / "Quillseal Verifier.desktop").string(),
+        "Dire:" + menu,
+        "File:" + menu + "Quillseal Verifier.desktop",
+        "File:" + menu + "ReadMe.desktop",
+        "File:" + menu + "Help.desktop",
+        "File:" + menu + "Uninstall.desktop",
+        "UKCU:Software\\Corvanta\\QLX Verifier\\QLVER\\QLX Verifier",
+        "UKCU:Software\\Corvanta\\QLX Verifier\\QLVER",
+        "UKCU:Software\\Corvanta\\QLX Verifier",
+    };
+    (void)uninstallerFolder;
+  }
+
+  // Every "File:" path of the log is gone, the log too.
+  void ExpectRolledBack(const std::vector<std::string>& lines) const {
+    for (const std::string& line : lines) {
+      if (line.rfind("File:", 0) == 0) {
+        EXPECT_FALSE(fs::exists(line.substr(5))) << line;
+      }
+    }
+    EXPECT_FALSE(fs::exists(LogPath()));
+  }
+
+  fs::path setupFolder;
+  SetupChoices choices;
+  InstallEnvironment env;
+  std::vector<std::string> opened;
+};
+
+TEST_F(InstallerTest, CompleteInstallationWritesEverythingAndItsLogInOrder) {
+  ScriptedMessageBoxes boxes;
+  boxes.Expect(kCompleteTitle, MbAnswer::Ok);
+  const InstallReport r = Install();
+  ASSERT_EQ(r.outcome, InstallOutcome::Complete);
+  EXPECT_EQ(boxes.Shown().back().text, kCompleteText);
+  EXPECT_EQ(boxes.Shown().back().icon, platform::MbIcon::None);
+
+  EXPECT_EQ(LogLines(LogPath()), FullLog(Windows().string() + "/"));
+  EXPECT_EQ(ReadFileBytes(In("ReadMe.txt")), "Read me first.\r\n");
+  EXPECT_EQ(ReadFileBytes(In("trust.db")), std::string("\0\0", 2));
+  EXPECT_EQ(access(In("qlver").c_str(), X_OK), 0) << "the installed verifier must be runnable";
+  EXPECT_EQ(access(In("qlcheck").c_str(), X_OK), 0);
+  EXPECT_EQ(ReadFileBytes(Windows() / "UninstallQLX"), ReadFileBytes(setupFolder / "UninstallQLX"));
+  EXPECT_EQ(r.uninstallerFolder, Windows().string() + "/");
+
+  const std::string uninstaller = (Windows() / "UninstallQLX").string();
+  EXPECT_EQ(Registry::GetString(RootKey::HKLM, kUninstallEntry, "DisplayName"), "Quillseal Verifier");
+  EXPECT_EQ(Registry::GetString(RootKey::HKLM, kUninstallEntry, "UninstallString"), uninstaller + " " + LogPath());
+  EXPECT_EQ(Registry::GetString(RootKey::HKCR, "*\\shell\\checksig", ""), "&Verify Signature");
+  EXPECT_EQ(Registry::GetString(RootKey::HKCR, "*\\shell\\checksig\\command", ""), In("qlver") + " \"%1\"");
+
+  const fs::path menu = Applications() / "QLX Verifier";
+  const std::string uninstallEntry = ReadFileBytes(menu / "Uninstall.desktop");
+  EXPECT_NE(uninstallEntry.find("Exec=" + uninstaller + " "), std::string::npos) << uninstallEntry;
+  EXPECT_NE(ReadFileBytes(menu / "Help.desktop").find(In("help/index.html")), std::string::npos);
+  EXPECT_NE(ReadFileBytes(menu / "ReadMe.desktop").find(In("ReadMe.txt")), std::string::npos);
+  EXPECT_EQ(opened, (std::vector<std::string>{menu.string() + "/"}));
+}
+
+TEST_F(InstallerTest, ATrustedListAlreadyThereStaysAndIsNotLogged) {
+  WriteFileBytes(In("trust.db"), "the user's list");
+  ScriptedMessageBoxes boxes;
+  boxes.Expect(kCompleteTitle, MbAnswer::Ok);
+  ASSERT_EQ(Install().outcome, InstallOutcome::Complete);
+  EXPECT_EQ(ReadFileBytes(In("trust.db")), "the user's list");
+  std::vector<std::string> expected = FullLog("");
+  std::erase(expected, "File:" + In("trust.db"));
+  EXPECT_EQ(LogLines(LogPath()), expected);
+}
+
+TEST_F(InstallerTest, BothOptionsOffMakesOnlyTheSubmenu) {
+  choices.desktopOption = choices.startMenuOption = 0;
+  ScriptedMessageBoxes boxes;
+  boxes.Expect(kCompleteTitle, MbAnswer::Ok);
+  ASSERT_EQ(Install().outcome, InstallOutcome::Complete);
+  std::vector<std::string> expected = FullLog("");
+  expected.erase(expected.begin() + 9, expected.begin() + 11);
+  EXPECT_EQ(LogLines(LogPath()), expected);
+  EXPECT_FALSE(fs::exists(Desktop() / "Quillseal Verifier.desktop"));
+  EXPECT_FALSE(fs::exists(Applications() / "Quillseal Verifier.desktop"));
+}
+
+TEST_F(InstallerTest, ADamagedArchiveIsRolledBack) {
+  // The last member's data is changed after its CRC was taken.
+  std::string zip = ReadFileBytes(setupFolder / "data1.qlz");
+  const std::size_t at = zip.find("<html>");
+  ASSERT_NE(at, std::string::npos);
+  zip[at + 1] = 'H';
+  WriteFileBytes(setupFolder / "data1.qlz", zip);
+
+  ScriptedMessageBoxes boxes;
+  boxes.Expect("CRC check error!", MbAnswer::Ok);
+  boxes.Expect(kRollbackTitle, MbAnswer::Ok);
+  const InstallReport r = Install();
+  EXPECT_EQ(r.outcome, InstallOutcome::RolledBack);
+  EXPECT_EQ(boxes.Shown().back().text, kRollbackText);
+  ExpectRolledBack(FullLog(""));
+  // What the log never listed stays: the folders of the extraction.
+  EXPECT_TRUE(fs::is_directory(Folder() / "help"));
+  EXPECT_FALSE(Registry::KeyExists(RootKey::HKLM, kUninstallEntry));
+  EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(InstallerTest, AMissingArchiveIsRolledBackWithoutFurtherMessages) {
+  fs::remove(setupFolder / "data1.qlz");
+  ScriptedMessageBoxes boxes;
+  boxes.Expect(kRollbackTitle, MbAnswer::Ok);
+  EXPECT_EQ(Install().outcome, InstallOutcome::RolledBack);
+  EXPECT_FALSE(fs::exists(LogPath()));
+}
+
+TEST_F(InstallerTest, WithoutTheWindowsFolderTheUninstallerGoesIntoTheInstallationFolder) {
+  fs::remove_all(Windows());
+  ScriptedMessageBoxes boxes;
+  boxes.Expect(kCompleteTitle, MbAnswer::Ok);
+  const InstallReport r = Install();
+  ASSERT_EQ(r.outcome, InstallOutcome::Complete);
+  EXPECT_EQ(r.uninstallerFolder, choices.installFolder);
+  // The folder holds a blank: the program is quoted so that it reads back whole.
+  EXPECT_EQ(Registry::GetString(RootKey::HKLM, kUninstallEntry, "UninstallString"),
+            "\"" + In("UninstallQLX") + "\" " + LogPath());
+  const std::string entry = ReadFileBytes(Applications() / "QLX Verifier" / "Uninstall.desktop");
+  EXPECT_NE(entry.find(In("UninstallQLX")), std::string::npos) << entry;
+  // The copy itself is never logged (the uninstaller cannot remove itself).
+  EXPECT_EQ(LogLines(LogPath()), FullLog(""));
+}
+
+TEST_F(InstallerTest, NoUninstallerAtAllAsksAndYesSkipsTheUninstallEntry) {
+  fs::remove(setupFolder / "UninstallQLX");
+  ScriptedMessageBoxes boxes;
+  boxes.Expect(kUninstallSetupTitle, MbAnswer::Yes);
+  boxes.Expect(kCompleteTitle, MbAnswer::Ok);
+  ASSERT_EQ(Install().outcome, InstallOutcome::Complete);
+  EXPECT_EQ(boxes.Shown()[0].text, kUninstallSetupText);
+  EXPECT_EQ(boxes.Shown()[0].buttons, platform::MbButtons::YesNo);
+  EXPECT_EQ(boxes.Shown()[0].icon, platform::MbIcon::Error);
+  std::vector<std::string> expected = FullLog("");
+  std::erase(expected, "HKLM:" + kUninstallEntry);
+  EXPECT_EQ(LogLines(LogPath()), expected);
+  EXPECT_FALSE(Registry::KeyExists(RootKey::HKLM, kUninstallEntry));
+}
+
+TEST_F(InstallerTest, NoUninstallerAndNoRollsBack) {
+  fs::remove(setupFolder / "UninstallQLX");
+  ScriptedMessageBoxes boxes;
+  boxes.Expect(kUninstallSetupTitle, MbAnswer::No);
+  boxes.Expect(kRollbackTitle, MbAnswer::Ok);
+  EXPECT_EQ(Install().outcome, InstallOutcome::RolledBack);
+  ExpectRolledBack(FullLog(""));
+  EXPECT_TRUE(fs::exists(Folder()));
+}
+
+TEST_F(InstallerTest, ProgramsFolderNotFoundYesCompletesWithoutSubmenu) {
+  ASSERT_TRUE(Registry::CreateKey(RootKey::HKCU, platform::kShellFoldersKey));
+  ASSERT_TRUE(Registry::SetDword(RootKey::HKCU, platform::kShellFoldersKey, "Programs", 1));
+  ScriptedMessageBoxes boxes;
+  boxes.Expect(kShortcutTitle, MbAnswer::Yes);
+  boxes.Expect(kCompleteTitle, MbAnswer::Ok);
+  const InstallReport r = Install();
+  ASSERT_EQ(r.outcome, InstallOutcome::Complete);
+  EXPECT_EQ(boxes.Shown()[0].text, kSubmenuErrorText);
+  std::vector<std::string> expected = FullLog("");
+  expected.erase(expected.begin() + 11, expected.begin() + 16);
+  EXPECT_EQ(LogLines(LogPath()), expected);
+  EXPECT_TRUE(r.submenuFolder.empty());
+  EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(InstallerTest, ARefusedStepRollsBackFilesShortcutsAndKeys) {
+  // The submenu's folder cannot be made; No undoes everything made before.
+  ASSERT_TRUE(Registry::CreateKey(RootKey::HKCU, platform::kShellFoldersKey));
+  const fs::path blocker = FreshDir("blocker") / "file";
+  WriteFileBytes(blocker, "");
+  ASSERT_TRUE(Registry::SetString(RootKey::HKCU, platform::kShellFoldersKey, "Programs", blocker.string()));
+  ScriptedMessageBoxes boxes;
+  boxes.Expect(kShortcutTitle, MbAnswer::No);
+  boxes.Expect(kRollbackTitle, MbAnswer::Ok);
+  EXPECT_EQ(Install().outcome, InstallOutcome::RolledBack);
+  std::vector<std::string> written = FullLog("");
+  written.resize(11);
+  ExpectRolledBack(written);
+  EXPECT_FALSE(Registry::KeyExists(RootKey::HKLM, kUninstallEntry));
+  EXPECT_FALSE(Registry::KeyExists(RootKey::HKCR, "*\\shell\\checksig"));
+  EXPECT_FALSE(fs::exists(Desktop() / "Quillseal Verifier.desktop"));
+}
+
+TEST_F(InstallerTest, DesktopShortcutFailureAsksWithItsTitle) {
+  ASSERT_TRUE(Registry::CreateKey(RootKey::HKCU, platform::kShellFoldersKey));
+  const fs::path blocker = FreshDir("blocker") / "file";
+  WriteFileBytes(blocker, "");
+  ASSERT_TRUE(Registry::SetString(RootKey::HKCU, platform::kShellFoldersKey, "Desktop", (blocker / "Desktop").string()));
+  ScriptedMessageBoxes boxes;
+  boxes.Expect(kShortcutTitle, MbAnswer::Yes);
+  boxes.Expect(kCompleteTitle, MbAnswer::Ok);
+  ASSERT_EQ(Install().outcome, InstallOutcome::Complete);
+  EXPECT_EQ(boxes.Shown()[0].text, kDesktopShortcutText);
+  std::vector<std::string> expected = FullLog("");
+  expected.erase(expected.begin() + 9);
+  EXPECT_EQ(LogLines(LogPath()), expected);
+}
+
+TEST_F(InstallerTest, FailuresBeforeTheLogEndWithAMessageOnly) {
+  ScriptedMessageBoxes boxes;
+  // The installation folder lies below a file.
+  const fs::path blocker = FreshDir("blocker") / "file";
+  WriteFileBytes(blocker, "");
+  choices.installFolder = (blocker / "QLX Verifier").string() + "/";
+  boxes.Expect("Error Creating Directory", MbAnswer::Ok);
+  boxes.Expect(kSetupTitle, MbAnswer::Ok);
+  EXPECT_EQ(Install().outcome, InstallOutcome::EndedBeforeLog);
+  EXPECT_EQ(boxes.Shown().back().text, kNoInstallFolderText);
+
+  // The log's name is taken by a folder.
+  choices.installFolder = FreshDir("taken").string() + "/";
+  fs::create_directories(LogPath());
+  boxes.Expect(kSetupTitle, MbAnswer::Ok);
+  EXPECT_EQ(Install().outcome, InstallOutcome::EndedBeforeLog);
+  EXPECT_EQ(boxes.Shown().back().text, kNoLogText);
+  EXPECT_FALSE(Registry::KeyExists(RootKey::HKCR, "*\\shell\\checksig"));
+}
+
+}  // namespace
+}  // namespace qlx::setup
