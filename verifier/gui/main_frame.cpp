@@ -1,0 +1,202 @@
+#include "verifier/gui/main_frame.h"
+
+#include <wx/accel.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+
+#include "verifier/check_session.h"
+#include "verifier/gui/msg_view.h"
+#include "verifier/gui/pictures.h"
+#include "verifier/gui/qlver_app.h"
+#include "verifier/gui/wx_text.h"
+#include "verifier/help_contexts.h"
+#include "verifier/layout/frame_model.h"
+
+namespace qlx {
+
+CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title)
+    : wxDocParentFrame(manager, nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(720, 560)), keyTimer_(this) {
+  SetIcons(Pictures().ProgramIcons());
+  // Bound after the document frame's own handler, so it runs first.
+  Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+  Bind(wxEVT_TIMER, &CMainFrame::OnKeyTimer, this, keyTimer_.GetId());
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateToolbar, this, kCmdViewToolbar);
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateStatusBar, this, kCmdViewStatusBar);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { ToggleToolbar(); }, kCmdViewToolbar);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { ToggleStatusBar(); }, kCmdViewStatusBar);
+  Bind(wxEVT_HELP, &CMainFrame::OnHelpEvent, this);
+}
+
+void CMainFrame::OnHelpEvent(wxHelpEvent& event) {
+  // Help for the item clicked after Shift+F1: a toolbar button's command,
+  // the status bar, or the window with its report.
+  unsigned context = HelpContextOfResource(kMainResource);
+  wxWindow* clicked = wxDynamicCast(event.GetEventObject(), wxWindow);
+  if (wxToolBar* tools = GetToolBar(); tools && clicked == tools) {
+    const wxPoint at = tools->ScreenToClient(event.GetPosition());
+    if (const wxToolBarToolBase* tool = tools->FindToolForPosition(at.x, at.y)) {
+      context = HelpContextOfCommand(static_cast<unsigned>(tool->GetId()));
+    } else {
+      context = HelpContextOfCommand(kCmdViewToolbar);
+    }
+  } else if (clicked && clicked == GetStatusBar()) {
+    context = HelpContextOfCommand(kCmdViewStatusBar);
+  }
+  TheApp().ShowHelp(context);
+}
+
+bool CMainFrame::Build() {
+  // Menus.
+  auto* bar = new wxMenuBar;
+  for (const MenuText& m : MenuTexts()) {
+    auto* menu = new wxMenu;
+    for (int id : m.items) {
+      if (id == 0) {
+        menu->AppendSeparator();
+      } else if (id == kCmdRecentFile1) {
+        fileMenu_ = menu;
+        menu->Append(kCmdRecentFile1, "Recent File", RecentFilePrompt(0));
+        recentShown_ = 0;
+      } else {
+        const CommandText* t = FindCommandText(id);
+        const bool check = id == kCmdViewToolbar || id == kCmdViewStatusBar || id == kCmdShellVerb;
+        menu->Append(id, t->caption, t->prompt, check ? wxITEM_CHECK : wxITEM_NORMAL);
+      }
+    }
+    bar->Append(menu, m.caption);
+  }
+  SetMenuBar(bar);
+
+  // The toolbar: nine 40 x 36 pictures, no separators.
+  wxToolBar* tools = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT, kToolbarId);
+  if (!tools) return false;
+  tools->SetToolBitmapSize(wxSize(40, 36));
+  for (int i = 0; i < 9; ++i) {
+    const CommandText* t = FindCommandText(kToolbarCommands[i]);
+    tools->AddTool(kToolbarCommands[i], wxEmptyString, Pictures().ToolbarPicture(i), t->tooltip, wxITEM_NORMAL);
+    tools->SetToolLongHelp(kToolbarCommands[i], t->prompt);
+  }
+  if (!tools->Realize()) return false;
+
+  // The status bar: the message pane, then CAP, NUM and SCRL.
+  wxStatusBar* status = CreateStatusBar(4, wxSTB_DEFAULT_STYLE, kStatusBarId);
+  if (!status) return false;
+  const int widths[4] = {-1, 40, 40, 44};
+  status->SetStatusWidths(4, widths);
+  SetStatusText(kIdlePrompt, 0);
+  status->Bind(wxEVT_SIZE, &CMainFrame::OnStatusSize, this);
+  keyTimer_.Start(250);
+
+  // F1 and Shift+F1 (the menus carry the other accelerators).
+  wxAcceleratorEntry keys[2];
+  keys[0].Set(wxACCEL_NORMAL, WXK_F1, kCmdHelp);
+  keys[1].Set(wxACCEL_SHIFT, WXK_F1, kCmdContextHelp);
+  SetAcceleratorTable(wxAcceleratorTable(2, keys));
+  return true;
+}
+
+void CMainFrame::UpdateRecentFiles(const RecentFileList& list) {
+  if (!fileMenu_) return;
+  // The block sits where the placeholder or the first entry is.
+  size_t pos = 0;
+  fileMenu_->FindChildItem(kCmdRecentFile1, &pos);
+  for (int id = kCmdRecentFile1; id <= kCmdRecentFile3; ++id) {
+    if (fileMenu_->FindItem(id)) fileMenu_->Destroy(id);
+  }
+  const auto& entries = list.entries();
+  if (entries.empty()) {
+    fileMenu_->Insert(pos, kCmdRecentFile1, "Recent File", RecentFilePrompt(0));
+    return;
+  }
+  for (std::size_t i = 0; i < entries.size() && i < static_cast<std::size_t>(kRecentFileCount); ++i) {
+    fileMenu_->Insert(pos + i, kCmdRecentFile1 + static_cast<int>(i), ToWx(list.MenuText(static_cast<int>(i))),
+                      RecentFilePrompt(static_cast<int>(i)));
+  }
+}
+
+void CMainFrame::PlaceProgress() {
+  wxStatusBar* status = GetStatusBar();
+  if (!gauge_ || !status) return;
+  wxRect pane;
+  if (!status->GetFieldRect(0, pane)) return;
+  const int eighth = pane.width / 8;
+  gauge_->SetSize(pane.x + eighth, pane.y, pane.width - 2 * eighth, pane.height);
+}
+
+void CMainFrame::ShowProgress() {
+  wxStatusBar* status = GetStatusBar();
+  if (!status || gauge_) return;
+  gauge_ = new wxGauge(status, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH);
+  gauge_->SetValue(0);
+  PlaceProgress();
+  gauge_->Show();
+}
+
+void CMainFrame::SetProgress(int percent) {
+  if (gauge_) gauge_->SetValue(std::clamp(percent, 0, 100));
+}
+
+void CMainFrame::HideProgress() {
+  if (!gauge_) return;
+  gauge_->Destroy();
+  gauge_ = nullptr;
+}
+
+void CMainFrame::OnStatusSize(wxSizeEvent& event) {
+  PlaceProgress();
+  event.Skip();
+}
+
+void CMainFrame::OnKeyTimer(wxTimerEvent&) {
+  wxStatusBar* status = GetStatusBar();
+  if (!status || !status->IsShown()) return;
+  const std::pair<wxKeyCode, const char*> keys[3] = {{WXK_CAPITAL, "CAP"}, {WXK_NUMLOCK, "NUM"}, {WXK_SCROLL, "SCRL"}};
+  for (int i = 0; i < 3; ++i) {
+    const wxString text = wxGetKeyState(keys[i].first) ? keys[i].second : "";
+    if (status->GetStatusText(i + 1) != text) status->SetStatusText(text, i + 1);
+  }
+}
+
+void CMainFrame::ToggleToolbar() {
+  if (wxToolBar* t = GetToolBar()) {
+    t->Show(!t->IsShown());
+    SendSizeEvent();
+  }
+}
+
+void CMainFrame::ToggleStatusBar() {
+  if (wxStatusBar* s = GetStatusBar()) {
+    s->Show(!s->IsShown());
+    SendSizeEvent();
+  }
+}
+
+void CMainFrame::OnUpdateToolbar(wxUpdateUIEvent& event) {
+  event.Enable(true);
+  event.Check(GetToolBar() && GetToolBar()->IsShown());
+}
+
+void CMainFrame::OnUpdateStatusBar(wxUpdateUIEvent& event) {
+  event.Enable(true);
+  event.Check(GetStatusBar() && GetStatusBar()->IsShown());
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event) {
+  CQlverMSGView* view = TheApp().view();
+  if (view && CheckSession::CheckInProgress()) {
+    // Never destroy the view under a running check: a close becomes the
+    // abort question, a forced one (end of the session) an abort.
+    if (event.CanVeto()) {
+      view->QueryClose();
+      event.Veto();
+    } else {
+      view->EndSession();
+    }
+    return;
+  }
+  event.Skip();  // the document frame closes the document and its view
+}
+
+}  // namespace qlx

@@ -1,0 +1,51 @@
+// CMainFrame: the verifier's main window: the menus, the toolbar of nine
+// pictures, the status bar with its message pane and key indicators, and
+// the progress bar that lives inside the first pane while a check runs.
+#pragma once
+
+#include <wx/docview.h>
+#include <wx/cshelp.h>
+#include <wx/gauge.h>
+#include <wx/timer.h>
+
+namespace qlx {
+
+class RecentFileList;
+
+class CMainFrame : public wxDocParentFrame {
+ public:
+  CMainFrame(wxDocManager* manager, const wxString& title);
+  // Menus, toolbar and status bar; false when the toolbar or the status bar
+  // cannot be made.
+  bool Build();
+
+  // The recent-file entries of the File menu, from the list.
+  void UpdateRecentFiles(const RecentFileList& list);
+
+  // The progress bar over the first status pane, less an eighth of its
+  // width at each side; range 0 to 100.
+  void ShowProgress();
+  void SetProgress(int percent);
+  void HideProgress();
+  bool progressShown() const { return gauge_ != nullptr; }
+  int progressValue() const { return gauge_ ? gauge_->GetValue() : -1; }
+
+  void ToggleToolbar();
+  void ToggleStatusBar();
+
+ private:
+  void OnClose(wxCloseEvent& event);
+  void OnHelpEvent(wxHelpEvent& event);
+  void OnStatusSize(wxSizeEvent& event);
+  void OnKeyTimer(wxTimerEvent& event);
+  void OnUpdateToolbar(wxUpdateUIEvent& event);
+  void OnUpdateStatusBar(wxUpdateUIEvent& event);
+  void PlaceProgress();
+
+  wxMenu* fileMenu_ = nullptr;
+  int recentShown_ = 0;
+  wxGauge* gauge_ = nullptr;
+  wxTimer keyTimer_;
+};
+
+}  // namespace qlx

@@ -1,0 +1,582 @@
+#include "verifier/gui/msg_view.h"
+
+#include <time.h>
+
+#include <wx/cshelp.h>
+#include <wx/dcclient.h>
+#include <wx/dcscreen.h>
+#include <wx/dnd.h>
+#include <wx/filedlg.h>
+#include <wx/settings.h>
+
+#include "crypto/digest.h"
+#include "platform/files.h"
+#include "platform/messagebox.h"
+#include "platform/paths.h"
+#include "verifier/gui/about_box.h"
+#include "verifier/gui/main_frame.h"
+#include "verifier/gui/qlver_app.h"
+#include "verifier/gui/test_state.h"
+#include "verifier/gui/wx_report_canvas.h"
+#include "verifier/gui/wx_text.h"
+#include "verifier/help_contexts.h"
+#include "verifier/layout/frame_model.h"
+
+namespace qlx {
+namespace {
+
+CQlverMSGView* g_checkingView = nullptr;
+
+// The progress hook runs every 2000 bytes of a digest: between two visits
+// to the window it costs one look at a coarse clock.
+constexpr long kDispatchEveryMs = 20;
+
+long long CoarseMillis() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void WindowProgressHook(std::int64_t done, std::int64_t total) {
+  static long long last = 0;
+  const long long now = CoarseMillis();
+  if (now - last < kDispatchEveryMs) return;
+  last = now;
+  if (CQlverMSGView* view = CheckingView()) view->Progress(done, total);
+}
+
+// The command each button runs.
+int CommandOfButton(ButtonId id) {
+  switch (id) {
+    case ViewCertificatesButton: return kCmdViewCertificates;
+    case LookUpButton: return kCmdLookUp;
+    case AddTrustedButton: return kCmdAdd;
+    case DeleteTrustedButton: return kCmdDelete;
+    case AbortButton: return kCmdAbort;
+    case CheckFileButton: return kCmdCheckSignature;
+    case UnzipButton: return kCmdUnzip;
+    case OpenOrRunButton: return kCmdOpenOrRun;
+    case RecoverButton: return kCmdRecover;
+    case kButtonCount: break;
+  }
+  return 0;
+}
+
+class FileDrop : public wxFileDropTarget {
+ public:
+  explicit FileDrop(CQlverMSGView* view) : view_(view) {}
+  bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override {
+    if (files.empty()) return false;
+    view_->OnDroppedFiles(files);
+    return true;
+  }
+
+ private:
+  CQlverMSGView* view_;
+};
+
+}  // namespace
+
+wxSize ScreenPpi() {
+  static wxSize ppi;
+  if (ppi.x <= 0) {
+    ppi = wxScreenDC().GetPPI();
+    if (ppi.x <= 0 || ppi.y <= 0) ppi = wxSize(96, 96);
+  }
+  return ppi;
+}
+
+CQlverMSGView* CheckingView() { return g_checkingView; }
+
+// ---- the window
+
+ReportWindow::ReportWindow(wxWindow* parent, CQlverMSGView* view)
+    : wxScrolledCanvas(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                       wxHSCROLL | wxVSCROLL | wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS),
+      view_(view) {
+  SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+  DisableKeyboardScrolling();  // the view's own keys below
+  Bind(wxEVT_PAINT, &ReportWindow::OnPaint, this);
+  Bind(wxEVT_LEFT_DOWN, &ReportWindow::OnLeftDown, this);
+  Bind(wxEVT_KEY_DOWN, &ReportWindow::OnKeyDown, this);
+}
+
+void ReportWindow::OnPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  DoPrepareDC(dc);
+  view_->Paint(dc);
+}
+
+void ReportWindow::OnLeftDown(wxMouseEvent& event) {
+  SetFocus();
+  view_->Click(event.GetX(), event.GetY());
+  event.Skip();
+}
+
+void ReportWindow::OnKeyDown(wxKeyEvent& event) {
+  int x = 0, y = 0, virtualX = 0, virtualY = 0, clientX = 0, clientY = 0, rateX = 1, rateY = 1;
+  GetViewStart(&x, &y);
+  GetVirtualSize(&virtualX, &virtualY);
+  GetClientSize(&clientX, &clientY);
+  GetScrollPixelsPerUnit(&rateX, &rateY);
+  // The last scroll position that still fills the window.
+  const int maxX = rateX > 0 ? std::max(0, (virtualX - clientX + rateX - 1) / rateX) : 0;
+  const int maxY = rateY > 0 ? std::max(0, (virtualY - clientY + rateY - 1) / rateY) : 0;
+  const int page = 8;  // the page is 8 lines; a scroll unit is one line
+  switch (event.GetKeyCode()) {
+    case WXK_PAGEUP: Scroll(x, std::max(0, y - page)); break;
+    case WXK_PAGEDOWN: Scroll(x, std::min(maxY, y + page)); break;
+    case WXK_UP: Scroll(x, std::max(0, y - 1)); break;
+    case WXK_DOWN: Scroll(x, std::min(maxY, y + 1)); break;
+    case WXK_LEFT: Scroll(std::max(0, x - 1), y); break;
+    case WXK_RIGHT: Scroll(std::min(maxX, x + 1), y); break;
+    case WXK_HOME: Scroll(0, 0); break;
+    case WXK_END: Scroll(maxX, maxY); break;
+    default: event.Skip(); return;
+  }
+}
+
+// ---- the view
+
+wxIMPLEMENT_DYNAMIC_CLASS(CQlverMSGView, wxView);
+
+wxBEGIN_EVENT_TABLE(CQlverMSGView, wxView)
+  EVT_MENU(kCmdCheckSignature, CQlverMSGView::OnCheckSignature)
+  EVT_MENU(kCmdRecover, CQlverMSGView::OnRecover)
+  EVT_MENU(kCmdOpenOrRun, CQlverMSGView::OnOpenOrRun)
+  EVT_MENU(kCmdUnzip, CQlverMSGView::OnUnzip)
+  EVT_MENU(kCmdLookUp, CQlverMSGView::OnLookUp)
+  EVT_MENU_RANGE(kCmdRecentFile1, kCmdRecentFile3, CQlverMSGView::OnRecentFile)
+  EVT_MENU(kCmdAbort, CQlverMSGView::OnAbort)
+  EVT_MENU(kCmdExit, CQlverMSGView::OnExit)
+  EVT_MENU(kCmdViewCertificates, CQlverMSGView::OnViewCertificates)
+  EVT_MENU(kCmdShellVerb, CQlverMSGView::OnShellVerb)
+  EVT_MENU(kCmdAdd, CQlverMSGView::OnAdd)
+  EVT_MENU(kCmdDelete, CQlverMSGView::OnDelete)
+  EVT_MENU(kCmdListAll, CQlverMSGView::OnListAll)
+  EVT_MENU(kCmdHelpTopics, CQlverMSGView::OnHelpTopics)
+  EVT_MENU(kCmdHelp, CQlverMSGView::OnHelp)
+  EVT_MENU(kCmdContextHelp, CQlverMSGView::OnContextHelp)
+  EVT_MENU(kCmdAbout, CQlverMSGView::OnAbout)
+  EVT_UPDATE_UI(kCmdCheckSignature, CQlverMSGView::OnUpdateFlag)
+  EVT_UPDATE_UI(kCmdRecover, CQlverMSGView::OnUpdateFlag)
+  EVT_UPDATE_UI(kCmdOpenOrRun, CQlverMSGView::OnUpdateFlag)
+  EVT_UPDATE_UI(kCmdUnzip, CQlverMSGView::OnUpdateFlag)
+  EVT_UPDATE_UI(kCmdLookUp, CQlverMSGView::OnUpdateFlag)
+  EVT_UPDATE_UI(kCmdAbort, CQlverMSGView::OnUpdateFlag)
+  EVT_UPDATE_UI(kCmdViewCertificates, CQlverMSGView::OnUpdateFlag)
+  EVT_UPDATE_UI(kCmdAdd, CQlverMSGView::OnUpdateFlag)
+  EVT_UPDATE_UI(kCmdDelete, CQlverMSGView::OnUpdateFlag)
+  EVT_UPDATE_UI(kCmdListAll, CQlverMSGView::OnUpdateFlag)
+  EVT_UPDATE_UI_RANGE(kCmdRecentFile1, kCmdRecentFile3, CQlverMSGView::OnUpdateAlways)
+  EVT_UPDATE_UI(kCmdExit, CQlverMSGView::OnUpdateAlways)
+  EVT_UPDATE_UI(kCmdShellVerb, CQlverMSGView::OnUpdateShellVerb)
+wxEND_EVENT_TABLE()
+
+CQlverMSGView::CQlverMSGView() : autoCheckTimer_(this) {
+  session_.builder.isTrusted = [this](const BigNum& key, std::int32_t from, std::int32_t to) {
+    return trusted_.IsSignatureTrusted(key, from, to);
+  };
+  Bind(wxEVT_TIMER, &CQlverMSGView::OnAutoCheckTimer, this, autoCheckTimer_.GetId());
+}
+
+CQlverMSGView::~CQlverMSGView() {
+  Shutdown();
+  if (g_checkingView == this) g_checkingView = nullptr;
+}
+
+AppStartup& CQlverMSGView::App() { return TheApp().startup(); }
+
+CMainFrame* CQlverMSGView::frame() const { return TheApp().mainFrame(); }
+
+wxWindow* CQlverMSGView::OwnerWindow() { return frame(); }
+
+bool CQlverMSGView::OnCreate(wxDocument* doc, long flags) {
+  if (!wxView::OnCreate(doc, flags)) return false;
+  CMainFrame* main = frame();
+  if (!main) return false;
+  SetFrame(main);
+  window_ = new ReportWindow(main, this);
+  Activate(true);
+  return true;
+}
+
+void CQlverMSGView::InitialUpdate() {
+  // 1. Files dropped from the file manager.
+  window_->SetDropTarget(new FileDrop(this));
+  // 2. Title and scroll line size.
+  SetWindowTitle();
+  ApplyScrollSizes();
+  // 3. The opening report.
+  session_.ClearReport();
+  session_.builder.ShowOpeningReport(App().folders.autoCheckDir);
+  // 4. The two temporary files every check writes.
+  session_.ReserveTemporaryFiles(App().folders.tempDir);
+  // 5.
+  session_.reportExists = false;
+  // 6.
+  trusted_.Load(App().folders.trustListPath);
+  // 7. The auto-check folder's first poll comes after a second.
+  autoCheckTimer_.StartOnce(1000);
+  ReportChanged();
+}
+
+void CQlverMSGView::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  autoCheckTimer_.Stop();
+  trusted_.Save();
+  session_.DeleteTemporaryFiles();
+}
+
+bool CQlverMSGView::OnClose(bool deleteWindow) {
+  if (!wxView::OnClose(deleteWindow)) return false;
+  Shutdown();
+  Activate(false);
+  if (deleteWindow && window_) {
+    window_->SetDropTarget(nullptr);
+    window_->Destroy();
+    window_ = nullptr;
+  }
+  return true;
+}
+
+CheckUi CQlverMSGView::Ui() {
+  CheckUi ui;
+  ui.beforeVerify = [this] {
+    App().settings.defInputDir = platform::FolderOfPath(session_.currentFile);
+    TheApp().recentFiles().Add(session_.currentFile);
+    TheApp().RecentFilesChanged();
+    SetWindowTitle();
+    if (frame()) frame()->ShowProgress();
+    progressShown_ = -1;
+    checkStart_ = std::chrono::steady_clock::now();
+  };
+  ui.afterVerify = [this] {
+    lastCheckMillis_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                              checkStart_).count();
+    if (frame()) frame()->HideProgress();
+  };
+  ui.reportChanged = [this] { ReportChanged(); };
+  ui.postClose = [this] {
+    closing_ = true;
+    TheApp().CallAfter([] {
+      if (CMainFrame* f = TheApp().mainFrame()) f->Close();
+    });
+  };
+  return ui;
+}
+
+void CQlverMSGView::RunCheck() {
+  g_checkingView = this;
+  SetProgressHook(WindowProgressHook);
+  session_.StartCheck(Ui());
+  SetProgressHook(nullptr);
+  g_checkingView = nullptr;
+  if (endSession_) {
+    // The session ended during the check: now the view can go.
+    closing_ = true;
+    TheApp().CallAfter([] {
+      if (CMainFrame* f = TheApp().mainFrame()) f->Close(true);
+    });
+    return;
+  }
+  if (pending_ && !closing_) {
+    // The latest request that came in while the check ran.
+    pending_ = false;
+    const std::string path = pendingPath_;
+    TheApp().CallAfter([this, path] { RequestCheck(path); });
+  }
+}
+
+bool CQlverMSGView::CheckFileNow(const std::string& path) {
+  if (CheckSession::CheckInProgress() || shutDown_) return false;
+  session_.currentFile = path;
+  RunCheck();
+  return true;
+}
+
+void CQlverMSGView::RequestCheck(const std::string& path) {
+  if (shutDown_ || closing_) return;
+  if (CheckSession::CheckInProgress()) {
+    // Never a check inside the running one: the latest request waits.
+    pendingPath_ = path;
+    pending_ = true;
+    return;
+  }
+  // The open-document message: the check starts after the current message.
+  TheApp().CallAfter([this, path] {
+    if (CheckSession::CheckInProgress()) {
+      pendingPath_ = path;
+      pending_ = true;
+      return;
+    }
+    CheckFileNow(path);
+  });
+}
+
+void CQlverMSGView::OnDroppedFiles(const wxArrayString& files) {
+  if (files.empty()) return;
+  RequestCheck(CutDroppedPath(PathFromWx(files[0])));
+}
+
+void CQlverMSGView::Progress(std::int64_t done, std::int64_t total) {
+  // Everything waiting is handled first: painting, menus, the abort command.
+  if (wxTheApp) wxTheApp->Yield(true);
+  const int percent = ProgressPercent(done, total);
+  if (percent != progressShown_ && frame()) {
+    frame()->SetProgress(percent);
+    progressShown_ = percent;
+  }
+}
+
+void CQlverMSGView::RebuildReport() { session_.RebuildReport(Ui()); }
+
+void CQlverMSGView::ReportChanged() {
+  ++reportNumber_;
+  layout_.ResetExtent();
+  UpdateLayout();
+  if (window_) {
+    window_->Refresh(true);
+    window_->Update();
+  }
+  if (frame()) frame()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  TestState::ReportShown(*this);
+}
+
+void CQlverMSGView::UpdateLayout() {
+  if (!window_) return;
+  // Lays the report out without drawing, so that its hit rectangles and
+  // extent are known before the paint.
+  wxClientDC dc(window_);
+  dc.SetFont(window_->GetFont());
+  WxReportCanvas canvas(dc, ScreenPpi(), false);
+  layout_.Paint(canvas, session_.builder.report, session_.builder.webPageHint);
+  ApplyScrollSizes();
+}
+
+void CQlverMSGView::ApplyScrollSizes() {
+  if (!window_) return;
+  const wxSize ppi = ScreenPpi();
+  const ScrollSizes& s = layout_.sizes();
+  const int lineX = std::max(1, LogicalToDevice(s.lineWidth, ppi.x));
+  const int lineY = std::max(1, LogicalToDevice(layout_.lineHeight(), ppi.y));
+  window_->SetScrollRate(lineX, lineY);
+  window_->SetVirtualSize(LogicalToDevice(s.totalWidth, ppi.x), LogicalToDevice(s.totalHeight, ppi.y));
+}
+
+void CQlverMSGView::SetWindowTitle() {
+  if (!frame()) return;
+  const wxString title = ToWx(WindowTitle(session_.currentFile));
+  if (frame()->GetTitle() != title) frame()->SetTitle(title);
+}
+
+void CQlverMSGView::Paint(wxDC& dc) {
+  // 1. Text on a transparent background; 2. the title again; 3.-5. the report.
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  dc.SetFont(window_->GetFont());
+  SetWindowTitle();
+  WxReportCanvas canvas(dc, ScreenPpi(), true);
+  if (layout_.Paint(canvas, session_.builder.report, session_.builder.webPageHint)) ApplyScrollSizes();
+  if (paintedReport_ != reportNumber_) {
+    paintedReport_ = reportNumber_;
+    TestState::ReportPainted(*this);
+  }
+}
+
+void CQlverMSGView::Click(int x, int y) {
+  const wxPoint origin = window_->CalcUnscrolledPosition(wxPoint(0, 0));
+  const wxSize ppi = ScreenPpi();
+  const DeviceMapping mapping{ppi.x, ppi.y, origin.x, origin.y};
+  DispatchClick(
+      layout_, [this]() -> const ReportState& { return session_.builder.report; }, mapping, x, y,
+      [this](const ClickStep& step) {
+        if (step.banner) {
+          ShowHelp(kBannerHelpContext);
+        } else {
+          RunButton(step.button);
+        }
+      });
+}
+
+void CQlverMSGView::RunButton(ButtonId id) {
+  // The buttons run the same handlers as the commands of the same names.
+  wxCommandEvent event(wxEVT_MENU, CommandOfButton(id));
+  event.SetEventObject(window_);
+  ProcessEventLocally(event);
+}
+
+bool CQlverMSGView::QueryClose() {
+  if (!session_.busy) return true;
+  if (closing_) return false;
+  if (platform::MessageBox(kAbortQuestion, kAbortTitle, platform::MbButtons::YesNo, platform::MbIcon::Question, 2) ==
+      platform::MbAnswer::Yes) {
+    AbortFlag = 1;
+    session_.closeAfterAbort = true;
+  }
+  return false;
+}
+
+bool CQlverMSGView::EndSession() {
+  if (!CheckSession::CheckInProgress()) {
+    Shutdown();
+    return true;
+  }
+  // A check is running under this call: stop it, keep the Trusted List safe
+  // now, and let the view go once the check has returned.
+  endSession_ = true;
+  AbortFlag = 1;
+  trusted_.Save();
+  return false;
+}
+
+void CQlverMSGView::ShowHelp(unsigned context) { TheApp().ShowHelp(context); }
+
+void CQlverMSGView::PostAutoCheckMessage() {
+  TheApp().CallAfter([this] {
+    // A check already running is not interrupted; a later tick posts again.
+    if (CheckSession::CheckInProgress() || shutDown_) return;
+    if (auto& f = InstalledViewActions().autoCheckMessage) f(*this);
+  });
+}
+
+// ---- commands
+
+void CQlverMSGView::OnCheckSignature(wxCommandEvent&) {
+  if (!report().flags.canCheck || CheckSession::CheckInProgress()) return;
+  wxFileDialog dialog(frame(), kCheckDialogTitle, ToWx(App().settings.defInputDir), wxEmptyString,
+                      ToWx(CheckDialogWildcard()), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  if (dialog.ShowModal() != wxID_OK) return;
+  session_.reportExists = false;
+  session_.currentFile.clear();
+  session_.ClearReport();
+  CheckFileNow(PathFromWx(dialog.GetPath()));
+}
+
+namespace {
+
+void Run(const std::function<void(VerifierView&)>& action, VerifierView& view) {
+  if (action) action(view);
+}
+
+}  // namespace
+
+void CQlverMSGView::OnRecover(wxCommandEvent&) {
+  if (report().flags.canRecover) Run(InstalledViewActions().recover, *this);
+}
+
+void CQlverMSGView::OnOpenOrRun(wxCommandEvent&) {
+  if (report().flags.canOpenOrRun) Run(InstalledViewActions().openOrRun, *this);
+}
+
+void CQlverMSGView::OnUnzip(wxCommandEvent&) {
+  if (report().flags.canUnzip) Run(InstalledViewActions().unzip, *this);
+}
+
+void CQlverMSGView::OnLookUp(wxCommandEvent&) {
+  if (report().flags.canLookUp) Run(InstalledViewActions().lookUp, *this);
+}
+
+void CQlverMSGView::OnRecentFile(wxCommandEvent& event) {
+  const int index = event.GetId() - kCmdRecentFile1;
+  const auto& entries = TheApp().recentFiles().entries();
+  if (index < 0 || index >= static_cast<int>(entries.size())) return;
+  TheApp().OpenDocument(entries[static_cast<std::size_t>(index)]);
+}
+
+void CQlverMSGView::OnAbort(wxCommandEvent&) {
+  if (!report().flags.canAbort) return;
+  if (platform::MessageBox(kAbortQuestion, kAbortTitle, platform::MbButtons::YesNo, platform::MbIcon::Question, 2) ==
+      platform::MbAnswer::Yes)
+    AbortFlag = 1;
+}
+
+void CQlverMSGView::OnExit(wxCommandEvent&) {
+  if (frame()) frame()->Close();
+}
+
+void CQlverMSGView::OnViewCertificates(wxCommandEvent&) {
+  if (!report().flags.canViewCertificates) return;
+  Run(InstalledViewActions().viewCertificates, *this);
+  RebuildReport();
+}
+
+void CQlverMSGView::OnShellVerb(wxCommandEvent&) { Run(InstalledViewActions().toggleShellVerb, *this); }
+
+void CQlverMSGView::OnAdd(wxCommandEvent&) {
+  if (!report().flags.canAdd) return;
+  trusted_.Add(session_.builder.currentEntry);
+  RebuildReport();
+}
+
+void CQlverMSGView::OnDelete(wxCommandEvent&) {
+  if (!report().flags.canDelete) return;
+  trusted_.Remove(session_.builder.currentEntry);
+  RebuildReport();
+}
+
+void CQlverMSGView::OnListAll(wxCommandEvent&) {
+  if (!report().flags.canList) return;
+  // After a failed authentication check the list is written anew at exit,
+  // with a fresh code.
+  if (listWarningShown) trusted_.MarkChanged();
+  bool changed = false;
+  if (auto& f = InstalledViewActions().listAll) changed = f(*this);
+  if (session_.reportExists && changed) RebuildReport();
+}
+
+void CQlverMSGView::OnHelpTopics(wxCommandEvent&) { ShowHelp(0); }
+
+void CQlverMSGView::OnHelp(wxCommandEvent&) {
+  // F1 in the main window: the help for the window and its report.
+  ShowHelp(HelpContextOfResource(kMainResource));
+}
+
+void CQlverMSGView::OnContextHelp(wxCommandEvent&) {
+  // Shift+F1: the help for the item clicked next.
+  wxContextHelp help(frame(), true);
+}
+
+void CQlverMSGView::OnAbout(wxCommandEvent&) { ShowAboutBox(frame()); }
+
+void CQlverMSGView::OnAutoCheckTimer(wxTimerEvent&) {
+  if (shutDown_) return;
+  if (auto& f = InstalledViewActions().autoCheckTick) f(*this);
+  autoCheckTimer_.StartOnce(500);
+}
+
+void CQlverMSGView::OnUpdateFlag(wxUpdateUIEvent& event) {
+  const CommandFlags& f = report().flags;
+  bool on = false;
+  switch (event.GetId()) {
+    case kCmdCheckSignature: on = f.canCheck; break;
+    case kCmdRecover: on = f.canRecover; break;
+    case kCmdOpenOrRun: on = f.canOpenOrRun; break;
+    case kCmdUnzip: on = f.canUnzip; break;
+    case kCmdLookUp: on = f.canLookUp; break;
+    case kCmdAbort: on = f.canAbort; break;
+    case kCmdViewCertificates: on = f.canViewCertificates; break;
+    case kCmdAdd: on = f.canAdd; break;
+    case kCmdDelete: on = f.canDelete; break;
+    case kCmdListAll: on = f.canList; break;
+    default: break;
+  }
+  event.Enable(on);
+}
+
+void CQlverMSGView::OnUpdateAlways(wxUpdateUIEvent& event) {
+  if (event.GetId() >= kCmdRecentFile1 && event.GetId() <= kCmdRecentFile3) {
+    // The placeholder of an empty list is greyed.
+    event.Enable(event.GetId() - kCmdRecentFile1 < static_cast<int>(TheApp().recentFiles().entries().size()));
+    return;
+  }
+  event.Enable(true);
+}
+
+void CQlverMSGView::OnUpdateShellVerb(wxUpdateUIEvent& event) {
+  event.Enable(true);
+  auto& registered = InstalledViewActions().shellVerbRegistered;
+  event.Check(registered ? registered(*this) : false);
+}
+
+}  // namespace qlx

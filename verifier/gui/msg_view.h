@@ -1,0 +1,148 @@
+// CQlverMSGView: the report view, the only view of the main window. It owns
+// the check state (CheckSession), the Trusted List and the report's layout;
+// it draws the report into its scrolling window, takes dropped files, runs
+// the commands of the menus, the toolbar and the report's buttons, and
+// drives a check with its progress bar.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include <wx/docview.h>
+#include <wx/scrolwin.h>
+#include <wx/timer.h>
+
+#include "trust/trusted_list.h"
+#include "verifier/check_session.h"
+#include "verifier/gui/view_actions.h"
+#include "verifier/layout/report_layout.h"
+
+namespace qlx {
+
+class CMainFrame;
+class CQlverMSGView;
+
+// The scrolling window the view draws into.
+class ReportWindow : public wxScrolledCanvas {
+ public:
+  ReportWindow(wxWindow* parent, CQlverMSGView* view);
+
+ private:
+  void OnPaint(wxPaintEvent& event);
+  void OnLeftDown(wxMouseEvent& event);
+  void OnKeyDown(wxKeyEvent& event);
+  CQlverMSGView* view_;
+};
+
+class CQlverMSGView : public wxView, public VerifierView {
+ public:
+  CQlverMSGView();
+  ~CQlverMSGView() override;
+
+  // wxView
+  bool OnCreate(wxDocument* doc, long flags) override;
+  void OnDraw(wxDC*) override {}
+  bool OnClose(bool deleteWindow) override;
+
+  // VerifierView
+  CheckSession& Session() override { return session_; }
+  TrustedList& Trusted() override { return trusted_; }
+  AppStartup& App() override;
+  wxWindow* OwnerWindow() override;
+  void RebuildReport() override;
+  bool CheckFileNow(const std::string& path) override;
+  void ShowHelp(unsigned context) override;
+  void PostAutoCheckMessage() override;
+
+  // Once, when the main window first shows the view.
+  void InitialUpdate();
+  // A path to check from the document (command line, recent file) or a
+  // drop: checked after the current message; while a check runs, the
+  // latest request waits until that check has shown its report.
+  void RequestCheck(const std::string& path);
+  void OnDroppedFiles(const wxArrayString& files);
+  // The close request of the main window: true when it may close now.
+  // During a check it asks the abort question instead.
+  bool QueryClose();
+  // The end of the session: never destroys the view under a running check.
+  // Returns true when the window may close now.
+  bool EndSession();
+  bool busy() const { return session_.busy; }
+
+  // The layout, for the window.
+  void Paint(wxDC& dc);
+  void Click(int x, int y);
+  ReportLayout& layout() { return layout_; }
+  const ReportState& report() const { return session_.builder.report; }
+  ReportWindow* window() const { return window_; }
+  CMainFrame* frame() const;
+
+  // Test support: how long the last VerifySignedFile took, and the number of
+  // the report shown last.
+  long long lastCheckMillis() const { return lastCheckMillis_; }
+  int reportNumber() const { return reportNumber_; }
+
+  // The progress hook's work, at most every few milliseconds.
+  void Progress(std::int64_t done, std::int64_t total);
+
+ private:
+  void RunCheck();
+  void ReportChanged();
+  void UpdateLayout();
+  void ApplyScrollSizes();
+  void SetWindowTitle();
+  void RunButton(ButtonId id);
+  void Shutdown();
+  CheckUi Ui();
+
+  // Commands.
+  void OnCheckSignature(wxCommandEvent&);
+  void OnRecover(wxCommandEvent&);
+  void OnOpenOrRun(wxCommandEvent&);
+  void OnUnzip(wxCommandEvent&);
+  void OnLookUp(wxCommandEvent&);
+  void OnRecentFile(wxCommandEvent&);
+  void OnAbort(wxCommandEvent&);
+  void OnExit(wxCommandEvent&);
+  void OnViewCertificates(wxCommandEvent&);
+  void OnShellVerb(wxCommandEvent&);
+  void OnAdd(wxCommandEvent&);
+  void OnDelete(wxCommandEvent&);
+  void OnListAll(wxCommandEvent&);
+  void OnHelpTopics(wxCommandEvent&);
+  void OnHelp(wxCommandEvent&);
+  void OnContextHelp(wxCommandEvent&);
+  void OnAbout(wxCommandEvent&);
+  void OnAutoCheckTimer(wxTimerEvent&);
+  void OnUpdateFlag(wxUpdateUIEvent& event);
+  void OnUpdateAlways(wxUpdateUIEvent& event);
+  void OnUpdateShellVerb(wxUpdateUIEvent& event);
+
+  CheckSession session_;
+  TrustedList trusted_;
+  ReportLayout layout_;
+  ReportWindow* window_ = nullptr;
+  wxTimer autoCheckTimer_;
+  std::string pendingPath_;  // a check asked for while another ran
+  bool pending_ = false;
+  bool shutDown_ = false;
+  bool endSession_ = false;
+  bool closing_ = false;
+  long long lastCheckMillis_ = -1;
+  std::chrono::steady_clock::time_point checkStart_;
+  int reportNumber_ = 0;
+  int paintedReport_ = 0;
+  int progressShown_ = -1;
+
+  wxDECLARE_DYNAMIC_CLASS(CQlverMSGView);
+  wxDECLARE_EVENT_TABLE();
+};
+
+// The screen's resolution, read once (96 per inch when it cannot be read).
+wxSize ScreenPpi();
+
+// The view that a check is running in (for the progress hook), else null.
+CQlverMSGView* CheckingView();
+
+}  // namespace qlx

@@ -1,0 +1,69 @@
+#include "verifier/gui/pictures.h"
+
+#include <wx/log.h>
+
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "verifier/gui/wx_text.h"
+#include "verifier/res/pictures.h"
+
+namespace qlx {
+
+std::string ProgramFilesFolder() {
+  const std::string exe = platform::ExecutablePath();
+  return exe.empty() ? platform::FolderOfPath(platform::FullPath(".") + "/x") : platform::FolderOfPath(exe);
+}
+
+namespace {
+
+wxImage Read(const std::string& path) {
+  wxImage image;
+  if (!platform::FileExists(path)) return image;
+  wxLogNull quiet;  // a damaged picture is drawn as nothing, not as a box
+  image.LoadFile(ToWx(path), wxBITMAP_TYPE_PNG);
+  return image;
+}
+
+}  // namespace
+
+void PictureStore::Load(const std::string& folder) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  for (const PictureFile& p : kPictureFiles) {
+    wxImage image = Read(folder + p.file);
+    if (image.IsOk()) images_[p.resourceId] = image;
+  }
+  for (int i = 0; i < 9; ++i) {
+    wxImage image = Read(folder + kToolbarPictures[i]);
+    if (image.IsOk()) toolbar_[i] = image;
+  }
+  for (const PictureFile& p : kProgramIcons) {
+    wxImage image = Read(folder + p.file);
+    if (!image.IsOk()) continue;
+    wxIcon icon;
+    icon.CopyFromBitmap(wxBitmap(image));
+    icons_.AddIcon(icon);
+  }
+}
+
+const wxImage& PictureStore::Picture(int resourceId) const {
+  auto it = images_.find(resourceId);
+  return it != images_.end() ? it->second : none_;
+}
+
+wxBitmap PictureStore::ToolbarPicture(int index) const {
+  auto it = toolbar_.find(index);
+  if (it != toolbar_.end()) return wxBitmap(it->second);
+  // A missing file still gives the toolbar a button of the right size.
+  wxImage blank(40, 36);
+  blank.SetRGB(wxRect(0, 0, 40, 36), 220, 220, 220);
+  return wxBitmap(blank);
+}
+
+wxIcon PictureStore::ProgramIcon(int size) const { return icons_.GetIcon(wxSize(size, size)); }
+
+PictureStore& Pictures() {
+  static PictureStore store;
+  return store;
+}
+
+}  // namespace qlx

@@ -1,0 +1,39 @@
+// The verifier's pictures, read once from the res/ folder beside the program.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include <wx/bitmap.h>
+#include <wx/iconbndl.h>
+#include <wx/image.h>
+
+namespace qlx {
+
+// The folder holding the program's res/ and help/ folders: the folder of
+// the running executable.
+std::string ProgramFilesFolder();
+
+class PictureStore {
+ public:
+  // Reads every picture of the verifier from `folder` (ending in "/").
+  void Load(const std::string& folder);
+  bool loaded() const { return !images_.empty(); }
+
+  // The bitmap resource `resourceId`; an invalid image when it is missing.
+  const wxImage& Picture(int resourceId) const;
+  // Toolbar picture `index` (0 to 8).
+  wxBitmap ToolbarPicture(int index) const;
+  wxIconBundle ProgramIcons() const { return icons_; }
+  wxIcon ProgramIcon(int size) const;
+
+ private:
+  std::map<int, wxImage> images_;
+  std::map<int, wxImage> toolbar_;
+  wxIconBundle icons_;
+  wxImage none_;
+};
+
+PictureStore& Pictures();
+
+}  // namespace qlx

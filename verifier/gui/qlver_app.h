@@ -1,0 +1,68 @@
+// CQlverApp: start-up (folders, the first run's Trusted List, the
+// auto-check question, settings, the recent-file list, the document
+// template, the command line) and exit (the settings written back).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <wx/app.h>
+#include <wx/docview.h>
+#include <wx/timer.h>
+
+#include "verifier/app_folders.h"
+#include "verifier/layout/frame_model.h"
+
+class wxHtmlHelpController;
+
+namespace qlx {
+
+class CMainFrame;
+class CQlverDoc;
+class CQlverMSGView;
+
+class CQlverApp : public wxApp {
+ public:
+  CQlverApp();
+  ~CQlverApp() override;
+
+  bool OnInit() override;  // InitInstance
+  int OnExit() override;   // ExitInstance
+
+  AppStartup& startup() { return startup_; }
+  RecentFileList& recentFiles() { return recent_; }
+  CMainFrame* mainFrame() const { return frame_; }
+  CQlverMSGView* view() const;
+  CQlverDoc* document() const;
+  // Where the program's res/ and help/ folders are (ends in "/").
+  const std::string& filesFolder() const { return filesFolder_; }
+
+  // Opens `path` as the document: the view checks it.
+  void OpenDocument(const std::string& path);
+  // Help at a context number, or the contents page for 0.
+  void ShowHelp(unsigned context);
+  // Shows the recent-file list in the File menu again.
+  void RecentFilesChanged();
+
+ private:
+  bool InitInstance();
+  void ExitInstance();
+  void OnEndSessionTimer(wxTimerEvent&);
+  void OnQueryEndSession(wxCloseEvent& event);
+  void OnEndSession(wxCloseEvent& event);
+
+  AppStartup startup_;
+  RecentFileList recent_;
+  std::unique_ptr<wxDocManager> docManager_;
+  CMainFrame* frame_ = nullptr;
+  std::unique_ptr<wxHtmlHelpController> help_;
+  bool helpLoaded_ = false;
+  std::string filesFolder_;
+  bool exitDone_ = false;
+  wxTimer endSessionTimer_;
+};
+
+// The running application.
+CQlverApp& TheApp();
+
+}  // namespace qlx

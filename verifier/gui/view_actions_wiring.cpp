@@ -1,0 +1,12 @@
+// Which follow-up actions qlver runs: each library that does one fills its
+// member of the table here (and is linked to qlver in this folder's
+// CMakeLists.txt). Commands whose member stays empty do nothing.
+#include "verifier/gui/view_actions.h"
+
+namespace qlx {
+
+void InstallViewActions() {
+  [[maybe_unused]] ViewActions& actions = InstalledViewActions();
+}
+
+}  // namespace qlx

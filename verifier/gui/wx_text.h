@@ -1,0 +1,25 @@
+// Conversions between the program's byte texts and wxString. Report texts
+// and paths are bytes: UTF-8 where they are valid UTF-8 (file names here
+// usually are), otherwise shown byte for byte as Latin-1.
+#pragma once
+
+#include <string>
+
+#include <wx/string.h>
+
+namespace qlx {
+
+inline wxString ToWx(const std::string& s) {
+  if (s.empty()) return wxString();
+  wxString w = wxString::FromUTF8(s.data(), s.size());
+  if (w.empty()) w = wxString(s.data(), wxConvISO8859_1, s.size());
+  return w;
+}
+
+// A file name as the file system spells it.
+inline std::string PathFromWx(const wxString& path) {
+  const wxCharBuffer b = path.fn_str();
+  return b.data() ? std::string(b.data()) : std::string();
+}
+
+}  // namespace qlx

@@ -1,0 +1,133 @@
+// The main window's texts and rules that need no toolkit: the command ids
+// with their menu captions, prompts and tooltips, the menus and the toolbar
+// in order, the window title, the Check Signature dialog's filters, the
+// recent-file list kept in the settings profile, the progress percentage and
+// the cut of a dropped path.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/registry.h"
+
+namespace qlx {
+
+// Command ids, as the window framework numbers them.
+enum CommandId : int {
+  kCmdUnzip = 32771,
+  kCmdViewCertificates = 32788,
+  kCmdListAll = 32792,
+  kCmdAdd = 32793,
+  kCmdDelete = 32794,
+  kCmdOpenOrRun = 32797,
+  kCmdRecover = 32798,
+  kCmdAbort = 32813,
+  kCmdLookUp = 32816,
+  kCmdShellVerb = 32818,
+  kCmdCheckSignature = 57601,
+  kCmdRecentFile1 = 57616,
+  kCmdRecentFile2 = 57617,
+  kCmdRecentFile3 = 57618,
+  kCmdAbout = 57664,
+  kCmdExit = 57665,
+  kCmdHelpTopics = 57667,
+  kCmdContextHelp = 57669,  // Shift+F1
+  kCmdHelp = 57670,         // F1
+  kCmdViewToolbar = 59392,
+  kCmdViewStatusBar = 59393,
+};
+
+inline constexpr int kRecentFileCount = 3;
+inline constexpr int kToolbarId = 0xE800;
+inline constexpr int kStatusBarId = 0xE801;
+inline constexpr int kMainResource = 128;
+inline constexpr int kAboutResource = 100;
+
+struct CommandText {
+  int id;
+  const char* caption;  // menu text: "&" marks the access key, "\t" the accelerator
+  const char* prompt;   // status bar
+  const char* tooltip;  // toolbar; "" when the command has no tool
+};
+
+// Every command with a menu item, in menu order.
+const std::vector<CommandText>& CommandTexts();
+const CommandText* FindCommandText(int id);
+
+// A menu: its caption and its items; id 0 is a separator, kCmdRecentFile1
+// stands for the whole recent-file block.
+struct MenuText {
+  const char* caption;
+  std::vector<int> items;
+};
+const std::vector<MenuText>& MenuTexts();
+
+// Toolbar 128, left to right.
+inline constexpr int kToolbarCommands[9] = {kCmdCheckSignature, kCmdRecover,    kCmdOpenOrRun,
+                                            kCmdUnzip,          kCmdViewCertificates, kCmdLookUp,
+                                            kCmdAdd,            kCmdDelete,     kCmdListAll};
+
+// The prompt of recent-file entry `index` (0-based).
+const char* RecentFilePrompt(int index);
+
+inline constexpr const char* kIdlePrompt = "For Help, press F1";
+inline constexpr const char* kAboutTitle = "About Quillseal Verifier 1.2";
+inline constexpr const char* kAboutLine = "Quillseal Verifier 1.2";
+inline constexpr const char* kAbortQuestion = "I am still busy checking file integrity. Do you want to abort?";
+inline constexpr const char* kAbortTitle = "Abort Operation?";
+inline constexpr const char* kCheckDialogTitle = "Open the File You Want to Check...";
+
+// "Quillseal(tm) Verifier 1.2", with " [" currentFile "]" when there is one.
+std::string WindowTitle(const std::string& currentFile);
+
+// The Check Signature dialog's filters: name, then pattern.
+struct FileFilter {
+  const char* name;
+  const char* pattern;
+};
+const std::vector<FileFilter>& CheckDialogFilters();
+// The filters as a "name|pattern|..." wildcard. "*.*" means every file (as
+// it does on Windows), so it becomes "*": the file chooser here would
+// otherwise hide names without a dot.
+std::string CheckDialogWildcard();
+
+// done x 100 / total, without overflow for any size, kept within 0 to 100.
+int ProgressPercent(std::int64_t done, std::int64_t total);
+
+// A dropped path as the view takes it: at most 259 characters.
+std::string CutDroppedPath(const std::string& path);
+
+// A path shortened for a menu to `limit` characters: unchanged when it fits;
+// otherwise its root, "..." and as many of its last levels as fit; the bare
+// file name when not even one level fits.
+std::string AbbreviatePath(const std::string& path, std::size_t limit = 30);
+
+// The framework's list of the files checked last, most recent first, kept in
+// the profile's section "Recent File List" as "File1" to "File3".
+class RecentFileList {
+ public:
+  explicit RecentFileList(platform::Profile profile, int size = kRecentFileCount)
+      : profile_(std::move(profile)), size_(size) {}
+
+  // Puts `path` at the top (moving it when already listed); the oldest drops off.
+  void Add(const std::string& path);
+  void Remove(int index);
+  const std::vector<std::string>& entries() const { return entries_; }
+  // The menu text of entry `index`: "&1 " and the shortened path, with every
+  // "&" of the path doubled so that it is shown, not taken as an access key.
+  std::string MenuText(int index) const;
+
+  void Load();
+  // Writes "File1".. for the entries; removes the values of empty places.
+  void Save() const;
+
+ private:
+  platform::Profile profile_;
+  int size_;
+  std::vector<std::string> entries_;
+};
+
+inline constexpr const char* kRecentFileSection = "Recent File List";
+
+}  // namespace qlx
