@@ -1,0 +1,43 @@
+# cmake -DLIST=files.txt -DSTAGE=folder -DARCHIVE=data1.qlz -DZIP=zip -P make_archive.cmake
+# Lays out the installed files in STAGE as they will lie in the installation
+# folder and packs them into ARCHIVE with Info-ZIP zip, in the order of LIST.
+# LIST holds one member a line: its name in the archive, a tab, its source.
+cmake_minimum_required(VERSION 3.25)
+file(STRINGS "${LIST}" entries)
+file(REMOVE_RECURSE "${STAGE}")
+file(MAKE_DIRECTORY "${STAGE}")
+set(names "")
+set(folders "")
+foreach(entry IN LISTS entries)
+  string(REPLACE "\t" ";" parts "${entry}")
+  list(GET parts 0 name)
+  list(GET parts 1 source)
+  if(NOT EXISTS "${source}")
+    message(FATAL_ERROR "missing file for the archive: ${source}")
+  endif()
+  get_filename_component(folder "${name}" DIRECTORY)
+  if(folder AND NOT folder IN_LIST folders)
+    list(APPEND folders "${folder}")
+    string(APPEND names "${folder}/\n")
+  endif()
+  get_filename_component(dest "${STAGE}/${name}" DIRECTORY)
+  file(COPY "${source}" DESTINATION "${dest}")
+  get_filename_component(sourceName "${source}" NAME)
+  get_filename_component(memberName "${name}" NAME)
+  if(NOT sourceName STREQUAL memberName)
+    file(RENAME "${dest}/${sourceName}" "${STAGE}/${name}")
+  endif()
+  string(APPEND names "${name}\n")
+endforeach()
+file(WRITE "${STAGE}.names" "${names}")
+get_filename_component(archiveDir "${ARCHIVE}" DIRECTORY)
+file(MAKE_DIRECTORY "${archiveDir}")
+file(REMOVE "${ARCHIVE}.new")
+# -X: no extra attributes (the setup program's reader needs none); -D would
+# drop the folder entries, which are kept.
+execute_process(COMMAND "${ZIP}" -q -X "${ARCHIVE}.new" -@
+                WORKING_DIRECTORY "${STAGE}" INPUT_FILE "${STAGE}.names" RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "zip failed (${rc})")
+endif()
+file(RENAME "${ARCHIVE}.new" "${ARCHIVE}")
