@@ -272,7 +272,10 @@ bool TrustedList::Add(const TrustItem& item) {
 bool TrustedList::Remove(const TrustItem& item) {
   // The ID is formed before anything is released: `item` may be the stored
   // item itself.
-  const std::string id = SignatureIdOf(item.modulus, item.validFrom, item.validTo);
+  return RemoveById(SignatureIdOf(item.modulus, item.validFrom, item.validTo));
+}
+
+bool TrustedList::RemoveById(const std::string& id) {
   if (map_.Lookup(id) == nullptr) return true;
   if (!map_.RemoveKey(id)) return false;
   unchanged_ = false;

@@ -123,6 +123,10 @@ class TrustedList {
   bool IsSignatureTrusted(const BigNum& key, std::int32_t validFrom, std::int32_t validTo) const;
   // The item stored under exactly the ID text `id`.
   std::optional<TrustItem> FindById(const std::string& id) const;
+  // Removes the item stored under exactly the ID text `id`, also one whose
+  // key and period no longer give that ID (a file changed behind our back).
+  // True when it was removed or there was none.
+  bool RemoveById(const std::string& id);
 
   // (ID, item) pairs in the map's order (the order of the file).
   TrustMap::const_iterator begin() const { return map_.begin(); }

@@ -53,10 +53,11 @@ void TrustedListDialogLogic::Undelete() {
 void TrustedListDialogLogic::Ok() {
   for (const TrustedListRow& r : rows_) {
     if (r.image != kMarkedImage) continue;
-    const std::optional<TrustItem> item = list_.FindById(r.id);
-    if (!item) continue;  // gone from the list meanwhile
+    if (!list_.FindById(r.id)) continue;  // gone from the list meanwhile
     changed = true;
-    list_.Remove(*item);
+    // By the row's ID: an entry whose key no longer gives its ID (a damaged
+    // file) must go as well.
+    list_.RemoveById(r.id);
   }
 }
 

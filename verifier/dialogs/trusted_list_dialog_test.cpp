@@ -9,6 +9,7 @@
 #include "platform/testing/scripted_messagebox.h"
 #include "signing/signature_id.h"
 #include "testing/test_world.h"
+#include "trust/trust_db.h"
 
 namespace qlx {
 namespace {
@@ -161,6 +162,25 @@ TEST(TrustedListDialog, OkRemovesTheMarkedEntries) {
   EXPECT_FALSE(f.list.unchanged());
   ASSERT_EQ(f.list.Count(), 1u);
   EXPECT_TRUE(f.list.FindById(kept).has_value());
+}
+
+// A file changed behind the verifier's back can store an entry under an ID
+// that its key and period no longer give; OK must still remove it.
+TEST(TrustedListDialog, OkRemovesAnEntryStoredUnderAForeignId) {
+  TrustMap map;
+  map.SetAt("AAAA-AAAA-AAAAA--AAAA-AAAA-AAAAA", std::make_unique<TrustItem>(Item("Mallory", 7)));
+  const auto path = testing::FreshDir("trust-foreign") / "trust.db";
+  testing::WriteFileBytes(path, WriteTrustDb(map));
+  TrustedList list;
+  list.Load(path.string(), ListCodeCheck::Skip);
+  ASSERT_EQ(list.Count(), 1u);
+  TrustedListDialogLogic d(list);
+  d.Open();
+  d.SetSelected(0, true);
+  d.Delete();
+  d.Ok();
+  EXPECT_TRUE(d.changed);
+  EXPECT_EQ(list.Count(), 0u);
 }
 
 TEST(TrustedListDialog, MarkedRowGoneFromTheListIsSkipped) {
