@@ -11,6 +11,7 @@
 #include <wx/gauge.h>
 #include <wx/graphics.h>
 #include <wx/image.h>
+#include <wx/imagpng.h>
 #include <wx/mstream.h>
 #include <wx/statbmp.h>
 #include <wx/statline.h>
@@ -51,6 +52,7 @@ wxBitmap WizardPicture(const wxSize& size) {
   dc.GradientFillLinear(wxRect(size), wxColour(16, 42, 102), wxColour(34, 122, 158), wxDOWN);
   std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
   if (gc) {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     wxMemoryInputStream in(kSetupIconPng, kSetupIconPngSize);
     wxImage icon(in, wxBITMAP_TYPE_PNG);
     const int side = size.x * 3 / 4;
@@ -189,9 +191,10 @@ PageResult WxWizardPages::ShowOptionsPage(const std::string& installFolder, int*
   page.Text(kTextX, 7, kTextW, 24, kPage2Intro);
   page.Text(kTextX, 34, kTextW, 9, kPage2Item1);
   page.Text(kTextX + 10, 44, kTextW - 10, 16, installFolder, true, kIdFolderText);
-  page.Text(kTextX, 63, 12, 9, kPage2Item2Number);
+  // The item number in line with the check boxes' numbers below it.
+  page.Text(kTextX + 13, 63, 12, 9, kPage2Item2Number);
   page.Text(kTextX + 24, 63, kTextW - 24, 9, kSubmenuText);
-  const wxRect r6 = page.Du(kTextX, 75, 24, 10), r7 = page.Du(kTextX, 88, 24, 10);
+  const wxRect r6 = page.Du(kTextX, 74, 24, 12), r7 = page.Du(kTextX, 87, 24, 12);
   auto* box6 = new wxCheckBox(&page, kIdLine1006, kPage2Item3Number, r6.GetPosition(), r6.GetSize());
   auto* box7 = new wxCheckBox(&page, kIdLine1007, kPage2Item4Number, r7.GetPosition(), r7.GetSize());
   page.Text(kTextX + 24, 76, kTextW - 24, 9, kDesktopOptionText);
@@ -211,7 +214,7 @@ PageResult WxWizardPages::ShowConfirmPage(const std::string& installFolder, cons
   page.Text(kTextX, 34, kTextW, 9, kPage3Item1);
   page.Text(kTextX + 10, 44, kTextW - 10, 16, installFolder, true, kIdFolderText);
   page.Text(kTextX, 63, 8, 9, kPage3Star);
-  page.Text(kTextX + 10, 63, kTextW - 10, 9, kSubmenuText);
+  page.Text(kTextX + 7, 63, kTextW - 7, 9, kSubmenuText);
   page.Text(kTextX, 76, kTextW, 9, lines.line1006, true, kIdLine1006);
   page.Text(kTextX, 89, kTextW, 9, lines.line1007, true, kIdLine1007);
   page.Text(kTextX, 118, kTextW, 48, kPage3Closing);

@@ -1,0 +1,204 @@
+// The wizard's pages and the progress window as real wxWidgets windows on a
+// private X server: the pages walked forwards and back, what each shows, and
+// a picture of each in <build>/screenshots/.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
+#include <wx/init.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "setup/gui/setup_windows.h"
+#include "setup/install/setup_fixture.h"
+#include "setup/install/setup_texts.h"
+#include "setup/testing/x_display.h"
+#include "testing/test_world.h"
+
+// GTK and fontconfig keep their caches to the end of the process.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libgtk-3.so\nleak:libgdk-3.so\nleak:libglib-2.0.so\n"
+         "leak:libgobject-2.0.so\nleak:libpango-1.0.so\nleak:libpangoft2-1.0.so\nleak:libcairo.so\n";
+}
+
+namespace qlx::setup::gui {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::XDisplay;
+
+class SetupWindowsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    XDisplay* x = XDisplay::Get(&why_);
+    if (!x) return;
+    setenv("DISPLAY", x->display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    static int argc = 1;
+    static char name[] = "setup_gui_test";
+    static char* argv[] = {name, nullptr};
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv)) {
+      why_ = "the toolkit did not start on " + x->display();
+      return;
+    }
+    wxTheApp->CallOnInit();
+    started_ = true;
+  }
+  static void TearDownTestSuite() {
+    if (started_) wxEntryCleanup();
+    started_ = false;
+  }
+  void SetUp() override {
+    if (!started_) GTEST_SKIP() << why_;
+  }
+  // A picture of a window as it is on the screen.
+  static void Picture(wxWindow& w, const std::string& name) {
+    w.Update();
+    const wxRect r = w.GetScreenRect();
+    const fs::path png = testing::ScreenshotDir() / (name + ".png");
+    EXPECT_TRUE(XDisplay::Get(nullptr)->Screenshot(png, r.x, r.y, r.width, r.height)) << png;
+  }
+  static std::string Label(wxDialog& page, int id) {
+    wxWindow* w = page.FindWindow(id);
+    return w ? FromWx(w->GetLabel()) : "<no control " + std::to_string(id) + ">";
+  }
+  static bool Checked(wxDialog& page, int id) { return dynamic_cast<wxCheckBox*>(page.FindWindow(id))->GetValue(); }
+  static void Check(wxDialog& page, int id, bool on) { dynamic_cast<wxCheckBox*>(page.FindWindow(id))->SetValue(on); }
+
+  static inline std::string why_;
+  static inline bool started_ = false;
+};
+
+TEST_F(SetupWindowsTest, WalkThePagesForwardsAndBack) {
+  const std::string def = DefaultInstallFolder();
+  int step = 0;
+  std::vector<int> pagesSeen;
+  WxWizardPages::SetShownHook([&](wxDialog& page, int number) {
+    pagesSeen.push_back(number);
+    EXPECT_EQ(FromWx(page.GetTitle()), kPageCaption);
+    const wxSize du = page.ConvertPixelsToDialog(page.GetClientSize());
+    EXPECT_EQ(du, wxSize(kPageWidth, kPageHeight));
+    EXPECT_EQ(Label(page, kIdBack), kBackLabel);
+    EXPECT_EQ(Label(page, kIdNext), number == 3 ? kFinishLabel : kNextLabel);
+    EXPECT_EQ(Label(page, kIdCancel), kCancelLabel);
+    auto* edit = dynamic_cast<wxTextCtrl*>(page.FindWindow(kIdFolderEdit));
+    switch (step++) {
+      case 0:  // page 1 with the default folder; Back is greyed
+        ASSERT_TRUE(edit);
+        EXPECT_EQ(FromWx(edit->GetValue()), def);
+        EXPECT_FALSE(page.FindWindow(kIdBack)->IsEnabled());
+        Picture(page, "setup-page1-folder");
+        edit->SetValue("/opt/elsewhere");
+        WxWizardPages::PressButton(page, kIdNext);
+        break;
+      case 1:  // page 2 with the typed folder and both options
+        EXPECT_EQ(Label(page, kIdFolderText), "/opt/elsewhere/");
+        EXPECT_TRUE(Checked(page, kIdLine1006));
+        EXPECT_TRUE(Checked(page, kIdLine1007));
+        Picture(page, "setup-page2-options");
+        Check(page, kIdLine1006, false);
+        Check(page, kIdLine1007, false);
+        WxWizardPages::PressButton(page, kIdBack);
+        break;
+      case 2:  // back on page 1: the default again, not what was typed
+        ASSERT_TRUE(edit);
+        EXPECT_EQ(FromWx(edit->GetValue()), def);
+        WxWizardPages::PressButton(page, kIdNext);
+        break;
+      case 3:  // Back did not keep the cleared boxes; now both off for real
+        EXPECT_EQ(Label(page, kIdFolderText), def);
+        EXPECT_TRUE(Checked(page, kIdLine1006));
+        EXPECT_TRUE(Checked(page, kIdLine1007));
+        Check(page, kIdLine1006, false);
+        Check(page, kIdLine1007, false);
+        WxWizardPages::PressButton(page, kIdNext);
+        break;
+      case 4:  // page 3 without option lines
+        EXPECT_EQ(Label(page, kIdFolderText), def);
+        EXPECT_EQ(Label(page, kIdLine1006), "");
+        EXPECT_EQ(Label(page, kIdLine1007), "");
+        Picture(page, "setup-page3-no-options");
+        WxWizardPages::PressButton(page, kIdBack);
+        break;
+      case 5:  // only the Start menu
+        EXPECT_FALSE(Checked(page, kIdLine1006));
+        Check(page, kIdLine1007, true);
+        WxWizardPages::PressButton(page, kIdNext);
+        break;
+      case 6:  // its line goes to the top line, 1006
+        EXPECT_EQ(Label(page, kIdLine1006), kPage3StartMenuLine);
+        EXPECT_EQ(Label(page, kIdLine1007), "");
+        Picture(page, "setup-page3-start-menu");
+        WxWizardPages::PressButton(page, kIdNext);
+        break;
+      default:
+        ADD_FAILURE() << "one page too many";
+        WxWizardPages::PressButton(page, kIdCancel);
+    }
+  });
+  WxWizardPages pages;
+  SetupChoices choices;
+  const bool finished = RunWizard(pages, &choices);
+  WxWizardPages::SetShownHook(nullptr);
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(pagesSeen, (std::vector<int>{1, 2, 1, 2, 3, 2, 3}));
+  EXPECT_EQ(choices.installFolder, def);
+  EXPECT_EQ(choices.desktopOption, 0);
+  EXPECT_EQ(choices.startMenuOption, 1);
+}
+
+TEST_F(SetupWindowsTest, CancelAndClosingEndTheWizard) {
+  for (int way = 0; way < 2; ++way) {
+    WxWizardPages::SetShownHook([way](wxDialog& page, int) {
+      if (way == 0) WxWizardPages::PressButton(page, kIdCancel);
+      else page.Close();
+    });
+    WxWizardPages pages;
+    SetupChoices choices;
+    EXPECT_FALSE(RunWizard(pages, &choices)) << way;
+  }
+  WxWizardPages::SetShownHook(nullptr);
+}
+
+TEST_F(SetupWindowsTest, ProgressWindowOverARealExtraction) {
+  // A window that takes its picture half-way through the members.
+  struct Watching : WxExtractProgress {
+    int members = 0;
+    std::string caption, archive;
+    void SetCurrent(const std::string& text) override {
+      WxExtractProgress::SetCurrent(text);
+      if (++members == 3) {
+        caption = FromWx(Window()->GetTitle());
+        archive = FromWx(Window()->FindWindow(kIdArchiveText)->GetLabel());
+        EXPECT_EQ(FromWx(Window()->FindWindow(kIdCurrentText)->GetLabel()), text);
+        EXPECT_EQ(Window()->ConvertPixelsToDialog(Window()->GetClientSize()), wxSize(kProgressWidth, kProgressHeight));
+        HandleMessages();
+        wxMilliSleep(300);
+        HandleMessages();
+        Picture(*Window(), "setup-progress");
+      }
+    }
+  } progress;
+  std::vector<testing::Member> members = testing::SampleMembers();
+  members.push_back({"res/big.bin", std::string(300000, 'x')});
+  const fs::path source = testing::MakeSetupFolder(members);
+  const fs::path target = qlx::testing::FreshDir("extract-into");
+  ASSERT_EQ(ExtractArchive(source.string(), "data1.qlz", target.string(), nullptr, &progress), 0);
+  EXPECT_EQ(progress.members, 5);  // the folder entry shows nothing
+  EXPECT_EQ(progress.caption, "Installing files to: " + target.string() + "/");
+  EXPECT_EQ(progress.archive, "Decompressing: " + (source / "data1.qlz").string());
+  EXPECT_EQ(progress.Window(), nullptr);
+  EXPECT_EQ(qlx::testing::ReadFileBytes(target / "res" / "big.bin").size(), 300000u);
+}
+
+}  // namespace
+}  // namespace qlx::setup::gui
