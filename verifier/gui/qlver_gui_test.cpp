@@ -1,0 +1,512 @@
+// The real qlver under Xvfb, driven with real input (xdotool): its reports
+// for files from the command line, a drop and the recent-file list, a click
+// on a drawn button, closing and ending the session during a long check,
+// and a screenshot of every report kind in <build>/screenshots/ for a person
+// to look at. qlver tells the tests what it shows through
+// QLX_TEST_STATE_FILE (verifier/gui/test_state.h).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "platform/registry.h"
+#include "testing/run_program.h"
+#include "testing/signedfile/signed_file_writer.h"
+#include "testing/test_world.h"
+#include "verifier/app_folders.h"
+#include "verifier/gui/testing/x_session.h"
+
+namespace qlx {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::XSession;
+
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\' || i + 1 == s.size()) {
+      out += s[i];
+      continue;
+    }
+    const char c = s[++i];
+    out += c == 'r' ? '\r' : c == 'n' ? '\n' : c == 't' ? '\t' : c;
+  }
+  return out;
+}
+
+struct Button {
+  std::string name, caption;
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct State {
+  bool read = false;
+  std::map<std::string, std::string> values;
+  std::vector<Button> buttons;
+  std::vector<std::string> recent;
+
+  int Int(const std::string& key) const {
+    auto it = values.find(key);
+    return it == values.end() ? -1 : std::atoi(it->second.c_str());
+  }
+  std::string Get(const std::string& key) const {
+    auto it = values.find(key);
+    return it == values.end() ? "" : Unescape(it->second);
+  }
+  const Button* Find(const std::string& name) const {
+    for (const Button& b : buttons) {
+      if (b.name == name) return &b;
+    }
+    return nullptr;
+  }
+  std::vector<std::string> ButtonNames() const {
+    std::vector<std::string> names;
+    for (const Button& b : buttons) names.push_back(b.name);
+    return names;
+  }
+  bool Painted() const { return read && Int("painted") == Int("report"); }
+};
+
+State ReadState(const fs::path& file) {
+  State s;
+  if (!fs::exists(file)) return s;
+  const std::string text = testing::ReadFileBytes(file);
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t end = text.find('\n', pos);
+    const std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    pos = end == std::string::npos ? text.size() : end + 1;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "button") {
+      Button b;
+      std::vector<std::string> parts;
+      std::size_t p = 0;
+      for (int i = 0; i < 5; ++i) {
+        const std::size_t comma = value.find(',', p);
+        parts.push_back(value.substr(p, comma - p));
+        p = comma + 1;
+      }
+      b.name = parts[0];
+      b.left = std::atoi(parts[1].c_str());
+      b.top = std::atoi(parts[2].c_str());
+      b.right = std::atoi(parts[3].c_str());
+      b.bottom = std::atoi(parts[4].c_str());
+      b.caption = Unescape(value.substr(p));
+      s.buttons.push_back(b);
+    } else if (key == "recent") {
+      s.recent.push_back(Unescape(value));
+    } else {
+      s.values[key] = value;
+    }
+  }
+  s.read = s.values.count("end") || s.values.count("trusted");
+  return s;
+}
+
+// One run of qlver in its own settings (registry folder, profile folder).
+class Qlver {
+ public:
+  Qlver(XSession& x, const fs::path& dir) : x_(x), dir_(dir) {
+    fs::create_directories(dir_);
+    registry_ = dir_ / "registry";
+    profile_ = dir_ / "profile";
+    fs::create_directories(registry_);
+    // Never the per-user folder beside the program in the build tree: each
+    // run keeps its Trusted List and temporary files in its own folder.
+    WithRegistry([&] {
+      VerifierProfile().WriteProfileString(kSettingsSection, "UserProfDir", profile_.string() + "/");
+      VerifierProfile().WriteProfileString(kSettingsSection, "TestDir", (dir_ / "test").string() + "/");
+    });
+  }
+
+  // Runs `f` with this run's registry as the test process's own.
+  template <class F>
+  void WithRegistry(F&& f) const {
+    const char* old = std::getenv("QLX_REGISTRY_DIR");
+    const std::string saved = old ? old : "";
+    setenv("QLX_REGISTRY_DIR", registry_.c_str(), 1);
+    f();
+    if (old) setenv("QLX_REGISTRY_DIR", saved.c_str(), 1);
+    else unsetenv("QLX_REGISTRY_DIR");
+  }
+
+  void Start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
+    std::map<std::string, std::string> all = env;
+    all["QLX_TEST_STATE_FILE"] = state().string();
+    all["QLX_REGISTRY_DIR"] = registry_.string();
+    // GTK keeps some of its allocations to the end of the process; other
+    // leaks are found by the toolkit-free tests.
+    all["ASAN_OPTIONS"] = "detect_leaks=0";
+    fs::remove(state());
+    fs::remove(fs::path(state().string() + ".log"));
+    std::vector<std::string> argv{testing::BuiltProgram("qlver")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_TRUE(process_.Start(argv, x_.Environment(all), "", err().string()));
+  }
+
+  fs::path state() const { return dir_ / "state.txt"; }
+  fs::path err() const { return dir_ / "qlver.err"; }
+  fs::path profile() const { return profile_; }
+  std::string Stderr() const { return fs::exists(err()) ? testing::ReadFileBytes(err()) : ""; }
+
+  // The reports shown so far: "<kind> <first body line>", oldest first.
+  std::vector<std::string> Log() const {
+    std::vector<std::string> out;
+    const fs::path log(state().string() + ".log");
+    if (!fs::exists(log)) return out;
+    const std::string text = testing::ReadFileBytes(log);
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      const std::size_t end = text.find('\n', pos);
+      std::string line = text.substr(pos, end - pos);
+      pos = end == std::string::npos ? text.size() : end + 1;
+      out.push_back(Unescape(line.substr(line.find(' ') + 1)));
+    }
+    return out;
+  }
+
+  // Waits until the state satisfies `ok` (and the report is painted).
+  template <class F>
+  State WaitFor(F&& ok, std::chrono::milliseconds limit = 30s) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    State s;
+    do {
+      s = ReadState(state());
+      if (s.Painted() && ok(s)) return s;
+      if (!process_.running()) break;
+      std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < until);
+    ADD_FAILURE() << "qlver did not reach the state; last report " << s.Get("kind") << ": " << s.Get("body")
+                  << "\nstderr:\n"
+                  << Stderr();
+    return s;
+  }
+  State WaitForKind(const std::string& kind, const std::string& bodyStart, std::chrono::milliseconds limit = 30s) {
+    return WaitFor([&](const State& s) { return s.Get("kind") == kind && s.Get("body").rfind(bodyStart, 0) == 0; },
+                   limit);
+  }
+
+  std::string Window() {
+    if (window_.empty()) window_ = x_.WaitForWindow("^Quillseal.tm. Verifier 1[.]2", 20s);
+    return window_;
+  }
+
+  // A click in the middle of a drawn button's hit rectangle.
+  void ClickButton(const State& s, const std::string& name) {
+    const Button* b = s.Find(name);
+    ASSERT_NE(b, nullptr) << name;
+    int ox = 0, oy = 0;
+    std::sscanf(s.values.at("origin").c_str(), "%d,%d", &ox, &oy);
+    x_.Click(ox + (b->left + b->right) / 2, oy + (b->top + b->bottom) / 2);
+  }
+
+  void Screenshot(const std::string& name) {
+    const fs::path file = testing::BuildDir() / "screenshots" / (name + ".png");
+    fs::remove(file);
+    EXPECT_TRUE(x_.Screenshot(Window(), file)) << "no screenshot " << file;
+  }
+
+  void ExitFromMenu() { x_.Keys(Window(), {"alt+f", "x"}); }
+  int WaitExit(std::chrono::milliseconds limit = 60s) { return process_.Wait(limit); }
+  void Signal(int s) { process_.Signal(s); }
+  bool running() { return process_.running(); }
+
+ private:
+  XSession& x_;
+  fs::path dir_, registry_, profile_;
+  testing::ChildProcess process_;
+  std::string window_;
+};
+
+class QlverWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    x_ = XSession::Get(&why);
+    if (!x_) GTEST_SKIP() << why;
+  }
+  fs::path Reference(const std::string& name) {
+    const auto dir = testing::ReferenceDir();
+    if (!dir) return {};
+    return fs::weakly_canonical(*dir / name);
+  }
+  XSession* x_ = nullptr;
+};
+
+#define NEED_REFERENCE(path)                                                              \
+  do {                                                                                   \
+    if ((path).empty()) GTEST_SKIP() << "reference folder absent (QLX_REFERENCE_DIR)";   \
+  } while (0)
+
+// A signed file of about `mib` MiB whose check takes a while: zeros (a hole
+// on disk) and a short text, in binary mode. Made once per test process.
+std::string LongFile() {
+  static std::string path;
+  if (path.empty()) {
+    const fs::path file = testing::FreshDir("long") / "long-check.bin";
+    testing::SignedFileParts parts;
+    parts.typeLetter = 'A';
+    parts.name = "long-check.bin";
+    parts.original = "the end of a long file\r\n";
+    if (testing::WriteZeroPrefixedSignedFile(file.string(), std::int64_t{1} << 30, parts) > 0) path = file.string();
+  }
+  return path;
+}
+
+std::string Title(const std::string& path) { return "Quillseal(tm) Verifier 1.2 [" + path + "]"; }
+
+TEST_F(QlverWindow, StartedWithAFileShowsItsReportAndTitle) {
+  const fs::path file = Reference("report.txt.sig");
+  NEED_REFERENCE(file);
+  Qlver q(*x_, testing::FreshDir("started"));
+  q.Start({file.string()});
+  const State s = q.WaitForKind("Attention", "File \"" + file.string() + "\"\r\nis signed by a VALID");
+  EXPECT_EQ(s.Get("title"), Title(file.string()));
+  EXPECT_EQ(x_->WindowName(q.Window()), Title(file.string()));
+  EXPECT_EQ(s.recent, std::vector<std::string>{file.string()});
+  EXPECT_EQ(s.ButtonNames(), (std::vector<std::string>{"LookUpButton", "AddTrustedButton", "OpenOrRunButton",
+                                                       "RecoverButton", "CheckFileButton"}));
+  q.Screenshot("attention");
+
+  // The traffic light opens the help at the page about the banners.
+  int ox = 0, oy = 0;
+  std::sscanf(s.values.at("origin").c_str(), "%d,%d", &ox, &oy);
+  x_->Click(ox + 25, oy + 30);
+  const std::string help = x_->WaitForWindow("^Quillseal Verifier Help - Reading a report", 15s);
+  EXPECT_FALSE(help.empty()) << "no help window; stderr:\n" << q.Stderr();
+  if (!help.empty()) x_->Screenshot(help, testing::BuildDir() / "screenshots" / "help-banner.png");
+
+  q.Signal(SIGTERM);  // the end of the session, while idle: a normal close
+  EXPECT_EQ(q.WaitExit(), 0);
+  EXPECT_TRUE(fs::is_empty(q.profile() / "temp")) << "temporary files left behind";
+}
+
+TEST_F(QlverWindow, ADropAndARecentFileCheckAgain) {
+  const fs::path first = Reference("report.txt.sig"), dropped = Reference("expired.txt.sig"),
+                 notChecked = Reference("notyet.txt.sig");
+  NEED_REFERENCE(first);
+  Qlver q(*x_, testing::FreshDir("drop"));
+  q.Start({first.string()});
+  State s = q.WaitForKind("Attention", "File \"" + first.string());
+
+  // A real drag of two files from another program: only the first is checked.
+  testing::ChildProcess source;
+  const fs::path sourceOut = testing::FreshDir("dragsource") / "out.txt";
+  ASSERT_TRUE(source.Start({testing::BuiltProgram("qlx_drag_source"), dropped.string(), notChecked.string()},
+                           x_->Environment({{"ASAN_OPTIONS", "detect_leaks=0"}}), sourceOut.string(), ""));
+  ASSERT_FALSE(x_->WaitForWindow("^qlx drag source$", 20s).empty());
+  int ox = 0, oy = 0;
+  std::sscanf(s.values.at("origin").c_str(), "%d,%d", &ox, &oy);
+  x_->Drag(900, 700, ox + 300, oy + 200);
+  s = q.WaitForKind("Warning", "File \"" + dropped.string() + "\"\r\nis signed by a digital signature that has now EXPIRED.");
+  EXPECT_EQ(s.Get("title"), Title(dropped.string()));
+  EXPECT_EQ(s.recent, (std::vector<std::string>{dropped.string(), first.string()}));
+  q.Screenshot("warning-expired");
+  EXPECT_EQ(source.Wait(10s), 0);
+
+  // File menu, second recent entry: the first file again, now at the top.
+  x_->Keys(q.Window(), {"alt+f", "2"});
+  s = q.WaitForKind("Attention", "File \"" + first.string());
+  EXPECT_EQ(s.Get("title"), Title(first.string()));
+  EXPECT_EQ(s.recent, (std::vector<std::string>{first.string(), dropped.string()}));
+
+  // Exit from the menu; the list is kept in the settings.
+  q.ExitFromMenu();
+  EXPECT_EQ(q.WaitExit(), 0) << q.Stderr();
+  q.WithRegistry([&] {
+    const std::string section = "Software\\Corvanta\\QLX Verifier\\qlver\\Recent File List";
+    EXPECT_EQ(platform::Registry::GetString(platform::RootKey::HKCU, section, "File1"), first.string());
+    EXPECT_EQ(platform::Registry::GetString(platform::RootKey::HKCU, section, "File2"), dropped.string());
+    EXPECT_EQ(VerifierProfile().GetProfileString(kSettingsSection, "DefInputDir", ""), first.parent_path().string() + "/");
+  });
+}
+
+TEST_F(QlverWindow, ClickOnAddMakesTheReportTrustedAndTheListIsKept) {
+  const fs::path file = Reference("report.txt.sig");
+  NEED_REFERENCE(file);
+  const fs::path dir = testing::FreshDir("add");
+  {
+    Qlver q(*x_, dir);
+    q.Start({file.string()});
+    State s = q.WaitForKind("Attention", "File \"" + file.string());
+    EXPECT_EQ(s.Int("trusted"), 0);
+    q.ClickButton(s, "AddTrustedButton");
+    s = q.WaitForKind("Trusted", "The above file is signed by a TRUSTED digital signature.\r\n");
+    EXPECT_EQ(s.Get("headline"), "File \"" + file.string() + "\" can be TRUSTED.");
+    EXPECT_EQ(s.Int("trusted"), 1);
+    EXPECT_NE(s.Find("DeleteTrustedButton"), nullptr);
+    EXPECT_EQ(s.Find("AddTrustedButton"), nullptr);
+    q.Screenshot("trusted");
+    q.ExitFromMenu();
+    EXPECT_EQ(q.WaitExit(), 0) << q.Stderr();
+  }
+  // The list was saved with its code: the next start trusts the file at once,
+  // without a warning; Delete takes it out again.
+  Qlver q(*x_, dir);
+  q.Start({file.string()});
+  State s = q.WaitForKind("Trusted", "The above file is signed by a TRUSTED");
+  EXPECT_EQ(q.Stderr().find("Warning"), std::string::npos) << q.Stderr();
+  q.ClickButton(s, "DeleteTrustedButton");
+  s = q.WaitForKind("Attention", "File \"" + file.string());
+  EXPECT_EQ(s.Int("trusted"), 0);
+  q.Signal(SIGTERM);
+  EXPECT_EQ(q.WaitExit(), 0);
+}
+
+TEST_F(QlverWindow, ClosingDuringALongCheckAndAnsweringYesClosesAfterTheAbortedReport) {
+  const std::string file = LongFile();
+  ASSERT_FALSE(file.empty());
+  Qlver q(*x_, testing::FreshDir("closeyes"));
+  q.Start({file}, {{"QLX_MESSAGEBOX_ANSWERS", "Yes"}});
+  const State s = q.WaitFor([](const State& st) { return st.Get("flags") == "canAbort"; });
+  EXPECT_EQ(s.ButtonNames(), std::vector<std::string>{"AbortButton"});
+  EXPECT_EQ(s.Get("body"), "Checking data integrity for file:\r\n\"" + file + "\"\r\nPlease wait...");
+  q.Screenshot("checking");
+  q.ExitFromMenu();
+  EXPECT_EQ(q.WaitExit(), 0) << q.Stderr();
+  const std::vector<std::string> log = q.Log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "Plain Operation aborted while checking file:");
+  EXPECT_NE(q.Stderr().find("\"Abort Operation?\""), std::string::npos) << q.Stderr();
+  EXPECT_NE(q.Stderr().find("answered Yes"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(q.profile() / "temp")) << "temporary files left behind";
+}
+
+TEST_F(QlverWindow, ClosingDuringALongCheckAndAnsweringNoLetsItFinishAndADropWaitsForIt) {
+  const std::string file = LongFile();
+  const fs::path dropped = Reference("expired.txt.sig");
+  NEED_REFERENCE(dropped);
+  ASSERT_FALSE(file.empty());
+  Qlver q(*x_, testing::FreshDir("closeno"));
+  q.Start({file});  // no scripted answers: the real question comes up
+  const State s = q.WaitFor([](const State& st) { return st.Get("flags") == "canAbort"; });
+  x_->Keys(q.Window(), {"alt+f", "x"});
+  const std::string question = x_->WaitForWindow("^Abort Operation[?]$", 15s);
+  ASSERT_FALSE(question.empty()) << q.Stderr();
+  x_->Screenshot(question, testing::BuildDir() / "screenshots" / "abort-question.png");
+  x_->Keys(question, {"Return"});  // No is the default button
+
+  // A file dropped while the check runs is checked after it, never inside it.
+  testing::ChildProcess source;
+  ASSERT_TRUE(source.Start({testing::BuiltProgram("qlx_drag_source"), dropped.string()},
+                           x_->Environment({{"ASAN_OPTIONS", "detect_leaks=0"}}), "", ""));
+  ASSERT_FALSE(x_->WaitForWindow("^qlx drag source$", 20s).empty());
+  int ox = 0, oy = 0;
+  std::sscanf(s.values.at("origin").c_str(), "%d,%d", &ox, &oy);
+  x_->Drag(900, 700, ox + 300, oy + 100);
+  EXPECT_TRUE(q.running());
+
+  const State last = q.WaitForKind("Warning", "File \"" + dropped.string(), 180s);
+  const std::vector<std::string> expected{"Plain ", "Plain Checking data integrity for file:",
+                                          "Attention File \"" + file + "\"", "Plain Checking data integrity for file:",
+                                          "Warning File \"" + dropped.string() + "\""};
+  EXPECT_EQ(q.Log(), expected);
+  EXPECT_TRUE(q.running());
+  q.Signal(SIGTERM);
+  EXPECT_EQ(q.WaitExit(), 0);
+}
+
+TEST_F(QlverWindow, EndOfTheSessionDuringACheckAbortsItAndThenCloses) {
+  const std::string file = LongFile();
+  ASSERT_FALSE(file.empty());
+  Qlver q(*x_, testing::FreshDir("endsession"));
+  q.Start({file});
+  q.WaitFor([](const State& st) { return st.Get("flags") == "canAbort"; });
+  q.Signal(SIGTERM);
+  EXPECT_EQ(q.WaitExit(), 0) << q.Stderr();
+  const std::vector<std::string> log = q.Log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "Plain Operation aborted while checking file:");
+  EXPECT_TRUE(fs::is_empty(q.profile() / "temp")) << "temporary files left behind";
+}
+
+TEST_F(QlverWindow, AbortButtonDuringACheckShowsTheAbortedReport) {
+  const std::string file = LongFile();
+  ASSERT_FALSE(file.empty());
+  Qlver q(*x_, testing::FreshDir("abort"));
+  q.Start({file}, {{"QLX_MESSAGEBOX_ANSWERS", "Yes"}});
+  const State s = q.WaitFor([](const State& st) { return st.Get("flags") == "canAbort"; });
+  q.ClickButton(s, "AbortButton");
+  const State aborted = q.WaitForKind("Plain", "Operation aborted while checking file:\r\n\"" + file + "\"\r\n");
+  EXPECT_EQ(aborted.ButtonNames(), std::vector<std::string>{"CheckFileButton"});
+  EXPECT_EQ(aborted.Get("flags"), "canCheck,canList");
+  q.Screenshot("error-600-aborted");
+  EXPECT_TRUE(q.running());
+  q.Signal(SIGTERM);
+  EXPECT_EQ(q.WaitExit(), 0);
+}
+
+// Screenshots of the other reports, each checked for its kind and its first
+// line: the opening report, the error reports and the other outcomes.
+TEST_F(QlverWindow, EachReportKind) {
+  auto reference = testing::ReferenceDir();
+  if (!reference) GTEST_SKIP() << "reference folder absent (QLX_REFERENCE_DIR)";
+  reference = fs::weakly_canonical(*reference);
+  const fs::path made = testing::FreshDir("made");
+  // A notary certificate for another key: the notary check fails (501).
+  testing::SignedFileParts parts;
+  parts.certLetter = 'C';
+  testing::CertificateParts cert;
+  cert.subjectKey = testing::TestKey::Fixed(2).n;
+  parts.certData = testing::MakeCertificate(cert);
+  testing::WriteFileBytes(made / "bad-notary.txt.sig", testing::MakeSignedFile(parts).bytes);
+  fs::create_directories(made / "a folder");
+
+  struct Case {
+    std::string screenshot;
+    std::string file;  // "" for none
+    std::string kind, bodyStart;
+  } cases[] = {
+      {"opening", "", "Plain", "\r\n\r\n"},
+      {"error-500-mismatch", (*reference / "tampered.txt.sig").string(), "Warning",
+       "Signature verification has failed for file:"},
+      {"error-501-notary", (made / "bad-notary.txt.sig").string(), "Warning",
+       "Notary certificate verification has failed for file:"},
+      {"error-minus200-newer", (*reference / "newer.txt.sig").string(), "Warning", "File: \""},
+      {"error-minus100-unsigned", (*reference / "unsigned.txt").string(), "Warning", "File: \""},
+      {"error-minus1-io", (made / "a folder").string(), "Warning", "Some system I/O error has occurred"},
+      {"warning-not-yet-valid", (*reference / "notyet.txt.sig").string(), "Warning", "File \""},
+      {"attention-signer", (*reference / "signer-info.txt.sig").string(), "Attention", "File \""},
+      {"attention-notarized", (*reference / "notarized.doc.sig").string(), "Attention", "File \""},
+      {"attention-self-extracting", (*reference / "setup.exe.sig").string(), "Attention", "File \""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screenshot);
+    Qlver q(*x_, testing::FreshDir(c.screenshot));
+    q.Start(c.file.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.file});
+    const State s = q.WaitForKind(c.kind, c.bodyStart);
+    EXPECT_EQ(s.Get("title"), c.file.empty() ? "Quillseal(tm) Verifier 1.2" : Title(c.file));
+    if (c.file.empty()) {
+      EXPECT_EQ(s.ButtonNames(), std::vector<std::string>{"CheckFileButton"});
+      EXPECT_EQ(s.Get("flags"), "canCheck,canList");
+    }
+    q.Screenshot(c.screenshot);
+    q.Signal(SIGTERM);
+    EXPECT_EQ(q.WaitExit(), 0);
+  }
+}
+
+TEST_F(QlverWindow, AnsweringNoToTheAutoCheckQuestionEndsWithoutAWindow) {
+  const fs::path dir = testing::FreshDir("autochk");
+  Qlver q(*x_, dir);
+  testing::WriteFileBytes(dir / "test" / "autochk" / "waiting.txt", "a file to be checked");
+  q.Start({}, {{"QLX_MESSAGEBOX_ANSWERS", "No"}});
+  EXPECT_NE(q.WaitExit(), 0);
+  EXPECT_NE(q.Stderr().find("\"Auto-Check Folder Not Empty\""), std::string::npos) << q.Stderr();
+  EXPECT_TRUE(fs::exists(dir / "test" / "autochk" / "waiting.txt"));
+  q.WithRegistry([&] {
+    EXPECT_NE(VerifierProfile().GetProfileString(kSettingsSection, "HomeDir", ""), "");
+    EXPECT_EQ(VerifierProfile().GetProfileString(kSettingsSection, "DefInputDir", "unset"), "unset");
+  });
+}
+
+}  // namespace
+}  // namespace qlx
