@@ -325,6 +325,7 @@ void CQlverMSGView::Progress(std::int64_t done, std::int64_t total) {
   if (wxTheApp) wxTheApp->Yield(true);
   const int percent = ProgressPercent(done, total);
   if (percent != progressShown_ && frame()) {
+    if (percent / 10 != progressShown_ / 10) TestState::ProgressShown(*this, percent);
     frame()->SetProgress(percent);
     progressShown_ = percent;
   }

@@ -168,7 +168,20 @@ class Qlver {
       const std::size_t end = text.find('\n', pos);
       std::string line = text.substr(pos, end - pos);
       pos = end == std::string::npos ? text.size() : end + 1;
-      out.push_back(Unescape(line.substr(line.find(' ') + 1)));
+      line = line.substr(line.find(' ') + 1);
+      if (line.rfind("progress ", 0) != 0) out.push_back(Unescape(line));
+    }
+    return out;
+  }
+
+  // The progress bar's positions as each new tenth was reached.
+  std::vector<int> Progress() const {
+    std::vector<int> out;
+    const fs::path log(state().string() + ".log");
+    if (!fs::exists(log)) return out;
+    const std::string text = testing::ReadFileBytes(log);
+    for (std::size_t at = text.find(" progress "); at != std::string::npos; at = text.find(" progress ", at + 1)) {
+      out.push_back(std::atoi(text.c_str() + at + 10));
     }
     return out;
   }
@@ -409,6 +422,15 @@ TEST_F(QlverWindow, ClosingDuringALongCheckAndAnsweringNoLetsItFinishAndADropWai
                                           "Attention File \"" + file + "\"", "Plain Checking data integrity for file:",
                                           "Warning File \"" + dropped.string() + "\""};
   EXPECT_EQ(q.Log(), expected);
+  // The long check's progress bar went up steadily, through every tenth
+  // (the second check is too short to pass many).
+  const std::vector<int> progress = q.Progress();
+  std::vector<int> tenths;
+  for (std::size_t i = 0; i < progress.size() && (i == 0 || progress[i] > progress[i - 1]); ++i) {
+    tenths.push_back(progress[i] / 10);
+  }
+  EXPECT_GE(tenths.size(), 9u) << ::testing::PrintToString(progress);
+  for (std::size_t i = 1; i < tenths.size(); ++i) EXPECT_EQ(tenths[i], tenths[i - 1] + 1);
   EXPECT_TRUE(q.running());
   q.Signal(SIGTERM);
   EXPECT_EQ(q.WaitExit(), 0);
@@ -492,6 +514,27 @@ TEST_F(QlverWindow, EachReportKind) {
     q.Signal(SIGTERM);
     EXPECT_EQ(q.WaitExit(), 0);
   }
+}
+
+TEST_F(QlverWindow, CheckSignatureDialogChecksTheChosenFile) {
+  const fs::path file = Reference("notyet.txt.sig");
+  NEED_REFERENCE(file);
+  Qlver q(*x_, testing::FreshDir("dialog"));
+  q.Start({});
+  State s = q.WaitForKind("Plain", "\r\n\r\n");
+  q.ClickButton(s, "CheckFileButton");
+  const std::string dialog = x_->WaitForWindow("^Open the File You Want to Check[.][.][.]$", 20s);
+  ASSERT_FALSE(dialog.empty()) << q.Stderr();
+  x_->Keys(dialog, {"ctrl+l"});
+  x_->Xdotool({"type", "--delay", "10", file.string()});
+  x_->Keys(dialog, {"Return"});
+  s = q.WaitForKind("Warning", "File \"" + file.string() + "\"\r\nis signed by a digital signature that has not yet");
+  EXPECT_EQ(s.Get("title"), Title(file.string()));
+  q.ExitFromMenu();
+  EXPECT_EQ(q.WaitExit(), 0);
+  q.WithRegistry([&] {
+    EXPECT_EQ(VerifierProfile().GetProfileString(kSettingsSection, "DefInputDir", ""), file.parent_path().string() + "/");
+  });
 }
 
 TEST_F(QlverWindow, AnsweringNoToTheAutoCheckQuestionEndsWithoutAWindow) {

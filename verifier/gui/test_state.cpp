@@ -98,20 +98,26 @@ void Write(CQlverMSGView& view) {
   }
 }
 
-}  // namespace
-
-void TestState::ReportShown(CQlverMSGView& view) {
-  const char* path = StatePath();
-  if (!path) return;
-  Write(view);
-  const ReportState& r = view.report();
-  const std::string firstLine = r.body.substr(0, r.body.find_first_of("\r\n"));
-  if (std::FILE* log = std::fopen((std::string(path) + ".log").c_str(), "ab")) {
-    const std::string line =
-        std::to_string(view.reportNumber()) + " " + KindName(r.kind) + " " + Escape(firstLine) + "\n";
+void AppendToLog(const std::string& line) {
+  if (std::FILE* log = std::fopen((std::string(StatePath()) + ".log").c_str(), "ab")) {
     std::fwrite(line.data(), 1, line.size(), log);
     std::fclose(log);
   }
+}
+
+}  // namespace
+
+void TestState::ReportShown(CQlverMSGView& view) {
+  if (!StatePath()) return;
+  Write(view);
+  const ReportState& r = view.report();
+  const std::string firstLine = r.body.substr(0, r.body.find_first_of("\r\n"));
+  AppendToLog(std::to_string(view.reportNumber()) + " " + KindName(r.kind) + " " + Escape(firstLine) + "\n");
+}
+
+void TestState::ProgressShown(CQlverMSGView& view, int percent) {
+  if (!StatePath()) return;
+  AppendToLog(std::to_string(view.reportNumber()) + " progress " + std::to_string(percent) + "\n");
 }
 
 void TestState::ReportPainted(CQlverMSGView& view) {

@@ -16,7 +16,9 @@
 //   recent=<path>                        (each recent-file entry, most recent first)
 //   trusted=<count of Trusted List entries>
 // Every report also appends "<number> <kind> <first body line>" to the
-// same path with ".log" added, so a test can see reports that came and went.
+// same path with ".log" added, so a test can see reports that came and went,
+// and a check appends "<number> progress <percent>" each time its progress
+// bar reaches the next tenth.
 #pragma once
 
 namespace qlx {
@@ -26,6 +28,8 @@ class CQlverMSGView;
 struct TestState {
   static void ReportShown(CQlverMSGView& view);
   static void ReportPainted(CQlverMSGView& view);
+  // The progress bar moves to `percent`, the first of a new tenth.
+  static void ProgressShown(CQlverMSGView& view, int percent);
 };
 
 }  // namespace qlx
