@@ -96,7 +96,21 @@ class Page : public wxDialog {
     next_ = AddButton(kIdNext, last ? kFinishLabel : kNextLabel, 180);
     AddButton(kIdCancel, kCancelLabel, 250);
     next_->SetDefault();
+    // The focus starts on the default button (page 1 moves it to its edit
+    // box), so that Return goes forwards on every page.
+    next_->SetFocus();
     SetEscapeId(kIdCancel);
+    // Return presses the default button wherever the focus is, as in a
+    // Windows dialog, except on a button, which takes it itself.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+      const int key = e.GetKeyCode();
+      const bool onButton = dynamic_cast<wxButton*>(wxWindow::FindFocus()) != nullptr;
+      if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !onButton && !e.HasAnyModifiers()) {
+        WxWizardPages::PressButton(*this, kIdNext);
+        return;
+      }
+      e.Skip();
+    });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndModal(kIdCancel); });
     if (Hook()) {
       timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
