@@ -22,10 +22,10 @@ CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title)
   // Bound after the document frame's own handler, so it runs first.
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_TIMER, &CMainFrame::OnKeyTimer, this, keyTimer_.GetId());
-  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateToolbar, this, kCmdViewToolbar);
-  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateStatusBar, this, kCmdViewStatusBar);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { ToggleToolbar(); }, kCmdViewToolbar);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { ToggleStatusBar(); }, kCmdViewStatusBar);
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateToolbar, this, WindowIdOf(kCmdViewToolbar));
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateStatusBar, this, WindowIdOf(kCmdViewStatusBar));
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { ToggleToolbar(); }, WindowIdOf(kCmdViewToolbar));
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { ToggleStatusBar(); }, WindowIdOf(kCmdViewStatusBar));
   Bind(wxEVT_HELP, &CMainFrame::OnHelpEvent, this);
 }
 
@@ -37,7 +37,7 @@ void CMainFrame::OnHelpEvent(wxHelpEvent& event) {
   if (wxToolBar* tools = GetToolBar(); tools && clicked == tools) {
     const wxPoint at = tools->ScreenToClient(event.GetPosition());
     if (const wxToolBarToolBase* tool = tools->FindToolForPosition(at.x, at.y)) {
-      context = HelpContextOfCommand(static_cast<unsigned>(tool->GetId()));
+      context = HelpContextOfCommand(static_cast<unsigned>(CommandOfWindowId(tool->GetId())));
     } else {
       context = HelpContextOfCommand(kCmdViewToolbar);
     }
@@ -57,12 +57,12 @@ bool CMainFrame::Build() {
         menu->AppendSeparator();
       } else if (id == kCmdRecentFile1) {
         fileMenu_ = menu;
-        menu->Append(kCmdRecentFile1, "Recent File", RecentFilePrompt(0));
+        menu->Append(WindowIdOf(kCmdRecentFile1), "Recent File", RecentFilePrompt(0));
         recentShown_ = 0;
       } else {
         const CommandText* t = FindCommandText(id);
         const bool check = id == kCmdViewToolbar || id == kCmdViewStatusBar || id == kCmdShellVerb;
-        menu->Append(id, t->caption, t->prompt, check ? wxITEM_CHECK : wxITEM_NORMAL);
+        menu->Append(WindowIdOf(id), t->caption, t->prompt, check ? wxITEM_CHECK : wxITEM_NORMAL);
       }
     }
     bar->Append(menu, m.caption);
@@ -70,18 +70,18 @@ bool CMainFrame::Build() {
   SetMenuBar(bar);
 
   // The toolbar: nine 40 x 36 pictures, no separators.
-  wxToolBar* tools = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT, kToolbarId);
+  wxToolBar* tools = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
   if (!tools) return false;
   tools->SetToolBitmapSize(wxSize(40, 36));
   for (int i = 0; i < 9; ++i) {
     const CommandText* t = FindCommandText(kToolbarCommands[i]);
-    tools->AddTool(kToolbarCommands[i], wxEmptyString, Pictures().ToolbarPicture(i), t->tooltip, wxITEM_NORMAL);
-    tools->SetToolLongHelp(kToolbarCommands[i], t->prompt);
+    tools->AddTool(WindowIdOf(kToolbarCommands[i]), wxEmptyString, Pictures().ToolbarPicture(i), t->tooltip, wxITEM_NORMAL);
+    tools->SetToolLongHelp(WindowIdOf(kToolbarCommands[i]), t->prompt);
   }
   if (!tools->Realize()) return false;
 
   // The status bar: the message pane, then CAP, NUM and SCRL.
-  wxStatusBar* status = CreateStatusBar(4, wxSTB_DEFAULT_STYLE, kStatusBarId);
+  wxStatusBar* status = CreateStatusBar(4);
   if (!status) return false;
   const int widths[4] = {-1, 40, 40, 44};
   status->SetStatusWidths(4, widths);
@@ -91,8 +91,8 @@ bool CMainFrame::Build() {
 
   // F1 and Shift+F1 (the menus carry the other accelerators).
   wxAcceleratorEntry keys[2];
-  keys[0].Set(wxACCEL_NORMAL, WXK_F1, kCmdHelp);
-  keys[1].Set(wxACCEL_SHIFT, WXK_F1, kCmdContextHelp);
+  keys[0].Set(wxACCEL_NORMAL, WXK_F1, WindowIdOf(kCmdHelp));
+  keys[1].Set(wxACCEL_SHIFT, WXK_F1, WindowIdOf(kCmdContextHelp));
   SetAcceleratorTable(wxAcceleratorTable(2, keys));
   return true;
 }
@@ -101,17 +101,17 @@ void CMainFrame::UpdateRecentFiles(const RecentFileList& list) {
   if (!fileMenu_) return;
   // The block sits where the placeholder or the first entry is.
   size_t pos = 0;
-  fileMenu_->FindChildItem(kCmdRecentFile1, &pos);
-  for (int id = kCmdRecentFile1; id <= kCmdRecentFile3; ++id) {
+  fileMenu_->FindChildItem(WindowIdOf(kCmdRecentFile1), &pos);
+  for (int id = WindowIdOf(kCmdRecentFile1); id <= WindowIdOf(kCmdRecentFile3); ++id) {
     if (fileMenu_->FindItem(id)) fileMenu_->Destroy(id);
   }
   const auto& entries = list.entries();
   if (entries.empty()) {
-    fileMenu_->Insert(pos, kCmdRecentFile1, "Recent File", RecentFilePrompt(0));
+    fileMenu_->Insert(pos, WindowIdOf(kCmdRecentFile1), "Recent File", RecentFilePrompt(0));
     return;
   }
   for (std::size_t i = 0; i < entries.size() && i < static_cast<std::size_t>(kRecentFileCount); ++i) {
-    fileMenu_->Insert(pos + i, kCmdRecentFile1 + static_cast<int>(i), ToWx(list.MenuText(static_cast<int>(i))),
+    fileMenu_->Insert(pos + i, WindowIdOf(kCmdRecentFile1) + static_cast<int>(i), ToWx(list.MenuText(static_cast<int>(i))),
                       RecentFilePrompt(static_cast<int>(i)));
   }
 }

@@ -141,36 +141,36 @@ void ReportWindow::OnKeyDown(wxKeyEvent& event) {
 wxIMPLEMENT_DYNAMIC_CLASS(CQlverMSGView, wxView);
 
 wxBEGIN_EVENT_TABLE(CQlverMSGView, wxView)
-  EVT_MENU(kCmdCheckSignature, CQlverMSGView::OnCheckSignature)
-  EVT_MENU(kCmdRecover, CQlverMSGView::OnRecover)
-  EVT_MENU(kCmdOpenOrRun, CQlverMSGView::OnOpenOrRun)
-  EVT_MENU(kCmdUnzip, CQlverMSGView::OnUnzip)
-  EVT_MENU(kCmdLookUp, CQlverMSGView::OnLookUp)
-  EVT_MENU_RANGE(kCmdRecentFile1, kCmdRecentFile3, CQlverMSGView::OnRecentFile)
-  EVT_MENU(kCmdAbort, CQlverMSGView::OnAbort)
-  EVT_MENU(kCmdExit, CQlverMSGView::OnExit)
-  EVT_MENU(kCmdViewCertificates, CQlverMSGView::OnViewCertificates)
-  EVT_MENU(kCmdShellVerb, CQlverMSGView::OnShellVerb)
-  EVT_MENU(kCmdAdd, CQlverMSGView::OnAdd)
-  EVT_MENU(kCmdDelete, CQlverMSGView::OnDelete)
-  EVT_MENU(kCmdListAll, CQlverMSGView::OnListAll)
-  EVT_MENU(kCmdHelpTopics, CQlverMSGView::OnHelpTopics)
-  EVT_MENU(kCmdHelp, CQlverMSGView::OnHelp)
-  EVT_MENU(kCmdContextHelp, CQlverMSGView::OnContextHelp)
-  EVT_MENU(kCmdAbout, CQlverMSGView::OnAbout)
-  EVT_UPDATE_UI(kCmdCheckSignature, CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(kCmdRecover, CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(kCmdOpenOrRun, CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(kCmdUnzip, CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(kCmdLookUp, CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(kCmdAbort, CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(kCmdViewCertificates, CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(kCmdAdd, CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(kCmdDelete, CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(kCmdListAll, CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI_RANGE(kCmdRecentFile1, kCmdRecentFile3, CQlverMSGView::OnUpdateAlways)
-  EVT_UPDATE_UI(kCmdExit, CQlverMSGView::OnUpdateAlways)
-  EVT_UPDATE_UI(kCmdShellVerb, CQlverMSGView::OnUpdateShellVerb)
+  EVT_MENU(WindowIdOf(kCmdCheckSignature), CQlverMSGView::OnCheckSignature)
+  EVT_MENU(WindowIdOf(kCmdRecover), CQlverMSGView::OnRecover)
+  EVT_MENU(WindowIdOf(kCmdOpenOrRun), CQlverMSGView::OnOpenOrRun)
+  EVT_MENU(WindowIdOf(kCmdUnzip), CQlverMSGView::OnUnzip)
+  EVT_MENU(WindowIdOf(kCmdLookUp), CQlverMSGView::OnLookUp)
+  EVT_MENU_RANGE(WindowIdOf(kCmdRecentFile1), WindowIdOf(kCmdRecentFile3), CQlverMSGView::OnRecentFile)
+  EVT_MENU(WindowIdOf(kCmdAbort), CQlverMSGView::OnAbort)
+  EVT_MENU(WindowIdOf(kCmdExit), CQlverMSGView::OnExit)
+  EVT_MENU(WindowIdOf(kCmdViewCertificates), CQlverMSGView::OnViewCertificates)
+  EVT_MENU(WindowIdOf(kCmdShellVerb), CQlverMSGView::OnShellVerb)
+  EVT_MENU(WindowIdOf(kCmdAdd), CQlverMSGView::OnAdd)
+  EVT_MENU(WindowIdOf(kCmdDelete), CQlverMSGView::OnDelete)
+  EVT_MENU(WindowIdOf(kCmdListAll), CQlverMSGView::OnListAll)
+  EVT_MENU(WindowIdOf(kCmdHelpTopics), CQlverMSGView::OnHelpTopics)
+  EVT_MENU(WindowIdOf(kCmdHelp), CQlverMSGView::OnHelp)
+  EVT_MENU(WindowIdOf(kCmdContextHelp), CQlverMSGView::OnContextHelp)
+  EVT_MENU(WindowIdOf(kCmdAbout), CQlverMSGView::OnAbout)
+  EVT_UPDATE_UI(WindowIdOf(kCmdCheckSignature), CQlverMSGView::OnUpdateFlag)
+  EVT_UPDATE_UI(WindowIdOf(kCmdRecover), CQlverMSGView::OnUpdateFlag)
+  EVT_UPDATE_UI(WindowIdOf(kCmdOpenOrRun), CQlverMSGView::OnUpdateFlag)
+  EVT_UPDATE_UI(WindowIdOf(kCmdUnzip), CQlverMSGView::OnUpdateFlag)
+  EVT_UPDATE_UI(WindowIdOf(kCmdLookUp), CQlverMSGView::OnUpdateFlag)
+  EVT_UPDATE_UI(WindowIdOf(kCmdAbort), CQlverMSGView::OnUpdateFlag)
+  EVT_UPDATE_UI(WindowIdOf(kCmdViewCertificates), CQlverMSGView::OnUpdateFlag)
+  EVT_UPDATE_UI(WindowIdOf(kCmdAdd), CQlverMSGView::OnUpdateFlag)
+  EVT_UPDATE_UI(WindowIdOf(kCmdDelete), CQlverMSGView::OnUpdateFlag)
+  EVT_UPDATE_UI(WindowIdOf(kCmdListAll), CQlverMSGView::OnUpdateFlag)
+  EVT_UPDATE_UI_RANGE(WindowIdOf(kCmdRecentFile1), WindowIdOf(kCmdRecentFile3), CQlverMSGView::OnUpdateAlways)
+  EVT_UPDATE_UI(WindowIdOf(kCmdExit), CQlverMSGView::OnUpdateAlways)
+  EVT_UPDATE_UI(WindowIdOf(kCmdShellVerb), CQlverMSGView::OnUpdateShellVerb)
 wxEND_EVENT_TABLE()
 
 CQlverMSGView::CQlverMSGView() : autoCheckTimer_(this) {
@@ -402,7 +402,7 @@ void CQlverMSGView::Click(int x, int y) {
 
 void CQlverMSGView::RunButton(ButtonId id) {
   // The buttons run the same handlers as the commands of the same names.
-  wxCommandEvent event(wxEVT_MENU, CommandOfButton(id));
+  wxCommandEvent event(wxEVT_MENU, WindowIdOf(CommandOfButton(id)));
   event.SetEventObject(window_);
   ProcessEventLocally(event);
 }
@@ -479,7 +479,7 @@ void CQlverMSGView::OnLookUp(wxCommandEvent&) {
 }
 
 void CQlverMSGView::OnRecentFile(wxCommandEvent& event) {
-  const int index = event.GetId() - kCmdRecentFile1;
+  const int index = CommandOfWindowId(event.GetId()) - kCmdRecentFile1;
   const auto& entries = TheApp().recentFiles().entries();
   if (index < 0 || index >= static_cast<int>(entries.size())) return;
   TheApp().OpenDocument(entries[static_cast<std::size_t>(index)]);
@@ -549,7 +549,7 @@ void CQlverMSGView::OnAutoCheckTimer(wxTimerEvent&) {
 void CQlverMSGView::OnUpdateFlag(wxUpdateUIEvent& event) {
   const CommandFlags& f = report().flags;
   bool on = false;
-  switch (event.GetId()) {
+  switch (CommandOfWindowId(event.GetId())) {
     case kCmdCheckSignature: on = f.canCheck; break;
     case kCmdRecover: on = f.canRecover; break;
     case kCmdOpenOrRun: on = f.canOpenOrRun; break;
@@ -566,9 +566,10 @@ void CQlverMSGView::OnUpdateFlag(wxUpdateUIEvent& event) {
 }
 
 void CQlverMSGView::OnUpdateAlways(wxUpdateUIEvent& event) {
-  if (event.GetId() >= kCmdRecentFile1 && event.GetId() <= kCmdRecentFile3) {
+  const int command = CommandOfWindowId(event.GetId());
+  if (command >= kCmdRecentFile1 && command <= kCmdRecentFile3) {
     // The placeholder of an empty list is greyed.
-    event.Enable(event.GetId() - kCmdRecentFile1 < static_cast<int>(TheApp().recentFiles().entries().size()));
+    event.Enable(command - kCmdRecentFile1 < static_cast<int>(TheApp().recentFiles().entries().size()));
     return;
   }
   event.Enable(true);

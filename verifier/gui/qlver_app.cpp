@@ -1,6 +1,7 @@
 #include "verifier/gui/qlver_app.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include <wx/cshelp.h>
@@ -29,6 +30,14 @@ namespace {
 volatile std::sig_atomic_t g_endSessionAsked = 0;
 
 void OnEndSessionSignal(int) { g_endSessionAsked = 1; }
+
+// A failed check inside the toolkit is told on standard error: a dialog
+// would stop the window in the middle of what it was doing.
+void TellAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+  std::fprintf(stderr, "qlver: assertion failed: %s(%d) in %s: %s %s\n", static_cast<const char*>(file.utf8_str()),
+               line, static_cast<const char*>(func.utf8_str()), static_cast<const char*>(cond.utf8_str()),
+               static_cast<const char*>(msg.utf8_str()));
+}
 
 }  // namespace
 
@@ -61,6 +70,7 @@ CQlverDoc* CQlverApp::document() const {
 bool CQlverApp::OnInit() {
   // The base class would parse the command line as wxWidgets options; the
   // verifier's command line is the program and optionally one file.
+  wxSetAssertHandler(TellAssert);
   platform::InstallWxMessageBox();
   SetAppName("qlver");
   if (!InitInstance()) {
@@ -115,7 +125,7 @@ bool CQlverApp::InitInstance() {
     const std::string arg = PathFromWx(argv[i]);
     if (!arg.empty() && arg[0] != '-') path = arg;
   }
-  if (!docManager_->CreateDocument(wxEmptyString, wxDOC_NEW | wxDOC_SILENT) || !view()) return false;
+  if (!docManager_->CreateDocument(wxEmptyString, wxDOC_NEW) || !view()) return false;
   RecentFilesChanged();
   frame_->Show();
   view()->InitialUpdate();

@@ -114,6 +114,8 @@ State ReadState(const fs::path& file) {
 // One run of qlver in its own settings (registry folder, profile folder).
 class Qlver {
  public:
+  ~Qlver() { EXPECT_EQ(Stderr().find("assertion failed"), std::string::npos) << Stderr(); }
+
   Qlver(XSession& x, const fs::path& dir) : x_(x), dir_(dir) {
     fs::create_directories(dir_);
     registry_ = dir_ / "registry";

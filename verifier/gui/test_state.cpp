@@ -109,10 +109,11 @@ void AppendToLog(const std::string& line) {
 
 void TestState::ReportShown(CQlverMSGView& view) {
   if (!StatePath()) return;
-  Write(view);
+  // The log first: a reader that sees the state finds its log line too.
   const ReportState& r = view.report();
   const std::string firstLine = r.body.substr(0, r.body.find_first_of("\r\n"));
   AppendToLog(std::to_string(view.reportNumber()) + " " + KindName(r.kind) + " " + Escape(firstLine) + "\n");
+  Write(view);
 }
 
 void TestState::ProgressShown(CQlverMSGView& view, int percent) {

@@ -3,10 +3,13 @@
 // CMakeLists.txt). Commands whose member stays empty do nothing.
 #include "verifier/gui/view_actions.h"
 
+#include "verifier/gui/actions/action_commands.h"
+
 namespace qlx {
 
 void InstallViewActions() {
   [[maybe_unused]] ViewActions& actions = InstalledViewActions();
+  InstallActionCommands(actions);
 }
 
 }  // namespace qlx

@@ -38,9 +38,14 @@ enum CommandId : int {
   kCmdViewStatusBar = 59393,
 };
 
+// The window toolkit numbers menu items and tools below 0x7FFF, apart from
+// its own stock range (5000 to 5999); the commands are moved into its range
+// by a fixed offset. Help contexts keep the command ids.
+inline constexpr int kWindowIdOffset = 30000;
+constexpr int WindowIdOf(int command) { return command - kWindowIdOffset; }
+constexpr int CommandOfWindowId(int id) { return id + kWindowIdOffset; }
+
 inline constexpr int kRecentFileCount = 3;
-inline constexpr int kToolbarId = 0xE800;
-inline constexpr int kStatusBarId = 0xE801;
 inline constexpr int kMainResource = 128;
 inline constexpr int kAboutResource = 100;
 

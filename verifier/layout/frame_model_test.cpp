@@ -31,6 +31,14 @@ TEST(FrameModel, EveryMenuCommandHasItsTextsAndTheToolbarHasNine) {
     }
   }
   EXPECT_EQ(ids.size(), CommandTexts().size());
+  // Every command, moved into the toolkit's range and clear of its stock ids.
+  ids.insert({kCmdRecentFile1, kCmdRecentFile3, kCmdHelp, kCmdContextHelp});
+  for (int id : ids) {
+    EXPECT_EQ(CommandOfWindowId(WindowIdOf(id)), id);
+    EXPECT_GT(WindowIdOf(id), 0) << id;
+    EXPECT_LT(WindowIdOf(id), 0x7FFF) << id;
+    EXPECT_TRUE(WindowIdOf(id) < 5000 || WindowIdOf(id) > 5999) << id;
+  }
   for (int id : kToolbarCommands) EXPECT_NE(std::string(FindCommandText(id)->tooltip), "") << id;
   EXPECT_STREQ(FindCommandText(kCmdLookUp)->caption, "&Look up Signatrue in ID Server\tCtrl+I");
   EXPECT_STREQ(FindCommandText(kCmdListAll)->caption, "&List All Entries in Tusted List\tCtrl+L");
