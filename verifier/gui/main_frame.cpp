@@ -31,17 +31,22 @@ CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title)
 
 void CMainFrame::OnHelpEvent(wxHelpEvent& event) {
   // Help for the item clicked after Shift+F1: a toolbar button's command,
-  // the status bar, or the window with its report.
+  // the status bar, or the window with its report. The toolkit may name the
+  // frame as the window clicked, so the place decides.
   unsigned context = HelpContextOfResource(kMainResource);
-  wxWindow* clicked = wxDynamicCast(event.GetEventObject(), wxWindow);
-  if (wxToolBar* tools = GetToolBar(); tools && clicked == tools) {
-    const wxPoint at = tools->ScreenToClient(event.GetPosition());
-    if (const wxToolBarToolBase* tool = tools->FindToolForPosition(at.x, at.y)) {
-      context = HelpContextOfCommand(static_cast<unsigned>(CommandOfWindowId(tool->GetId())));
-    } else {
-      context = HelpContextOfCommand(kCmdViewToolbar);
-    }
-  } else if (clicked && clicked == GetStatusBar()) {
+  const wxPoint at = event.GetPosition();
+  wxToolBar* tools = GetToolBar();
+  if (tools && tools->IsShown() && tools->GetScreenRect().Contains(at)) {
+    // The toolkit here tells no tool rectangles; the nine tools are of one
+    // width and fill the toolbar's best width from its left edge.
+    const wxPoint inside = tools->ScreenToClient(at);
+    const int width = tools->GetBestSize().x;
+    const int count = static_cast<int>(tools->GetToolsCount());
+    const wxToolBarToolBase* tool = nullptr;
+    if (width > 0 && inside.x >= 0 && inside.x < width) tool = tools->GetToolByPos(inside.x * count / width);
+    context = HelpContextOfCommand(tool ? static_cast<unsigned>(CommandOfWindowId(tool->GetId()))
+                                        : static_cast<unsigned>(kCmdViewToolbar));
+  } else if (GetStatusBar() && GetStatusBar()->IsShown() && GetStatusBar()->GetScreenRect().Contains(at)) {
     context = HelpContextOfCommand(kCmdViewStatusBar);
   }
   TheApp().ShowHelp(context);

@@ -304,6 +304,23 @@ TEST_F(QlverWindow, StartedWithAFileShowsItsReportAndTitle) {
   EXPECT_TRUE(fs::is_empty(q.profile() / "temp")) << "temporary files left behind";
 }
 
+TEST_F(QlverWindow, HelpKeysOpenTheirPages) {
+  Qlver q(*x_, testing::FreshDir("helpkeys"));
+  q.Start({});
+  const State s = q.WaitForKind("Plain", "\r\n\r\n");
+  // Shift+F1, then a click on the eighth tool (Delete): that command's page.
+  int ox = 0, oy = 0;
+  std::sscanf(s.values.at("origin").c_str(), "%d,%d", &ox, &oy);
+  x_->Keys(q.Window(), {"shift+F1"});
+  x_->Click(ox + 400, oy - 27);
+  EXPECT_FALSE(x_->WaitForWindow("^Quillseal Verifier Help - The Trusted List$", 15s).empty()) << q.Stderr();
+  // F1 in the main window: the page of the window and its report.
+  x_->Keys(q.Window(), {"F1"});
+  EXPECT_FALSE(x_->WaitForWindow("^Quillseal Verifier Help - Reading a report$", 15s).empty()) << q.Stderr();
+  q.Signal(SIGTERM);
+  EXPECT_EQ(q.WaitExit(), 0);
+}
+
 TEST_F(QlverWindow, ADropAndARecentFileCheckAgain) {
   const fs::path first = Reference("report.txt.sig"), dropped = Reference("expired.txt.sig"),
                  notChecked = Reference("notyet.txt.sig");

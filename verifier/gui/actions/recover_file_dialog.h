@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+#include <wx/event.h>
+#include <wx/filedlg.h>
 #include <wx/filedlgcustomize.h>
 
 #include "verifier/actions/recover.h"
