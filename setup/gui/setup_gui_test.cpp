@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include <wx/app.h>
@@ -65,6 +66,10 @@ class SetupWindowsTest : public ::testing::Test {
     w.Update();
     const wxRect r = w.GetScreenRect();
     const fs::path png = testing::ScreenshotDir() / (name + ".png");
+    if (testing::FindOnPath("import").empty()) {
+      std::cout << "ImageMagick's import is not installed: no picture " << png << "\n";
+      return;
+    }
     EXPECT_TRUE(XDisplay::Get(nullptr)->Screenshot(png, r.x, r.y, r.width, r.height)) << png;
   }
   static std::string Label(wxDialog& page, int id) {
