@@ -4,12 +4,14 @@
 #include "verifier/gui/view_actions.h"
 
 #include "verifier/gui/actions/action_commands.h"
+#include "verifier/gui/dialogs/dialog_commands.h"
 
 namespace qlx {
 
 void InstallViewActions() {
   [[maybe_unused]] ViewActions& actions = InstalledViewActions();
   InstallActionCommands(actions);
+  InstallDialogCommands(actions);
 }
 
 }  // namespace qlx

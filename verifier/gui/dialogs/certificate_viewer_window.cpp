@@ -131,6 +131,11 @@ CCertificateViewerDialog::CCertificateViewerDialog(wxWindow* parent, Certificate
     if (e.IsShown()) CallAfter([this] { Changed(); });
     e.Skip();
   });
+  // Also what changes without an event of its own (a selection, a move).
+  Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+    if (onShown) Changed();
+    e.Skip();
+  });
 
   logic_.Open();
   Apply();

@@ -6,7 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "platform/paths.h"
+#include "platform/files.h"
 #include "verifier/gui/wx_text.h"
 
 namespace qlx {
@@ -134,6 +134,11 @@ CUnzipDialog::CUnzipDialog(wxWindow* parent, const std::string& zipPath, std::st
   Bind(wxEVT_CHAR_HOOK, &CUnzipDialog::OnCharHook, this);
   Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
     if (e.IsShown()) CallAfter([this] { Changed(); });
+    e.Skip();
+  });
+  // Also what changes without an event of its own (a selection, a move).
+  Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+    if (onShown) Changed();
     e.Skip();
   });
 

@@ -1,0 +1,449 @@
+// The verifier's dialogs opened from the real qlver under Xvfb and driven
+// with real input (xdotool): the Trusted List dialog from List All (Ctrl+L),
+// the notary certificate viewer from the report's button, the Unzip dialog
+// on a signed ZIP archive with its folder chooser and its Abort; a
+// screenshot of each in <build>/screenshots/ for a person to look at. qlver
+// tells the tests what its view shows through QLX_TEST_STATE_FILE
+// (verifier/gui/test_state.h) and what a dialog shows through the same path
+// with ".dialog" added (verifier/gui/dialogs/dialog_test_state.h).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <source_location>
+#include <thread>
+
+#include "platform/registry.h"
+#include "signing/signature_id.h"
+#include "testing/run_program.h"
+#include "testing/signedfile/signed_file_writer.h"
+#include "testing/test_world.h"
+#include "trust/trusted_list.h"
+#include "verifier/actions/actions_test_util.h"
+#include "verifier/app_folders.h"
+#include "verifier/gui/testing/x_session.h"
+#include "verifier/unzip/unzip_test_archives.h"
+
+namespace qlx {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::XSession;
+
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\' || i + 1 == s.size()) {
+      out += s[i];
+      continue;
+    }
+    const char c = s[++i];
+    out += c == 'r' ? '\r' : c == 'n' ? '\n' : c == 't' ? '\t' : c;
+  }
+  return out;
+}
+
+std::vector<std::string> Split(const std::string& s, char sep, std::size_t parts) {
+  std::vector<std::string> out;
+  std::size_t p = 0;
+  while (out.size() + 1 < parts) {
+    const std::size_t at = s.find(sep, p);
+    if (at == std::string::npos) break;
+    out.push_back(s.substr(p, at - p));
+    p = at + 1;
+  }
+  out.push_back(s.substr(p));
+  return out;
+}
+
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int x() const { return (left + right) / 2; }
+  int y() const { return (top + bottom) / 2; }
+};
+
+// A control of a dialog as its state file tells it.
+struct Control {
+  Rect rect;
+  bool enabled = false;
+  std::string text;
+};
+
+struct Row {
+  int image = -1;
+  bool selected = false;
+  Rect rect;
+  std::string id, name;
+};
+
+// One state file: "key=value" lines; some keys come many times.
+struct State {
+  bool read = false;
+  std::multimap<std::string, std::string> values;
+
+  std::string Get(const std::string& key) const {
+    auto it = values.find(key);
+    return it == values.end() ? "" : Unescape(it->second);
+  }
+  int Int(const std::string& key) const {
+    auto it = values.find(key);
+    return it == values.end() ? -1 : std::atoi(it->second.c_str());
+  }
+  std::vector<std::string> All(const std::string& key) const {
+    std::vector<std::string> out;
+    for (auto [it, end] = values.equal_range(key); it != end; ++it) out.push_back(it->second);
+    return out;
+  }
+  // The view's drawn button `name` (its hit rectangle in window pixels).
+  std::optional<Rect> ViewButton(const std::string& name) const {
+    for (const std::string& v : All("button")) {
+      const auto p = Split(v, ',', 6);
+      if (p.size() == 6 && p[0] == name)
+        return Rect{std::atoi(p[1].c_str()), std::atoi(p[2].c_str()), std::atoi(p[3].c_str()), std::atoi(p[4].c_str())};
+    }
+    return std::nullopt;
+  }
+  // A dialog's control by its id.
+  std::optional<Control> Find(int id) const {
+    for (const std::string& v : All("control")) {
+      const auto p = Split(v, ',', 7);
+      if (p.size() == 7 && std::atoi(p[0].c_str()) == id) {
+        return Control{{std::atoi(p[1].c_str()), std::atoi(p[2].c_str()), std::atoi(p[3].c_str()),
+                        std::atoi(p[4].c_str())},
+                       p[5] == "1",
+                       Unescape(p[6])};
+      }
+    }
+    return std::nullopt;
+  }
+  std::string Text(int id) const {
+    const auto c = Find(id);
+    return c ? c->text : "<no control " + std::to_string(id) + ">";
+  }
+  bool Enabled(int id) const {
+    const auto c = Find(id);
+    return c && c->enabled;
+  }
+  std::vector<Row> Rows() const {
+    std::vector<Row> rows;
+    for (const std::string& v : All("row")) {
+      const auto p = Split(v, ',', 9);
+      if (p.size() != 9) continue;
+      rows.push_back({std::atoi(p[1].c_str()), p[2] == "1",
+                      Rect{std::atoi(p[3].c_str()), std::atoi(p[4].c_str()), std::atoi(p[5].c_str()),
+                           std::atoi(p[6].c_str())},
+                      Unescape(p[7]), Unescape(p[8])});
+    }
+    return rows;
+  }
+};
+
+State ReadState(const fs::path& file) {
+  State s;
+  if (!fs::exists(file)) return s;
+  const std::string text = testing::ReadFileBytes(file);
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t end = text.find('\n', pos);
+    const std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    pos = end == std::string::npos ? text.size() : end + 1;
+    const std::size_t eq = line.find('=');
+    if (eq != std::string::npos) s.values.emplace(line.substr(0, eq), line.substr(eq + 1));
+  }
+  s.read = !s.values.empty();
+  return s;
+}
+
+// Control ids of the dialogs (as their state files name them).
+enum : int {
+  // Trusted List dialog.
+  kListOk = 1, kListCancel = 2, kListDelete = 1029, kListUndelete = 1030, kListControl = 1031, kListHelp = 1032,
+  // Certificate viewer.
+  kIssuedBy = 1000, kSerialNo = 1001, kOnDate = 1003, kIssuerId = 1004, kCertValidity = 1005, kStatement = 1006,
+  kDeleteIssuer = 1008, kPrevious = 1009, kNext = 1010, kTrustLine = 1012, kAddIssuer = 1013,
+  kCertNumber = 1014, kPresentTime = 1015, kLookup = 1037, kViewerExit = 2, kViewerHelp = 3,
+  // Unzip dialog.
+  kUnzip = 1, kUnzipExit = 2, kBrowse = 1023, kOverwrite = 1024, kMessages = 1025, kFolder = 1026, kStatus = 1028,
+};
+
+// One run of qlver in its own settings (registry folder, profile folder).
+class Qlver {
+ public:
+  Qlver(XSession& x, const fs::path& dir) : x_(x), dir_(dir) {
+    fs::create_directories(dir_);
+    registry_ = dir_ / "registry";
+    profile_ = dir_ / "profile";
+    fs::create_directories(registry_);
+    fs::create_directories(profile_);
+    WithRegistry([&] {
+      VerifierProfile().WriteProfileString(kSettingsSection, "UserProfDir", profile_.string() + "/");
+      VerifierProfile().WriteProfileString(kSettingsSection, "TestDir", (dir_ / "test").string() + "/");
+    });
+  }
+
+  // Runs `f` with this run's registry as the test process's own.
+  template <class F>
+  void WithRegistry(F&& f) const {
+    testing::ScopedEnv registry("QLX_REGISTRY_DIR", registry_.c_str());
+    f();
+  }
+
+  void Start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
+    std::map<std::string, std::string> all = env;
+    all["QLX_TEST_STATE_FILE"] = state().string();
+    all["QLX_REGISTRY_DIR"] = registry_.string();
+    // GTK keeps some of its allocations to the end of the process; other
+    // leaks are found by the toolkit-free tests.
+    all["ASAN_OPTIONS"] = "detect_leaks=0";
+    std::vector<std::string> argv{testing::BuiltProgram("qlver")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_TRUE(process_.Start(argv, x_.Environment(all), "", err().string()));
+  }
+
+  fs::path state() const { return dir_ / "state.txt"; }
+  fs::path dialogState() const { return dir_ / "state.txt.dialog"; }
+  fs::path err() const { return dir_ / "qlver.err"; }
+  fs::path profile() const { return profile_; }
+  std::string Stderr() const { return fs::exists(err()) ? testing::ReadFileBytes(err()) : ""; }
+
+  // Waits until the view's state satisfies `ok` once its report is painted.
+  State WaitView(const std::function<bool(const State&)>& ok, std::chrono::milliseconds limit = 30s,
+                 std::source_location where = std::source_location::current()) {
+    return Wait(
+        state(), [&](const State& s) { return s.Int("painted") == s.Int("report") && ok(s); }, limit, where);
+  }
+  State WaitViewKind(const std::string& kind, std::source_location where = std::source_location::current()) {
+    return WaitView([&](const State& s) { return s.Get("kind") == kind; }, 30s, where);
+  }
+  // Waits until the dialog's state satisfies `ok`.
+  State WaitDialog(const std::function<bool(const State&)>& ok, std::chrono::milliseconds limit = 30s,
+                   std::source_location where = std::source_location::current()) {
+    return Wait(dialogState(), ok, limit, where);
+  }
+  State WaitDialogOpen(const std::string& name, std::source_location where = std::source_location::current()) {
+    return WaitDialog([&](const State& s) { return s.Get("dialog") == name && s.Int("open") == 1; }, 30s, where);
+  }
+  State WaitDialogClosed(const std::string& name, std::source_location where = std::source_location::current()) {
+    return WaitDialog([&](const State& s) { return s.Get("dialog") == name && s.Int("open") == 0; }, 30s, where);
+  }
+
+  std::string Window() {
+    if (window_.empty()) window_ = x_.WaitForWindow("^Quillseal.tm. Verifier 1[.]2", 20s);
+    return window_;
+  }
+
+  void ClickViewButton(const State& s, const std::string& name) {
+    const auto b = s.ViewButton(name);
+    ASSERT_TRUE(b.has_value()) << name;
+    int ox = 0, oy = 0;
+    std::sscanf(s.Get("origin").c_str(), "%d,%d", &ox, &oy);
+    x_.Click(ox + b->x(), oy + b->y());
+  }
+  void Click(const State& dialog, int controlId) {
+    const auto c = dialog.Find(controlId);
+    ASSERT_TRUE(c.has_value()) << "control " << controlId;
+    x_.Click(c->rect.x(), c->rect.y());
+  }
+
+  // A picture of the dialog window whose title matches `titleRegex`.
+  void Screenshot(const std::string& titleRegex, const std::string& name) {
+    const std::string window = x_.WaitForWindow(titleRegex, 10s);
+    ASSERT_FALSE(window.empty()) << "no window " << titleRegex;
+    // Let the window finish painting first.
+    std::this_thread::sleep_for(400ms);
+    const fs::path file = testing::BuildDir() / "screenshots" / (name + ".png");
+    fs::remove(file);
+    EXPECT_TRUE(x_.Screenshot(window, file)) << "no screenshot " << file;
+  }
+
+  void ExitFromMenu() { x_.Keys(Window(), {"alt+f", "x"}); }
+  int WaitExit(std::chrono::milliseconds limit = 60s) { return process_.Wait(limit); }
+
+ private:
+  State Wait(const fs::path& file, const std::function<bool(const State&)>& ok, std::chrono::milliseconds limit,
+             std::source_location where) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    State s;
+    do {
+      s = ReadState(file);
+      if (s.read && ok(s)) return s;
+      if (!process_.running()) break;
+      std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < until);
+    std::string all;
+    for (const auto& [k, v] : s.values) all += k + "=" + v + "\n";
+ ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << "qlver did not reach the state; last " << file.filename() << ":\n" << all << "\nstderr:\n"
+                  << Stderr();
+    return s;
+  }
+
+  XSession& x_;
+  fs::path dir_, registry_, profile_;
+  testing::ChildProcess process_;
+  std::string window_;
+};
+
+class QlverDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    x_ = XSession::Get(&why);
+    if (!x_) GTEST_SKIP() << why;
+  }
+  XSession* x_ = nullptr;
+};
+
+TrustItem ItemOf(const testing::TestKey& key, const std::string& name, std::int32_t from = 946684800,
+                 std::int32_t to = 2082672000) {
+  TrustItem item;
+  item.name = name;
+  item.modulus = key.n;
+  item.validFrom = from;
+  item.validTo = to;
+  return item;
+}
+
+std::string IdOf(const TrustItem& item) { return SignatureIdOf(item.modulus, item.validFrom, item.validTo); }
+
+
+// A signed text file of `key` (valid 2000 to 2035).
+fs::path SignedText(const fs::path& file, const testing::TestKey& key) {
+  testing::SignedFileParts parts;
+  parts.key = &key;
+  parts.name = file.filename().string();
+  testing::WriteFileBytes(file, testing::MakeSignedFile(parts).bytes);
+  return file;
+}
+
+// The row whose ID is `id` (a row without an image when there is none).
+Row RowOf(const std::vector<Row>& rows, const std::string& id) {
+  for (const Row& r : rows) {
+    if (r.id == id) return r;
+  }
+  return Row{};
+}
+
+TEST_F(QlverDialogs, TrustedListDialogMarksAndRemovesEntriesAndTheReportFollows) {
+  const fs::path dir = testing::FreshDir("trustedlist");
+  Qlver q(*x_, dir);
+  // Three entries, the checked file's signer among them; two share a name.
+  const TrustItem signer = ItemOf(testing::TestKey::Fixed(0), "Jane Q. Signer");
+  const TrustItem other = ItemOf(testing::TestKey::Fixed(1), "First Notary Service");
+  const TrustItem sameName = ItemOf(testing::TestKey::Fixed(1), "First Notary Service", 946684800, 1893456000);
+  q.WithRegistry([&] {
+    TrustedList list;
+    list.Load((q.profile() / "trust.db").string());
+    ASSERT_TRUE(list.Add(signer) && list.Add(other) && list.Add(sameName));
+    ASSERT_TRUE(list.Save());
+  });
+  std::vector<std::string> ids{IdOf(signer), IdOf(other), IdOf(sameName)};
+  std::sort(ids.begin(), ids.end());
+
+  const fs::path file = SignedText(dir / "signed.txt", testing::TestKey::Fixed(0));
+  // The boxes: Delete with nothing selected (OK), Undelete with nothing
+  // selected (No: the marks stay).
+  q.Start({file.string()}, {{"QLX_MESSAGEBOX_ANSWERS", "OK,No"}});
+  State view = q.WaitViewKind("Trusted");
+  EXPECT_EQ(view.Int("trusted"), 3);
+
+  x_->Keys(q.Window(), {"ctrl+l"});
+  State d = q.WaitDialogOpen("trustedList");
+  EXPECT_EQ(d.Get("title"), "List of Trusted Digital Signatures");
+  EXPECT_EQ(d.Get("columnTitles"), "Signature ID| Name");
+  {
+    // Column 0 as wide as the sample text, column 1 the rest of the list.
+    const auto widths = Split(d.Get("columns"), ',', 3);
+    ASSERT_EQ(widths.size(), 3u);
+    EXPECT_EQ(widths[0], widths[2]);
+    EXPECT_GT(std::atoi(widths[1].c_str()), 100);
+  }
+  std::vector<Row> rows = d.Rows();
+  ASSERT_EQ(rows.size(), 3u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows[i].id, ids[i]);  // ascending by signature ID
+    EXPECT_EQ(rows[i].image, 0);
+    EXPECT_FALSE(rows[i].selected);
+  }
+  EXPECT_EQ(RowOf(rows, IdOf(signer)).name, "Jane Q. Signer");
+  EXPECT_EQ(RowOf(rows, IdOf(sameName)).name, "First Notary Service");
+  EXPECT_EQ(d.Int("default"), kListOk);
+  q.Screenshot("^List of Trusted Digital Signatures$", "trusted-list");
+
+  // Delete with nothing selected warns and marks nothing.
+  q.Click(d, kListDelete);
+  d = q.WaitDialog([](const State& s) { return s.Int("open") == 1; });
+  std::this_thread::sleep_for(500ms);
+  EXPECT_NE(q.Stderr().find("\"No item selected for deleting\""), std::string::npos) << q.Stderr();
+
+  // A click selects the signer's row; Delete marks it and unselects it.
+  Row row = RowOf(rows, IdOf(signer));
+  x_->Click(row.rect.x(), row.rect.y());
+  d = q.WaitDialog([&](const State& s) { return RowOf(s.Rows(), IdOf(signer)).selected; });
+  q.Click(d, kListDelete);
+  d = q.WaitDialog([&](const State& s) {
+    const Row r = RowOf(s.Rows(), IdOf(signer));
+    return r.image == 1 && !r.selected;
+  });
+  // Another row marked and unmarked again with Undelete.
+  row = RowOf(rows, IdOf(other));
+  x_->Click(row.rect.x(), row.rect.y());
+  d = q.WaitDialog([&](const State& s) { return RowOf(s.Rows(), IdOf(other)).selected; });
+  q.Click(d, kListDelete);
+  d = q.WaitDialog([&](const State& s) { return RowOf(s.Rows(), IdOf(other)).image == 1; });
+  q.Screenshot("^List of Trusted Digital Signatures$", "trusted-list-marked");
+  x_->Click(row.rect.x(), row.rect.y());
+  d = q.WaitDialog([&](const State& s) { return RowOf(s.Rows(), IdOf(other)).selected; });
+  q.Click(d, kListUndelete);
+  d = q.WaitDialog([&](const State& s) {
+    const Row r = RowOf(s.Rows(), IdOf(other));
+    return r.image == 0 && !r.selected;
+  });
+  // Undelete with nothing selected asks; No keeps the signer's mark.
+  q.Click(d, kListUndelete);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_NE(q.Stderr().find("\"No item selected for undeleting\""), std::string::npos) << q.Stderr();
+  d = q.WaitDialog([](const State& s) { return s.Int("open") == 1; });
+  EXPECT_EQ(RowOf(d.Rows(), IdOf(signer)).image, 1);
+  EXPECT_EQ(view.Int("trusted"), 3);  // nothing removed before OK
+
+  // OK removes the marked entry; the report is rebuilt: no longer trusted.
+  q.Click(d, kListOk);
+  q.WaitDialogClosed("trustedList");
+  view = q.WaitView([](const State& s) { return s.Get("kind") == "Attention"; });
+  EXPECT_EQ(view.Int("trusted"), 2);
+  EXPECT_TRUE(x_->WaitForWindow("^List of Trusted Digital Signatures$", 1s).empty());
+
+  // Marks and Esc (Cancel) remove nothing.
+  x_->Keys(q.Window(), {"ctrl+l"});
+  d = q.WaitDialogOpen("trustedList");
+  rows = d.Rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(RowOf(rows, IdOf(signer)).image, -1);  // gone
+  x_->Click(rows[0].rect.x(), rows[0].rect.y());
+  d = q.WaitDialog([&](const State& s) { return s.Rows()[0].selected; });
+  q.Click(d, kListDelete);
+  q.WaitDialog([&](const State& s) { return s.Rows()[0].image == 1; });
+  x_->Keys(x_->WaitForWindow("^List of Trusted Digital Signatures$", 5s), {"Escape"});
+  q.WaitDialogClosed("trustedList");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(ReadState(q.state()).Int("trusted"), 2);
+
+  q.ExitFromMenu();
+  EXPECT_EQ(q.WaitExit(), 0) << q.Stderr();
+  // The list was saved without the removed entry.
+  q.WithRegistry([&] {
+    TrustedList list;
+    const ListLoadResult loaded = list.Load((q.profile() / "trust.db").string());
+    EXPECT_TRUE(loaded.codeMatched);
+    EXPECT_EQ(list.Count(), 2u);
+    EXPECT_FALSE(list.FindById(IdOf(signer)).has_value());
+    EXPECT_TRUE(list.FindById(IdOf(other)).has_value());
+  });
+}
+
+}  // namespace
+}  // namespace qlx
