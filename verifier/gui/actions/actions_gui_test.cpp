@@ -345,24 +345,31 @@ TEST_F(QlverActions, AReadOnlyFileIsCheckedAndThenSwitchesTheFunctionOff) {
 // Recover through the GTK save dialog: its name typed, the check box ticked
 // with the mouse, Save pressed. The dialog is put at the screen's top left
 // in a fixed size first (there is no window manager to place it), so the
-// check box is at a known place in it.
+// check box and the Help button are at known places in it.
 constexpr int kDialogWidth = 900, kDialogHeight = 650;
-constexpr int kCheckBoxX = 24, kCheckBoxFromBottom = 70;
+constexpr int kCheckBoxX = 24, kHelpButtonX = 388, kCheckBoxFromBottom = 70;  // the Help button is beside the box
 
 std::string OpenSaveDialog(XSession& x, Qlver& q) {
   q.Keys({"ctrl+r"});
   const std::string dialog = x.WaitForWindow("^Save the Recovered File As[.][.][.]$", 20s);
   if (dialog.empty()) return dialog;
-  x.Xdotool({"windowmove", "--sync", dialog, "0", "0"});
-  x.Xdotool({"windowsize", "--sync", dialog, std::to_string(kDialogWidth), std::to_string(kDialogHeight)});
-  std::this_thread::sleep_for(500ms);
+  // Without --sync: a dialog that opens again where it was left never
+  // reports a change.
+  x.Xdotool({"windowmove", dialog, "0", "0"});
+  x.Xdotool({"windowsize", dialog, std::to_string(kDialogWidth), std::to_string(kDialogHeight)});
+  std::this_thread::sleep_for(700ms);
   return dialog;
 }
 
-void ClickCheckBox(XSession& x) {
-  x.Click(kCheckBoxX, kDialogHeight - kCheckBoxFromBottom);
+// A click, then the pointer moved off again: XSession::Click waits for the
+// pointer to move, which it never does when it is already there.
+void ClickAt(XSession& x, int px, int py) {
+  x.Click(px, py);
+  x.Xdotool({"mousemove", std::to_string(kDialogWidth / 2), "300"});
   std::this_thread::sleep_for(300ms);
 }
+
+void ClickCheckBox(XSession& x) { ClickAt(x, kCheckBoxX, kDialogHeight - kCheckBoxFromBottom); }
 
 TEST_F(QlverActions, RecoverWritesTheOriginalWithItsTimesAndReadOnlyAttributeAndOpensIt) {
   Qlver q(*x_, testing::FreshDir("recover"));
@@ -403,10 +410,14 @@ TEST_F(QlverActions, RecoverWritesTheOriginalWithItsTimesAndReadOnlyAttributeAnd
   EXPECT_EQ(st.st_mode & 0222, 0u) << "not read-only";
   EXPECT_EQ(testing::ReadFileBytes(target), parts.original);
 
-  // Cancelled with the box switched back off: the remembered state stays on.
+  // Cancelled with the box switched back off: the remembered state stays
+  // on. Help on the way opens the page about the dialog.
   dialog = OpenSaveDialog(*x_, q);
   ASSERT_FALSE(dialog.empty()) << q.Stderr();
   ClickCheckBox(*x_);
+  ClickAt(*x_, kHelpButtonX, kDialogHeight - kCheckBoxFromBottom);
+  EXPECT_FALSE(x_->WaitForWindow("^Quillseal Verifier Help - Recovering the original file$", 15s).empty())
+      << q.Stderr();
   x_->Keys(dialog, {"Escape"});
   EXPECT_TRUE(Eventually([&] { return x_->Xdotool({"search", "--onlyvisible", "--name", "^Save the Recovered"}).empty(); }));
 
