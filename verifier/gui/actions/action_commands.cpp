@@ -1,6 +1,7 @@
 #include "verifier/gui/actions/action_commands.h"
 
 #include <memory>
+#include <string>
 
 #include "verifier/actions/auto_check.h"
 #include "verifier/actions/lookup.h"
@@ -53,8 +54,10 @@ void InstallActionCommands(ViewActions& actions) {
   actions.autoCheckMessage = [autoCheck](VerifierView& view) {
     AutoCheck& machine = autoCheck->For(view);
     CheckSession& session = view.Session();
-    machine.OnAutoCheckMessage(session, view.App().settings,
-                               [&view, &session] { return view.CheckFileNow(session.currentFile); });
+    machine.OnAutoCheckMessage(session, view.App().settings, [&view, &session] {
+      const std::string source = session.currentFile;  // CheckFileNow assigns currentFile from it
+      return view.CheckFileNow(source);
+    });
   };
 }
 
