@@ -7,6 +7,7 @@
 #include "installlog/install_log.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
+#include "platform/paths.h"
 #include "setup/install/install_actions.h"
 #include "setup/install/setup_texts.h"
 #include "setup/zip/ziparchive.h"
@@ -104,7 +105,10 @@ class Installation {
     if (registerUninstaller)
       RegisterUninstaller(kKeyName, kDisplayName, UninstallCommand(uninstallerFolder + uninstaller, report_.logPath), log_);
 
-    RegisterShellVerb(kVerbName, kVerbCaption, folder_ + Program(kVerifierName) + " \"%1\"", log_);
+    // Quoted when the folder holds a blank, so the command splits into the
+    // program and the file.
+    RegisterShellVerb(kVerbName, kVerbCaption,
+                      platform::JoinCommandLine({folder_ + Program(kVerifierName)}) + " \"%1\"", log_);
 
     std::string shellFolder;
     if (choices_.desktopOption) {

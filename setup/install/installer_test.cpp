@@ -121,7 +121,7 @@ TEST_F(InstallerTest, CompleteInstallationWritesEverythingAndItsLogInOrder) {
   EXPECT_EQ(Registry::GetString(RootKey::HKLM, kUninstallEntry, "DisplayName"), "Quillseal Verifier");
   EXPECT_EQ(Registry::GetString(RootKey::HKLM, kUninstallEntry, "UninstallString"), uninstaller + " " + LogPath());
   EXPECT_EQ(Registry::GetString(RootKey::HKCR, "*\\shell\\checksig", ""), "&Verify Signature");
-  EXPECT_EQ(Registry::GetString(RootKey::HKCR, "*\\shell\\checksig\\command", ""), In("qlver") + " \"%1\"");
+  EXPECT_EQ(Registry::GetString(RootKey::HKCR, "*\\shell\\checksig\\command", ""), "\"" + In("qlver") + "\" \"%1\"");
 
   const fs::path menu = Applications() / "QLX Verifier";
   const std::string uninstallEntry = ReadFileBytes(menu / "Uninstall.desktop");

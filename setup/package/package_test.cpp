@@ -109,7 +109,7 @@ TEST_F(PackageTest, InstallUseAndUninstall) {
   ASSERT_TRUE(command.has_value());
   EXPECT_EQ(*command, uninstaller + " " + log);
   EXPECT_EQ(Registry::GetString(RootKey::HKCR, "*\\shell\\checksig", ""), "&Verify Signature");
-  EXPECT_EQ(Registry::GetString(RootKey::HKCR, "*\\shell\\checksig\\command", ""), In("qlver") + " \"%1\"");
+  EXPECT_EQ(Registry::GetString(RootKey::HKCR, "*\\shell\\checksig\\command", ""), "\"" + In("qlver") + "\" \"%1\"");
 
   // The desktop entries.
   const fs::path menu = Applications() / "QLX Verifier";

@@ -57,7 +57,11 @@ bool WriteDesktopEntry(const std::string& homeDir) {
 
 }  // namespace
 
-std::string ShellVerbCommand(const std::string& homeDir) { return ProgramOf(homeDir) + " \"%1\""; }
+// The program is quoted when its folder holds a blank ("QLX Verifier"), so
+// that the command line splits into the program and the file.
+std::string ShellVerbCommand(const std::string& homeDir) {
+  return platform::JoinCommandLine({ProgramOf(homeDir)}) + " \"%1\"";
+}
 
 bool VerifierShortcutOn() { return platform::KeyPathExists(RootKey::HKCR, kShellVerbKey) == 1; }
 

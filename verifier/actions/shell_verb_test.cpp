@@ -45,8 +45,12 @@ TEST(ShellVerb, SwitchingOnRegistersTheVerbAndInstallsTheDesktopEntry) {
   EXPECT_TRUE(ToggleVerifierShortcut(home));
   EXPECT_TRUE(VerifierShortcutOn());
   EXPECT_EQ(Default("*\\shell\\checksig"), "&Verify Signature");
-  EXPECT_EQ(Default("*\\shell\\checksig\\command"), home + "qlver \"%1\"");
-  EXPECT_EQ(ShellVerbCommand(home), home + "qlver" + std::string(platform::kExeSuffix) + " \"%1\"");
+  // The folder holds a blank: the program is quoted, so the command splits
+  // into the program and the file.
+  EXPECT_EQ(Default("*\\shell\\checksig\\command"), "\"" + home + "qlver\" \"%1\"");
+  EXPECT_EQ(platform::SplitCommandLine(ShellVerbCommand(home)),
+            (std::vector<std::string>{home + "qlver" + std::string(platform::kExeSuffix), "%1"}));
+  EXPECT_EQ(ShellVerbCommand("/opt/qlx/"), "/opt/qlx/qlver \"%1\"");
 
   // The entry is where file managers look, offered for every file, and
   // starts this verifier with the file, even from a folder with a blank.
