@@ -53,8 +53,14 @@ std::string DataHome() {
   return HomeFolder() + ".local/share";
 }
 
-// A value of type string in a desktop entry.
-std::string EntryString(const std::string& s) {
+bool IsExecutableFile(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
+}
+
+}  // namespace
+
+std::string DesktopEntryString(const std::string& s) {
   std::string out;
   for (char c : s) {
     switch (c) {
@@ -67,13 +73,6 @@ std::string EntryString(const std::string& s) {
   }
   return out;
 }
-
-bool IsExecutableFile(const std::string& path) {
-  struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
-}
-
-}  // namespace
 
 std::optional<std::string> ShellFolder(const std::string& valueName) {
   if (const auto v = Registry::GetValue(RootKey::HKCU, kShellFoldersKey, valueName)) {
@@ -106,9 +105,9 @@ bool CreateShortcutFile(const std::string& shortcutPath, const std::string& targ
   const std::string text = "[Desktop Entry]\n"
                            "Type=Application\n"
                            "Version=1.0\n"
-                           "Name=" + EntryString(description) + "\n"
-                           "Comment=" + EntryString(description) + "\n"
-                           "Exec=" + EntryString(xdg::QuoteExec(args)) + "\n"
+                           "Name=" + DesktopEntryString(description) + "\n"
+                           "Comment=" + DesktopEntryString(description) + "\n"
+                           "Exec=" + DesktopEntryString(xdg::QuoteExec(args)) + "\n"
                            "Terminal=false\n";
   {
     std::ofstream out(shortcutPath, std::ios::binary | std::ios::trunc);

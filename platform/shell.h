@@ -29,6 +29,9 @@ std::string ShortcutPath(const std::string& linkFolder, const std::string& linkN
 bool CreateShortcutFile(const std::string& shortcutPath, const std::string& target,
                         const std::string& arguments, const std::string& description);
 
+// A desktop entry's string value: backslashes and control characters escaped.
+std::string DesktopEntryString(const std::string& s);
+
 // Opens `folder` in the file manager (xdg-open), not waiting for it; true
 // when the program was started.
 bool OpenFolderWindow(const std::string& folder);

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/shell.h"
 #include "platform/xdg.h"
 
 namespace qlx {
@@ -15,21 +16,6 @@ using platform::RootKey;
 
 std::string ProgramOf(const std::string& homeDir) {
   return homeDir + "qlver" + std::string(platform::kExeSuffix);
-}
-
-// A desktop entry's string value: backslashes and control characters escaped.
-std::string EntryValue(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 // Written beside its final name and renamed into place, so that a file
@@ -78,7 +64,7 @@ std::string VerifyDesktopEntryText(const std::string& homeDir) {
          "Version=1.0\n"
          "Name=Verify Signature\n"
          "Comment=Check the digital signature of this file with the Quillseal Verifier\n"
-         "Exec=" + EntryValue(platform::xdg::QuoteExec({ProgramOf(homeDir)})) + " %f\n"
+         "Exec=" + platform::DesktopEntryString(platform::xdg::QuoteExec({ProgramOf(homeDir)})) + " %f\n"
          "MimeType=application/octet-stream;all/allfiles;\n"
          "NoDisplay=true\n"
          "Terminal=false\n";
