@@ -342,6 +342,36 @@ TEST_F(QlverActions, AReadOnlyFileIsCheckedAndThenSwitchesTheFunctionOff) {
   EXPECT_EQ(q.WaitExit(), 0) << q.Stderr();
 }
 
+TEST_F(QlverActions, AFileSavedDuringTheUsersOwnCheckWaitsUntilThatCheckHasEnded) {
+  Qlver q(*x_, testing::FreshDir("autocheck-busy"));
+  // A binary signed file whose check takes a while: zeros (a hole on disk)
+  // before a short original.
+  const fs::path longFile = testing::FreshDir("long") / "long-check.bin";
+  testing::SignedFileParts parts;
+  parts.typeLetter = 'A';
+  parts.name = "long-check.bin";
+  parts.original = "the end of a long file\r\n";
+  ASSERT_GT(testing::WriteZeroPrefixedSignedFile(longFile.string(), std::int64_t{1} << 29, parts), 0);
+  q.Start({longFile.string()});
+  State s;
+  ASSERT_TRUE(Eventually([&] {
+    s = ReadState(q.state());
+    return s.Painted() && s.Get("flags") == "canAbort";
+  })) << q.Stderr();
+  SaveInto(q.autoCheckDir(), "during.txt", Signed("during.txt", "saved meanwhile\r\n").bytes);
+  ASSERT_EQ(q.Log().size(), 2u) << "the long check ended before the file was saved";
+
+  q.WaitForKind("Attention", Attention(q.autoCheckDir() / "during.txt"), 120s);
+  EXPECT_TRUE(Eventually([&] { return !fs::exists(q.autoCheckDir() / "during.txt"); })) << q.Stderr();
+  const std::string kChecking = "Plain Checking data integrity for file:";
+  const std::vector<std::string> expected{"Plain ", kChecking, "Attention File \"" + longFile.string() + "\"",
+                                          kChecking,
+                                          "Attention File \"" + (q.autoCheckDir() / "during.txt").string() + "\""};
+  EXPECT_EQ(q.Log(), expected);
+  q.ExitFromMenu();
+  EXPECT_EQ(q.WaitExit(), 0) << q.Stderr();
+}
+
 // Recover through the GTK save dialog: its name typed, the check box ticked
 // with the mouse, Save pressed. The dialog is put at the screen's top left
 // in a fixed size first (there is no window manager to place it), so the
