@@ -8,10 +8,12 @@
 // with ".dialog" added (verifier/gui/dialogs/dialog_test_state.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
 #include <source_location>
 #include <thread>
 
@@ -442,6 +444,324 @@ TEST_F(QlverDialogs, TrustedListDialogMarksAndRemovesEntriesAndTheReportFollows)
     EXPECT_EQ(list.Count(), 2u);
     EXPECT_FALSE(list.FindById(IdOf(signer)).has_value());
     EXPECT_TRUE(list.FindById(IdOf(other)).has_value());
+  });
+}
+
+// Asks `window` to close, as a window manager's close button does.
+void CloseWindow(XSession& x, const std::string& window) {
+  testing::ChildProcess closer;
+  ASSERT_TRUE(closer.Start({testing::BuiltProgram("qlx_close_window"), window}, x.Environment(), "", ""));
+  EXPECT_EQ(closer.Wait(10s), 0);
+}
+
+// A time as the viewer writes it: "May 17, 2001 00:00:00 GMT".
+bool IsViewerTime(const std::string& t) {
+  return std::regex_match(t, std::regex("[A-Z][a-z]{2} [0-9]{2}, [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} GMT"));
+}
+
+constexpr const char* kViewerWindow = "^Notary Certificate #[0-9] for Signature: ID = ";
+
+TEST_F(QlverDialogs, CertificateViewerPagesAddsTheIssuerAndLooksItUp) {
+  const fs::path dir = testing::FreshDir("viewer");
+  // Three certificates: a valid one by the first notary, an expired one by
+  // the second, and another valid one by the first notary.
+  const testing::TestKey& signer = testing::TestKey::Fixed(0);
+  testing::SignedFileParts parts;
+  parts.name = "notarized.txt";
+  parts.certLetter = 'C';
+  const std::string kinds[] = {"valid", "expired", "valid"};
+  for (int i = 0; i < 3; ++i) {
+    testing::CertificateParts c;
+    c.subjectKey = signer.n;
+    c.serialNumber = 5001 + i;
+    if (i == 1) {
+      c.notary = &testing::TestKey::Fixed(2);
+      c.issuedBy = "Second Notary Office";
+      c.certValidFrom = 788918400;  // 1995 to 2000
+      c.certValidTo = 946684800;
+    }
+    parts.certData += testing::MakeCertificate(c);
+  }
+  const fs::path file = dir / "notarized.txt.sig";
+  testing::WriteFileBytes(file, testing::MakeSignedFile(parts).bytes);
+  const std::string subjectId = SignatureIdOf(signer.n, 946684800, 2082672000);
+  const std::string firstNotaryId = SignatureIdOf(testing::TestKey::Fixed(1).n, 946684800, 2082672000);
+
+  Qlver q(*x_, dir);
+  // The Lookup's browser: a program that records its arguments.
+  const fs::path record = dir / "browser.txt";
+  testing::WriteRecordingScript(dir / "browser.sh", record);
+  q.WithRegistry([&] {
+    ASSERT_TRUE(testing::RegisterAssociation(".html", "htmlfile", (dir / "browser.sh").string() + " \"%1\""));
+  });
+  q.Start({file.string()});
+  State view = q.WaitView([](const State& s) { return s.ViewButton("ViewCertificatesButton").has_value(); });
+  const int reportBefore = view.Int("report");
+  EXPECT_EQ(view.Int("trusted"), 0);
+  q.ClickViewButton(view, "ViewCertificatesButton");
+
+  // The first certificate.
+  State d = q.WaitDialogOpen("certificateViewer");
+  EXPECT_EQ(d.Get("title"), "Notary Certificate #1 for Signature: ID = " + subjectId);
+  EXPECT_EQ(d.Text(kCertNumber), "Notary Certificate #1");
+  EXPECT_EQ(d.Text(kIssuedBy), "First Notary Service");
+  EXPECT_EQ(d.Text(kSerialNo), "5001");
+  EXPECT_EQ(d.Text(kOnDate), "May 17, 2001 00:00:00 GMT");
+  EXPECT_EQ(d.Text(kCertValidity), "Jan 01, 2000 00:00:00 -- Dec 31, 2035 00:00:00 GMT");
+  EXPECT_EQ(d.Text(kIssuerId), firstNotaryId + "    Jan 01, 2000 00:00:00 -- Dec 31, 2035 00:00:00 GMT");
+  EXPECT_EQ(d.Text(kStatement), "This certifies key " + subjectId + "\nserial 5001 issued May 17, 2001 00:00:00 GMT\n");
+  EXPECT_EQ(d.Text(kTrustLine), "Issuer is NOT in the Trusted List.");
+  EXPECT_EQ(d.Int("bitmap"), 142);
+  EXPECT_TRUE(d.Enabled(kAddIssuer));
+  EXPECT_FALSE(d.Enabled(kDeleteIssuer));
+  EXPECT_FALSE(d.Enabled(kPrevious));
+  EXPECT_TRUE(d.Enabled(kNext));
+  EXPECT_EQ(d.Int("focus"), kNext);
+  EXPECT_EQ(d.Int("default"), kNext);
+  EXPECT_EQ(d.Text(kViewerHelp), "&Help (F1)");
+
+  // The clock: the present time shows after its first tick and goes on.
+  d = q.WaitDialog([](const State& s) { return IsViewerTime(s.Text(kPresentTime)); }, 5s);
+  const std::string firstTime = d.Text(kPresentTime);
+  d = q.WaitDialog([&](const State& s) { return s.Text(kPresentTime) != firstTime; }, 5s);
+  EXPECT_TRUE(IsViewerTime(d.Text(kPresentTime))) << d.Text(kPresentTime);
+  q.Screenshot(kViewerWindow, "certificate-viewer");
+
+  // Next: the expired certificate, neither Add nor Delete.
+  q.Click(d, kNext);
+  d = q.WaitDialog([](const State& s) { return s.Text(kCertNumber) == "Notary Certificate #2"; });
+  EXPECT_EQ(d.Get("title"), "Notary Certificate #2 for Signature: ID = " + subjectId);
+  EXPECT_EQ(d.Text(kIssuedBy), "Second Notary Office");
+  EXPECT_EQ(d.Text(kSerialNo), "5002");
+  EXPECT_EQ(d.Text(kCertValidity), "Jan 01, 1995 00:00:00 -- Jan 01, 2000 00:00:00 GMT");
+  EXPECT_EQ(d.Text(kTrustLine), "This certificate has expired.");
+  EXPECT_EQ(d.Int("bitmap"), 158);
+  EXPECT_FALSE(d.Enabled(kAddIssuer));
+  EXPECT_FALSE(d.Enabled(kDeleteIssuer));
+  EXPECT_TRUE(d.Enabled(kPrevious));
+  EXPECT_TRUE(d.Enabled(kNext));
+  EXPECT_EQ(d.Int("focus"), kNext);
+  q.Screenshot(kViewerWindow, "certificate-viewer-expired");
+
+  // The last one: Next is off, the focus and the default button on Exit.
+  q.Click(d, kNext);
+  d = q.WaitDialog([](const State& s) { return s.Text(kCertNumber) == "Notary Certificate #3"; });
+  EXPECT_EQ(d.Text(kSerialNo), "5003");
+  EXPECT_FALSE(d.Enabled(kNext));
+  EXPECT_TRUE(d.Enabled(kPrevious));
+  EXPECT_EQ(d.Int("focus"), kViewerExit);
+  EXPECT_EQ(d.Int("default"), kViewerExit);
+  EXPECT_EQ(d.Text(kTrustLine), "Issuer is NOT in the Trusted List.");
+
+  // Add: the issuer is trusted at once.
+  q.Click(d, kAddIssuer);
+  d = q.WaitDialog([](const State& s) { return s.Int("bitmap") == 141; });
+  EXPECT_EQ(d.Text(kTrustLine), "Issuer is in the Trusted List.");
+  EXPECT_FALSE(d.Enabled(kAddIssuer));
+  EXPECT_TRUE(d.Enabled(kDeleteIssuer));
+  EXPECT_EQ(d.Int("focus"), kViewerExit);
+  EXPECT_EQ(d.Int("default"), kViewerExit);
+  q.Screenshot(kViewerWindow, "certificate-viewer-trusted");
+
+  // The same issuer on the first page is one entry: trusted there too.
+  q.Click(d, kPrevious);
+  d = q.WaitDialog([](const State& s) { return s.Text(kCertNumber) == "Notary Certificate #2"; });
+  q.Click(d, kPrevious);
+  d = q.WaitDialog([](const State& s) { return s.Text(kCertNumber) == "Notary Certificate #1"; });
+  EXPECT_EQ(d.Int("bitmap"), 141);
+  EXPECT_FALSE(d.Enabled(kPrevious));
+  EXPECT_EQ(d.Int("focus"), kNext);
+
+  // Delete takes it out again, Add puts it back.
+  q.Click(d, kDeleteIssuer);
+  d = q.WaitDialog([](const State& s) { return s.Int("bitmap") == 142; });
+  EXPECT_EQ(d.Text(kTrustLine), "Issuer is NOT in the Trusted List.");
+  EXPECT_TRUE(d.Enabled(kAddIssuer));
+  q.Click(d, kAddIssuer);
+  d = q.WaitDialog([](const State& s) { return s.Int("bitmap") == 141; });
+
+  // Lookup: the issuer's ID and the certificate's serial number (5001 = 1389 hex).
+  q.Click(d, kLookup);
+  const std::string sent = testing::WaitForRecord(record);
+  EXPECT_NE(sent.find("cgi-bin/idsearch.cgi?ID=" + firstNotaryId + "&S=1389\n"), std::string::npos) << sent;
+
+  // F1 opens the help at the viewer's page.
+  const std::string viewer = x_->WaitForWindow(kViewerWindow, 5s);
+  x_->Keys(viewer, {"F1"});
+  const std::string help = x_->WaitForWindow("^Quillseal Verifier Help - ", 15s);
+  EXPECT_FALSE(help.empty()) << q.Stderr();
+  // The help window is modal over the dialog while it is open: closed first.
+  if (!help.empty()) CloseWindow(*x_, help);
+
+  // Exit closes it; the report is rebuilt with the issuer trusted.
+  q.Click(d, kViewerExit);
+  q.WaitDialogClosed("certificateViewer");
+  view = q.WaitView([&](const State& s) { return s.Int("report") > reportBefore; });
+  EXPECT_EQ(view.Int("trusted"), 1);
+  q.ExitFromMenu();
+  EXPECT_EQ(q.WaitExit(), 0) << q.Stderr();
+}
+
+TEST_F(QlverDialogs, CertificateViewerShowsTheReferenceCertificates) {
+  const auto reference = testing::ReferenceDir();
+  if (!reference) GTEST_SKIP() << "reference folder absent (QLX_REFERENCE_DIR)";
+  const fs::path file = fs::weakly_canonical(*reference / "notarized.doc.sig");
+  Qlver q(*x_, testing::FreshDir("viewerref"));
+  q.Start({file.string()});
+  const State view = q.WaitView([](const State& s) { return s.ViewButton("ViewCertificatesButton").has_value(); });
+  q.ClickViewButton(view, "ViewCertificatesButton");
+  // As the reference's manifest says: the IDs, serial numbers and texts.
+  const struct {
+    const char* notaryId;
+    const char* serial;
+    const char* text;
+  } expected[] = {
+      {"HY7U-28YQ-2L81Z--0AY4-HSDF-L8FBT", "5001",
+       "This certifies key G793-9H2J-PTYDU--9MHK-HY91-G780R\nserial 5001 issued May 17, 2001 00:00:00 GMT\n"
+       "valid Jan 01, 2000 00:00:00 GMT to Dec 31, 2035 00:00:00 GMT\n"},
+      {"644X-8K1D-L2ZCZ--HAMG-SKUC-YFA6Q", "5002", "Second opinion.\n"},
+  };
+  State d = q.WaitDialogOpen("certificateViewer");
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    if (i == 1) {
+      q.Click(d, kNext);
+      d = q.WaitDialog([](const State& s) { return s.Text(kCertNumber) == "Notary Certificate #2"; });
+    }
+    EXPECT_EQ(d.Get("title"), "Notary Certificate #" + std::to_string(i + 1) +
+                                  " for Signature: ID = G793-9H2J-PTYDU--9MHK-HY91-G780R");
+    EXPECT_EQ(d.Text(kIssuerId).substr(0, 32), expected[i].notaryId);
+    EXPECT_EQ(d.Text(kSerialNo), expected[i].serial);
+    EXPECT_EQ(d.Text(kStatement), expected[i].text);
+    EXPECT_EQ(d.Int("bitmap"), 142);
+    if (i == 0) q.Screenshot(kViewerWindow, "certificate-viewer-reference");
+  }
+  q.Click(d, kViewerExit);
+  q.WaitDialogClosed("certificateViewer");
+  q.ExitFromMenu();
+  EXPECT_EQ(q.WaitExit(), 0) << q.Stderr();
+}
+
+// The checked file for the Unzip tests: a ZIP archive made by Info-ZIP zip
+// in `source`, signed, named "archive.zip" in `dir`.
+fs::path SignedZip(const fs::path& source, const std::vector<std::string>& members, const fs::path& dir) {
+  const fs::path zip = testing::FreshDir("zip") / "plain.zip";
+  std::vector<std::string> args{"-q", "-r", zip.string()};
+  args.insert(args.end(), members.begin(), members.end());
+  testing::RunZip(source, args);
+  testing::SignedFileParts parts;
+  parts.original = testing::ReadFileBytes(zip);
+  parts.name = "archive.zip";
+  parts.typeLetter = 'A';
+  const fs::path file = dir / "archive.zip";
+  testing::WriteFileBytes(file, testing::MakeSignedFile(parts).bytes);
+  return file;
+}
+
+constexpr const char* kUnzipWindow = "^Unzipping - \\[";
+
+// The lines of the messages box (LF line ends as the box shows them).
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t p = 0;
+  while (p < text.size()) {
+    const std::size_t end = text.find('\n', p);
+    lines.push_back(text.substr(p, end == std::string::npos ? std::string::npos : end - p));
+    p = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST_F(QlverDialogs, UnzipDialogExtractsIntoTheChosenFolderAndShowsTheLines) {
+  const fs::path dir = testing::FreshDir("unzip");
+  const fs::path source = testing::MakeSourceTree("unzipsrc");
+  const fs::path file = SignedZip(source, {"docs", "data.bin"}, dir);
+  const fs::path chosen = dir / "chosen folder";
+  fs::create_directories(chosen);
+
+  Qlver q(*x_, dir);
+  q.Start({file.string()});
+  const State view = q.WaitView([](const State& s) { return s.ViewButton("UnzipButton").has_value(); });
+  q.ClickViewButton(view, "UnzipButton");
+
+  // At the start: the caption, DefUnzipDir, the box checked, the status line.
+  State d = q.WaitDialogOpen("unzip");
+  EXPECT_EQ(d.Get("title"), "Unzipping - [" + file.string() + "]");
+  EXPECT_EQ(d.Get("folder"), (dir / "test" / "unzipped").string() + "/");
+  EXPECT_EQ(d.Get("overwrite"), "1");
+  EXPECT_EQ(d.Get("status"), "For help, press F1.");
+  EXPECT_EQ(d.Get("messages"), "");
+  EXPECT_TRUE(d.Enabled(kUnzip));
+  EXPECT_EQ(d.Text(kUnzipExit), "&Exit");
+  EXPECT_EQ(d.Int("default"), kUnzip);
+  {
+    // The controls at their dialog-unit places: the Browse and Exit buttons
+    // share a right edge with the two edit boxes, Unzip sits left of Exit.
+    const Control browse = *d.Find(kBrowse), exit = *d.Find(kUnzipExit), unzip = *d.Find(kUnzip),
+                  folder = *d.Find(kFolder), messages = *d.Find(kMessages);
+    EXPECT_EQ(browse.rect.right, exit.rect.right);
+    EXPECT_EQ(folder.rect.right, messages.rect.right);
+    EXPECT_EQ(browse.rect.right, folder.rect.right);
+    EXPECT_EQ(unzip.rect.top, exit.rect.top);
+    EXPECT_LT(unzip.rect.right, exit.rect.left);
+    EXPECT_LT(folder.rect.bottom, unzip.rect.bottom);
+    EXPECT_GT(messages.rect.bottom - messages.rect.top, 8 * (folder.rect.bottom - folder.rect.top));
+  }
+  q.Screenshot(kUnzipWindow, "unzip");
+
+  // Browse: the folder chooser; the chosen folder comes back with its final separator.
+  q.Click(d, kBrowse);
+  const std::string chooser = x_->WaitForWindow("^Change Default Folder for Files to be Compressed$", 20s);
+  ASSERT_FALSE(chooser.empty()) << q.Stderr();
+  x_->Keys(chooser, {"ctrl+l"});
+  x_->Xdotool({"type", "--delay", "10", chosen.string() + "/"});
+  std::this_thread::sleep_for(300ms);
+  x_->Keys(chooser, {"Return"});
+  d = q.WaitDialog([&](const State& s) { return s.Get("folder") == chosen.string() + "/"; });
+
+  // Unzip: every member into the chosen folder, one line each, then the final line.
+  q.Click(d, kUnzip);
+  d = q.WaitDialog([](const State& s) { return s.Get("status") == "Unzip finished."; });
+  const std::vector<std::string> lines = Lines(d.Get("messages"));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "Start Unzipping ....");
+  EXPECT_EQ(lines.back(), "Unzip finished.");
+  EXPECT_TRUE(HasLine(lines, "  inflating: data.bin")) << d.Get("messages");
+  for (const testing::SourceFile& f : testing::SourceFiles()) {
+    SCOPED_TRACE(f.name);
+    EXPECT_TRUE(HasLine(lines, "  inflating: " + f.name) || HasLine(lines, " extracting: " + f.name))
+        << d.Get("messages");
+    EXPECT_EQ(testing::ReadFileBytes(chosen / f.name), f.bytes);
+  }
+  EXPECT_EQ(d.Get("messages").find('\r'), std::string::npos);
+  EXPECT_TRUE(d.Enabled(kUnzip));
+  EXPECT_EQ(d.Text(kUnzipExit), "&Exit");
+  // "unzipped.log" lives only during the call.
+  EXPECT_FALSE(fs::exists(q.profile() / "temp" / "unzipped.log"));
+  q.Screenshot(kUnzipWindow, "unzip-finished");
+
+  // A folder typed without a final separator is made and entered as typed.
+  const fs::path typed = dir / "typed" / "new";
+  x_->Click(d.Find(kFolder)->rect.x(), d.Find(kFolder)->rect.y());
+  x_->Keys("", {"ctrl+a", "BackSpace"});
+  x_->Xdotool({"type", "--delay", "10", typed.string()});
+  d = q.WaitDialog([&](const State& s) { return s.Get("folder") == typed.string(); });
+  x_->Keys("", {"Return"});  // Enter: the default button, Unzip
+  // data.bin is the last member: once it is there, the status is this run's.
+  d = q.WaitDialog([&](const State& s) { return fs::exists(typed / "data.bin") && s.Get("status") == "Unzip finished."; });
+  EXPECT_EQ(testing::ReadFileBytes(typed / "docs" / "sub" / "deep.txt"), "deep inside\n");
+
+  // Exit closes it; DefUnzipDir is the folder of the last unzip.
+  q.Click(d, kUnzipExit);
+  q.WaitDialogClosed("unzip");
+  q.ExitFromMenu();
+  EXPECT_EQ(q.WaitExit(), 0) << q.Stderr();
+  q.WithRegistry([&] {
+    EXPECT_EQ(VerifierProfile().GetProfileString(kSettingsSection, "DefUnzipDir", ""), typed.string());
   });
 }
 

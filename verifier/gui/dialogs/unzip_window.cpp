@@ -23,6 +23,8 @@ int WindowId(int controlId) {
   }
 }
 
+constexpr double kSmallestPoints = 6.0;
+
 // The check box's text broken into lines that fit `width` pixels, as the
 // resource's multi-line check box shows it (GTK does not wrap a check box).
 wxString WrapToWidth(wxWindow* window, const wxString& text, int width) {
@@ -38,6 +40,16 @@ wxString WrapToWidth(wxWindow* window, const wxString& text, int width) {
   }
   if (!line.empty()) out += (out.empty() ? "" : "\n") + line;
   return out;
+}
+
+// A fixed text in a smaller font when the toolkit's font would cut it at
+// the edge of its place (the resource's places were made for a narrower font).
+void ShrinkToFit(wxWindow* window, const wxString& text, int width) {
+  wxFont font = window->GetFont();
+  while (window->GetTextExtent(text).x > width && font.GetFractionalPointSize() > kSmallestPoints) {
+    font.SetFractionalPointSize(font.GetFractionalPointSize() - 0.5);
+    window->SetFont(font);
+  }
 }
 
 // The room the check box's indicator takes beside its text.
@@ -96,6 +108,7 @@ CUnzipDialog::CUnzipDialog(wxWindow* parent, const std::string& zipPath, std::st
     switch (c.kind) {
       case DialogControlKind::StaticText: {
         auto* t = new wxStaticText(this, id, c.text, at, size, wxST_NO_AUTORESIZE);
+        ShrinkToFit(t, c.text, size.x);
         if (c.id == kIdStatusText) status_ = t;
         w = t;
         break;
