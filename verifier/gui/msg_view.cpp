@@ -337,12 +337,14 @@ void CQlverMSGView::ReportChanged() {
   ++reportNumber_;
   layout_.ResetExtent();
   UpdateLayout();
+  // Told before the synchronous repaint below, which records the painted
+  // state: a test that sees the new report then finds its log line too.
+  TestState::ReportShown(*this);
   if (window_) {
     window_->Refresh(true);
     window_->Update();
   }
   if (frame()) frame()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-  TestState::ReportShown(*this);
 }
 
 void CQlverMSGView::UpdateLayout() {
