@@ -311,6 +311,13 @@ TrustItem ItemOf(const testing::TestKey& key, const std::string& name, std::int3
 std::string IdOf(const TrustItem& item) { return SignatureIdOf(item.modulus, item.validFrom, item.validTo); }
 
 
+// Asks `window` to close, as a window manager's close button does.
+void CloseWindow(XSession& x, const std::string& window) {
+  testing::ChildProcess closer;
+  ASSERT_TRUE(closer.Start({testing::BuiltProgram("qlx_close_window"), window}, x.Environment(), "", ""));
+  EXPECT_EQ(closer.Wait(10s), 0);
+}
+
 // A signed text file of `key` (valid 2000 to 2035).
 fs::path SignedText(const fs::path& file, const testing::TestKey& key) {
   testing::SignedFileParts parts;
@@ -412,6 +419,12 @@ TEST_F(QlverDialogs, TrustedListDialogMarksAndRemovesEntriesAndTheReportFollows)
   EXPECT_EQ(RowOf(d.Rows(), IdOf(signer)).image, 1);
   EXPECT_EQ(view.Int("trusted"), 3);  // nothing removed before OK
 
+  // Help opens the dialog's page (modal over the dialog until it is closed).
+  q.Click(d, kListHelp);
+  const std::string help = x_->WaitForWindow("^Quillseal Verifier Help - The Trusted List dialog$", 15s);
+  EXPECT_FALSE(help.empty()) << q.Stderr();
+  if (!help.empty()) CloseWindow(*x_, help);
+
   // OK removes the marked entry; the report is rebuilt: no longer trusted.
   q.Click(d, kListOk);
   q.WaitDialogClosed("trustedList");
@@ -445,13 +458,6 @@ TEST_F(QlverDialogs, TrustedListDialogMarksAndRemovesEntriesAndTheReportFollows)
     EXPECT_FALSE(list.FindById(IdOf(signer)).has_value());
     EXPECT_TRUE(list.FindById(IdOf(other)).has_value());
   });
-}
-
-// Asks `window` to close, as a window manager's close button does.
-void CloseWindow(XSession& x, const std::string& window) {
-  testing::ChildProcess closer;
-  ASSERT_TRUE(closer.Start({testing::BuiltProgram("qlx_close_window"), window}, x.Environment(), "", ""));
-  EXPECT_EQ(closer.Wait(10s), 0);
 }
 
 // A time as the viewer writes it: "May 17, 2001 00:00:00 GMT".
@@ -588,7 +594,7 @@ TEST_F(QlverDialogs, CertificateViewerPagesAddsTheIssuerAndLooksItUp) {
   // F1 opens the help at the viewer's page.
   const std::string viewer = x_->WaitForWindow(kViewerWindow, 5s);
   x_->Keys(viewer, {"F1"});
-  const std::string help = x_->WaitForWindow("^Quillseal Verifier Help - ", 15s);
+  const std::string help = x_->WaitForWindow("^Quillseal Verifier Help - The certificate viewer$", 15s);
   EXPECT_FALSE(help.empty()) << q.Stderr();
   // The help window is modal over the dialog while it is open: closed first.
   if (!help.empty()) CloseWindow(*x_, help);
@@ -634,7 +640,10 @@ TEST_F(QlverDialogs, CertificateViewerShowsTheReferenceCertificates) {
     EXPECT_EQ(d.Text(kSerialNo), expected[i].serial);
     EXPECT_EQ(d.Text(kStatement), expected[i].text);
     EXPECT_EQ(d.Int("bitmap"), 142);
-    if (i == 0) q.Screenshot(kViewerWindow, "certificate-viewer-reference");
+    if (i == 0) {
+      d = q.WaitDialog([](const State& s) { return IsViewerTime(s.Text(kPresentTime)); }, 5s);
+      q.Screenshot(kViewerWindow, "certificate-viewer-reference");
+    }
   }
   q.Click(d, kViewerExit);
   q.WaitDialogClosed("certificateViewer");
@@ -755,6 +764,12 @@ TEST_F(QlverDialogs, UnzipDialogExtractsIntoTheChosenFolderAndShowsTheLines) {
   d = q.WaitDialog([&](const State& s) { return fs::exists(typed / "data.bin") && s.Get("status") == "Unzip finished."; });
   EXPECT_EQ(testing::ReadFileBytes(typed / "docs" / "sub" / "deep.txt"), "deep inside\n");
 
+  // F1 opens the dialog's page.
+  x_->Keys(x_->WaitForWindow(kUnzipWindow, 5s), {"F1"});
+  const std::string help = x_->WaitForWindow("^Quillseal Verifier Help - Unzipping an archive$", 15s);
+  EXPECT_FALSE(help.empty()) << q.Stderr();
+  if (!help.empty()) CloseWindow(*x_, help);
+
   // Exit closes it; DefUnzipDir is the folder of the last unzip.
   q.Click(d, kUnzipExit);
   q.WaitDialogClosed("unzip");
@@ -763,6 +778,58 @@ TEST_F(QlverDialogs, UnzipDialogExtractsIntoTheChosenFolderAndShowsTheLines) {
   q.WithRegistry([&] {
     EXPECT_EQ(VerifierProfile().GetProfileString(kSettingsSection, "DefUnzipDir", ""), typed.string());
   });
+}
+
+TEST_F(QlverDialogs, UnzipDialogAsksBeforeAnAbortAndStopsWhenConfirmed) {
+  const fs::path dir = testing::FreshDir("unzipabort");
+  // Many small members: the component reports each one, so the dialog
+  // stays busy long enough to be answered.
+  constexpr int kMembers = 4000;
+  const fs::path source = testing::FreshDir("manysrc");
+  testing::RunPython("import zipfile\n"
+                     "z = zipfile.ZipFile('" + (source / "many.zip").string() + "', 'w', zipfile.ZIP_DEFLATED)\n"
+                     "for i in range(" + std::to_string(kMembers) + "):\n"
+                     "    z.writestr('many/%05d.txt' % i, 'member %d\\n' % i * 20)\n"
+                     "z.close()\n");
+  testing::SignedFileParts parts;
+  parts.original = testing::ReadFileBytes(source / "many.zip");
+  parts.name = "archive.zip";
+  parts.typeLetter = 'A';
+  const fs::path file = dir / "archive.zip";
+  testing::WriteFileBytes(file, testing::MakeSignedFile(parts).bytes);
+
+  Qlver q(*x_, dir);
+  // Esc while busy: No, it goes on; the Abort button: Yes, it stops.
+  q.Start({file.string()}, {{"QLX_MESSAGEBOX_ANSWERS", "No,Yes"}});
+  const State view = q.WaitView([](const State& s) { return s.ViewButton("UnzipButton").has_value(); });
+  q.ClickViewButton(view, "UnzipButton");
+  State d = q.WaitDialogOpen("unzip");
+  const fs::path target = dir / "test" / "unzipped";
+  q.Click(d, kUnzip);
+  d = q.WaitDialog([](const State& s) { return s.Text(kUnzipExit) == "Abort"; });
+  EXPECT_FALSE(d.Enabled(kUnzip));
+  const std::string window = x_->WaitForWindow(kUnzipWindow, 5s);
+  x_->Keys(window, {"Escape"});
+
+  d = q.WaitDialog([&](const State&) { return q.Stderr().find("answered No") != std::string::npos; });
+  EXPECT_NE(q.Stderr().find("\"Abort Unzipping?\""), std::string::npos) << q.Stderr();
+  EXPECT_EQ(d.Int("open"), 1);
+  q.Click(d, kUnzipExit);
+  d = q.WaitDialog([](const State& s) { return s.Get("status") == "Unzip aborted!"; }, 60s);
+  const std::vector<std::string> lines = Lines(d.Get("messages"));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.back(), "Unzip aborted!");
+  EXPECT_EQ(lines[lines.size() - 2].rfind("Stopped: ", 0), 0u) << lines[lines.size() - 2];
+  const std::size_t extracted = testing::FilesBelow(target).size();
+  EXPECT_GT(extracted, 0u);
+  EXPECT_LT(extracted, static_cast<std::size_t>(kMembers));
+  EXPECT_EQ(d.Text(kUnzipExit), "&Exit");
+  EXPECT_TRUE(d.Enabled(kUnzip));
+  q.Screenshot(kUnzipWindow, "unzip-aborted");
+  q.Click(d, kUnzipExit);
+  q.WaitDialogClosed("unzip");
+  q.ExitFromMenu();
+  EXPECT_EQ(q.WaitExit(), 0) << q.Stderr();
 }
 
 }  // namespace

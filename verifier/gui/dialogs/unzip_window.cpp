@@ -198,8 +198,18 @@ void CUnzipDialog::WriteControls() {
     messages_->ShowPosition(messages_->GetLastPosition());
   }
   status_->SetLabelText(ToWx(StatusForDisplay(logic_.statusText)));
+  if (!logic_.unzipEnabled() && unzip_->HasFocus()) {
+    // A disabled button that keeps the focus takes the keys with it (GTK):
+    // Esc must still reach the dialog and ask about the abort.
+    exit_->SetFocus();
+    focusMoved_ = true;
+  }
   unzip_->Enable(logic_.unzipEnabled());
   exit_->SetLabel(logic_.exitCaption());
+  if (logic_.unzipEnabled() && focusMoved_) {
+    if (exit_->HasFocus()) unzip_->SetFocus();
+    focusMoved_ = false;
+  }
   Changed();
 }
 

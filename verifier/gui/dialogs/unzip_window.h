@@ -72,6 +72,7 @@ class CUnzipDialog : public wxDialog {
   wxButton* exit_ = nullptr;
   std::function<void()> help_;
   std::string messagesShown_;  // the messages box's text as last written
+  bool focusMoved_ = false;    // from Unzip to Abort while busy
 };
 
 // Runs the dialog modally on `zipPath`.
