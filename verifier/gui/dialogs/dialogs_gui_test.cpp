@@ -186,6 +186,9 @@ class Qlver {
     });
   }
 
+  // The toolkit's assertions are told on standard error: none may come.
+  ~Qlver() { EXPECT_EQ(Stderr().find("assertion failed"), std::string::npos) << Stderr(); }
+
   // Runs `f` with this run's registry as the test process's own.
   template <class F>
   void WithRegistry(F&& f) const {
@@ -237,17 +240,27 @@ class Qlver {
     return window_;
   }
 
+  // A click at (x, y). The pointer is moved with xdotool's --sync, which
+  // waits for a move that never comes when it is there already: a second
+  // click on the same place goes one pixel beside it.
+  void ClickAt(int x, int y) {
+    if (x == lastX_ && y == lastY_) ++x;
+    x_.Click(x, y);
+    lastX_ = x;
+    lastY_ = y;
+  }
+
   void ClickViewButton(const State& s, const std::string& name) {
     const auto b = s.ViewButton(name);
     ASSERT_TRUE(b.has_value()) << name;
     int ox = 0, oy = 0;
     std::sscanf(s.Get("origin").c_str(), "%d,%d", &ox, &oy);
-    x_.Click(ox + b->x(), oy + b->y());
+    ClickAt(ox + b->x(), oy + b->y());
   }
   void Click(const State& dialog, int controlId) {
     const auto c = dialog.Find(controlId);
     ASSERT_TRUE(c.has_value()) << "control " << controlId;
-    x_.Click(c->rect.x(), c->rect.y());
+    ClickAt(c->rect.x(), c->rect.y());
   }
 
   // A picture of the dialog window whose title matches `titleRegex`.
@@ -286,6 +299,7 @@ class Qlver {
   fs::path dir_, registry_, profile_;
   testing::ChildProcess process_;
   std::string window_;
+  int lastX_ = -1, lastY_ = -1;
 };
 
 class QlverDialogs : public ::testing::Test {
@@ -390,7 +404,7 @@ TEST_F(QlverDialogs, TrustedListDialogMarksAndRemovesEntriesAndTheReportFollows)
 
   // A click selects the signer's row; Delete marks it and unselects it.
   Row row = RowOf(rows, IdOf(signer));
-  x_->Click(row.rect.x(), row.rect.y());
+  q.ClickAt(row.rect.x(), row.rect.y());
   d = q.WaitDialog([&](const State& s) { return RowOf(s.Rows(), IdOf(signer)).selected; });
   q.Click(d, kListDelete);
   d = q.WaitDialog([&](const State& s) {
@@ -399,12 +413,12 @@ TEST_F(QlverDialogs, TrustedListDialogMarksAndRemovesEntriesAndTheReportFollows)
   });
   // Another row marked and unmarked again with Undelete.
   row = RowOf(rows, IdOf(other));
-  x_->Click(row.rect.x(), row.rect.y());
+  q.ClickAt(row.rect.x(), row.rect.y());
   d = q.WaitDialog([&](const State& s) { return RowOf(s.Rows(), IdOf(other)).selected; });
   q.Click(d, kListDelete);
   d = q.WaitDialog([&](const State& s) { return RowOf(s.Rows(), IdOf(other)).image == 1; });
   q.Screenshot("^List of Trusted Digital Signatures$", "trusted-list-marked");
-  x_->Click(row.rect.x(), row.rect.y());
+  q.ClickAt(row.rect.x(), row.rect.y());
   d = q.WaitDialog([&](const State& s) { return RowOf(s.Rows(), IdOf(other)).selected; });
   q.Click(d, kListUndelete);
   d = q.WaitDialog([&](const State& s) {
@@ -438,7 +452,7 @@ TEST_F(QlverDialogs, TrustedListDialogMarksAndRemovesEntriesAndTheReportFollows)
   rows = d.Rows();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(RowOf(rows, IdOf(signer)).image, -1);  // gone
-  x_->Click(rows[0].rect.x(), rows[0].rect.y());
+  q.ClickAt(rows[0].rect.x(), rows[0].rect.y());
   d = q.WaitDialog([&](const State& s) { return s.Rows()[0].selected; });
   q.Click(d, kListDelete);
   q.WaitDialog([&](const State& s) { return s.Rows()[0].image == 1; });
@@ -755,7 +769,7 @@ TEST_F(QlverDialogs, UnzipDialogExtractsIntoTheChosenFolderAndShowsTheLines) {
 
   // A folder typed without a final separator is made and entered as typed.
   const fs::path typed = dir / "typed" / "new";
-  x_->Click(d.Find(kFolder)->rect.x(), d.Find(kFolder)->rect.y());
+  q.Click(d, kFolder);
   x_->Keys("", {"ctrl+a", "BackSpace"});
   x_->Xdotool({"type", "--delay", "10", typed.string()});
   d = q.WaitDialog([&](const State& s) { return s.Get("folder") == typed.string(); });
