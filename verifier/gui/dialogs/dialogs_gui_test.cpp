@@ -813,8 +813,9 @@ TEST_F(QlverDialogs, UnzipDialogAsksBeforeAnAbortAndStopsWhenConfirmed) {
   testing::WriteFileBytes(file, testing::MakeSignedFile(parts).bytes);
 
   Qlver q(*x_, dir);
-  // Esc while busy: No, it goes on; the Abort button: Yes, it stops.
-  q.Start({file.string()}, {{"QLX_MESSAGEBOX_ANSWERS", "No,Yes"}});
+  // Esc and the close box while busy: No, it goes on; the Abort button:
+  // Yes, it stops.
+  q.Start({file.string()}, {{"QLX_MESSAGEBOX_ANSWERS", "No,No,Yes"}});
   const State view = q.WaitView([](const State& s) { return s.ViewButton("UnzipButton").has_value(); });
   q.ClickViewButton(view, "UnzipButton");
   State d = q.WaitDialogOpen("unzip");
@@ -823,13 +824,30 @@ TEST_F(QlverDialogs, UnzipDialogAsksBeforeAnAbortAndStopsWhenConfirmed) {
   d = q.WaitDialog([](const State& s) { return s.Text(kUnzipExit) == "Abort"; });
   EXPECT_FALSE(d.Enabled(kUnzip));
   const std::string window = x_->WaitForWindow(kUnzipWindow, 5s);
+  auto answered = [&](int item) {
+    return q.Stderr().find("(QLX_MESSAGEBOX_ANSWERS item " + std::to_string(item) + ")") != std::string::npos;
+  };
   x_->Keys(window, {"Escape"});
-
-  d = q.WaitDialog([&](const State&) { return q.Stderr().find("answered No") != std::string::npos; });
-  EXPECT_NE(q.Stderr().find("\"Abort Unzipping?\""), std::string::npos) << q.Stderr();
+  d = q.WaitDialog([&](const State& s) { return answered(1) && s.Text(kUnzipExit) == "Abort"; });
+  CloseWindow(*x_, window);
+  d = q.WaitDialog([&](const State& s) { return answered(2) && s.Text(kUnzipExit) == "Abort"; });
   EXPECT_EQ(d.Int("open"), 1);
   q.Click(d, kUnzipExit);
   d = q.WaitDialog([](const State& s) { return s.Get("status") == "Unzip aborted!"; }, 60s);
+  EXPECT_TRUE(answered(3));
+  {
+    // Three times the abort question, and nothing else.
+    const std::string err = q.Stderr();
+    std::size_t boxes = 0;
+    for (std::size_t at = err.find("--- message box"); at != std::string::npos; at = err.find("--- message box", at + 1))
+      ++boxes;
+    EXPECT_EQ(boxes, 3u) << err;
+    std::size_t questions = 0;
+    for (std::size_t at = err.find("\"Abort Unzipping?\""); at != std::string::npos;
+         at = err.find("\"Abort Unzipping?\"", at + 1))
+      ++questions;
+    EXPECT_EQ(questions, 3u) << err;
+  }
   const std::vector<std::string> lines = Lines(d.Get("messages"));
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.back(), "Unzip aborted!");
@@ -840,7 +858,8 @@ TEST_F(QlverDialogs, UnzipDialogAsksBeforeAnAbortAndStopsWhenConfirmed) {
   EXPECT_EQ(d.Text(kUnzipExit), "&Exit");
   EXPECT_TRUE(d.Enabled(kUnzip));
   q.Screenshot(kUnzipWindow, "unzip-aborted");
-  q.Click(d, kUnzipExit);
+  // Idle again, the close box closes it.
+  CloseWindow(*x_, window);
   q.WaitDialogClosed("unzip");
   q.ExitFromMenu();
   EXPECT_EQ(q.WaitExit(), 0) << q.Stderr();
