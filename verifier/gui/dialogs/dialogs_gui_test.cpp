@@ -489,7 +489,6 @@ TEST_F(QlverDialogs, CertificateViewerPagesAddsTheIssuerAndLooksItUp) {
   testing::SignedFileParts parts;
   parts.name = "notarized.txt";
   parts.certLetter = 'C';
-  const std::string kinds[] = {"valid", "expired", "valid"};
   for (int i = 0; i < 3; ++i) {
     testing::CertificateParts c;
     c.subjectKey = signer.n;
