@@ -7,6 +7,7 @@
 #include <wx/dcscreen.h>
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
+#include <wx/modalhook.h>
 #include <wx/settings.h>
 
 #include "crypto/digest.h"
@@ -26,6 +27,33 @@ namespace qlx {
 namespace {
 
 CQlverMSGView* g_checkingView = nullptr;
+
+// Counts the modal dialogs open now; the toolkit calls the hook for every
+// one, its native dialogs and the message boxes included. The auto-check
+// timer keeps firing inside their event loops (and inside the unzip
+// dialog's pump), and a check started then would clear the report and the
+// certificate list that the dialog is showing.
+class ModalDialogCount : public wxModalDialogHook {
+ public:
+  ModalDialogCount() { Register(); }
+  bool AnyOpen() const { return depth_ > 0; }
+
+ protected:
+  int Enter(wxDialog*) override {
+    ++depth_;
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override { --depth_; }
+
+ private:
+  int depth_ = 0;
+};
+
+// Made on first use and kept for the whole run (the hook list holds it).
+ModalDialogCount& ModalDialogs() {
+  static ModalDialogCount* count = new ModalDialogCount;
+  return *count;
+}
 
 // The progress hook runs every 2000 bytes of a digest: between two visits
 // to the window it costs one look at a coarse clock.
@@ -174,6 +202,7 @@ wxBEGIN_EVENT_TABLE(CQlverMSGView, wxView)
 wxEND_EVENT_TABLE()
 
 CQlverMSGView::CQlverMSGView() : autoCheckTimer_(this) {
+  ModalDialogs();
   session_.builder.isTrusted = [this](const BigNum& key, std::int32_t from, std::int32_t to) {
     return trusted_.IsSignatureTrusted(key, from, to);
   };
@@ -437,8 +466,9 @@ void CQlverMSGView::ShowHelp(unsigned context) { TheApp().ShowHelp(context); }
 
 void CQlverMSGView::PostAutoCheckMessage() {
   TheApp().CallAfter([this] {
-    // A check already running is not interrupted; a later tick posts again.
-    if (CheckSession::CheckInProgress() || shutDown_) return;
+    // A check already running is not interrupted, nor a dialog; a later
+    // tick posts again.
+    if (CheckSession::CheckInProgress() || ModalDialogs().AnyOpen() || shutDown_) return;
     if (auto& f = InstalledViewActions().autoCheckMessage) f(*this);
   });
 }
@@ -544,7 +574,10 @@ void CQlverMSGView::OnAbout(wxCommandEvent&) { ShowAboutBox(frame()); }
 
 void CQlverMSGView::OnAutoCheckTimer(wxTimerEvent&) {
   if (shutDown_) return;
-  if (auto& f = InstalledViewActions().autoCheckTick) f(*this);
+  // While a dialog is open the folder waits; the file is taken after it closes.
+  if (!ModalDialogs().AnyOpen()) {
+    if (auto& f = InstalledViewActions().autoCheckTick) f(*this);
+  }
   autoCheckTimer_.StartOnce(500);
 }
 

@@ -481,6 +481,31 @@ bool IsViewerTime(const std::string& t) {
 
 constexpr const char* kViewerWindow = "^Notary Certificate #[0-9] for Signature: ID = ";
 
+// The auto-check folder waits while a dialog is open: a check then would
+// clear the report and the certificate list under the dialog.
+TEST_F(QlverDialogs, AFileSavedForAutoCheckWaitsUntilTheDialogCloses) {
+  const fs::path dir = testing::FreshDir("autowait");
+  Qlver q(*x_, dir);
+  q.Start({});
+  q.WaitViewKind("Plain");
+  x_->Keys(q.Window(), {"ctrl+l"});
+  q.WaitDialogOpen("trustedList");
+  const fs::path saved = dir / "test" / "autochk" / "saved.txt";
+  SignedText(saved, testing::TestKey::Fixed(0));
+  std::this_thread::sleep_for(3s);  // six ticks of the folder's timer
+  EXPECT_TRUE(fs::exists(saved)) << "checked while the dialog was open";
+  x_->Keys(x_->WaitForWindow("^List of Trusted Digital Signatures$", 5s), {"Escape"});
+  q.WaitDialogClosed("trustedList");
+  const State view = q.WaitViewKind("Attention");
+  EXPECT_NE(view.Get("body").find(saved.string()), std::string::npos) << view.Get("body");
+  // Copied into the checked folder, then removed.
+  for (int i = 0; i < 100 && fs::exists(saved); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(fs::exists(saved));
+  EXPECT_TRUE(fs::exists(dir / "test" / "checked.bak" / "saved.txt"));
+  q.ExitFromMenu();
+  EXPECT_EQ(q.WaitExit(), 0) << q.Stderr();
+}
+
 TEST_F(QlverDialogs, CertificateViewerPagesAddsTheIssuerAndLooksItUp) {
   const fs::path dir = testing::FreshDir("viewer");
   // Three certificates: a valid one by the first notary, an expired one by
