@@ -772,7 +772,8 @@ TEST_F(QlverDialogs, UnzipDialogExtractsIntoTheChosenFolderAndShowsTheLines) {
 
   // Unzip: every member into the chosen folder, one line each, then the final line.
   q.Click(d, kUnzip);
-  d = q.WaitDialog([](const State& s) { return s.Get("status") == "Unzip finished."; });
+  // The status line comes before the dialog is idle again: wait for both.
+  d = q.WaitDialog([](const State& s) { return s.Get("status") == "Unzip finished." && s.Text(kUnzipExit) != "Abort"; });
   const std::vector<std::string> lines = Lines(d.Get("messages"));
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "Start Unzipping ....");
@@ -857,7 +858,9 @@ TEST_F(QlverDialogs, UnzipDialogAsksBeforeAnAbortAndStopsWhenConfirmed) {
   d = q.WaitDialog([&](const State& s) { return answered(2) && s.Text(kUnzipExit) == "Abort"; });
   EXPECT_EQ(d.Int("open"), 1);
   q.Click(d, kUnzipExit);
-  d = q.WaitDialog([](const State& s) { return s.Get("status") == "Unzip aborted!"; }, 60s);
+  // The status line comes before the dialog is idle again: wait for both.
+  d = q.WaitDialog([](const State& s) { return s.Get("status") == "Unzip aborted!" && s.Text(kUnzipExit) != "Abort"; },
+                   60s);
   EXPECT_TRUE(answered(3));
   {
     // Three times the abort question, and nothing else.
