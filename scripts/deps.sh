@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   libwxgtk3.2-dev libarchive-dev
   zlib1g-dev zip unzip python3
-  xvfb xdotool imagemagick x11-utils xauth
+  xvfb xdotool imagemagick x11-utils xauth fonts-dejavu-core
 )
 if [[ "${1:-}" == "--print" ]]; then printf '%s\n' "${packages[@]}"; exit 0; fi
 
@@ -29,4 +29,4 @@ fi
 echo "Installing: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+apt-get install -y -qq "${missing[@]}" >/dev/null
