@@ -201,6 +201,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     }
     return;
   }
+  TheApp().CloseHelp();
   event.Skip();  // the document frame closes the document and its view
 }
 

@@ -165,6 +165,8 @@ void CQlverApp::RecentFilesChanged() {
   if (frame_) frame_->UpdateRecentFiles(recent_);
 }
 
+void CQlverApp::CloseHelp() { help_.reset(); }
+
 void CQlverApp::ShowHelp(unsigned context) {
   if (!help_) {
     help_ = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE, frame_);

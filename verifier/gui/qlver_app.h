@@ -41,6 +41,10 @@ class CQlverApp : public wxApp {
   void OpenDocument(const std::string& path);
   // Help at a context number, or the contents page for 0.
   void ShowHelp(unsigned context);
+  // Closes the help window with its controller, before the main window it
+  // belongs to is destroyed (afterwards the controller would hold a
+  // destroyed window).
+  void CloseHelp();
   // Shows the recent-file list in the File menu again.
   void RecentFilesChanged();
 
