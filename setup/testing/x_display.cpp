@@ -20,68 +20,6 @@ namespace qlx::setup::testing {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string all = path ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= all.size()) {
-    const std::size_t end = all.find(':', start);
-    const std::string dir = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    const fs::path p = fs::path(dir.empty() ? "." : dir) / name;
-    if (access(p.c_str(), X_OK) == 0) return p.string();
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return "";
-}
-
-Child::~Child() {
-  if (pid_ > 0 && Wait(0ms) < 0) {
-    kill(pid_, SIGTERM);
-    if (Wait(5s) < 0) {
-      kill(pid_, SIGKILL);
-      Wait(5s);
-    }
-  }
-}
-
-bool Child::Start(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                  const std::string& outFile, const std::string& errFile) {
-  std::vector<std::string> a = args, e = env;
-  std::vector<char*> argv, envp;
-  for (auto& s : a) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  for (auto& s : e) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.empty() ? "/dev/null" : outFile.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.empty() ? "/dev/null" : errFile.c_str(),
-                                   O_WRONLY | O_CREAT | O_APPEND, 0600);
-  const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) pid_ = -1;
-  exitCode_ = -1;
-  return pid_ > 0;
-}
-
-int Child::Wait(std::chrono::milliseconds limit) {
-  if (pid_ <= 0) return exitCode_;
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (true) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      pid_ = -1;
-      return exitCode_;
-    }
-    if (std::chrono::steady_clock::now() >= until) return -1;
-    std::this_thread::sleep_for(20ms);
-  }
-}
-
 XDisplay* XDisplay::Get(std::string* why) {
   static std::unique_ptr<XDisplay> instance;
   static std::string failure;

@@ -3,6 +3,8 @@
 // to take pictures of the screen.
 #pragma once
 
+#include "testing/x_session.h"
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -13,27 +15,9 @@
 
 namespace qlx::setup::testing {
 
-// The full path of a program on $PATH, or "".
-std::string FindOnPath(const std::string& name);
-
-// A started child; ended (SIGTERM, then SIGKILL) when still running at its end.
-class Child {
- public:
-  Child() = default;
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  ~Child();
-  // Starts `args` with exactly `env`; output and errors to files ("" for /dev/null).
-  bool Start(const std::vector<std::string>& args, const std::vector<std::string>& env,
-             const std::string& outFile, const std::string& errFile);
-  pid_t pid() const { return pid_; }
-  // The exit code (128 + signal), or -1 while it still runs after `limit`.
-  int Wait(std::chrono::milliseconds limit);
-
- private:
-  pid_t pid_ = -1;
-  int exitCode_ = -1;
-};
+// The shared test helpers for programs on $PATH and started children.
+using qlx::testing::FindOnPath;
+using Child = qlx::testing::ChildProcess;
 
 class XDisplay {
  public:

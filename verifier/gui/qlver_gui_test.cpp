@@ -18,7 +18,7 @@
 #include "testing/signedfile/signed_file_writer.h"
 #include "testing/test_world.h"
 #include "verifier/app_folders.h"
-#include "verifier/gui/testing/x_session.h"
+#include "testing/x_session.h"
 
 namespace qlx {
 namespace {

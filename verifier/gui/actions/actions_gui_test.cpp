@@ -21,7 +21,7 @@
 #include "testing/test_world.h"
 #include "verifier/actions/shell_verb.h"
 #include "verifier/app_folders.h"
-#include "verifier/gui/testing/x_session.h"
+#include "testing/x_session.h"
 
 namespace qlx {
 namespace {

@@ -25,7 +25,7 @@
 #include "trust/trusted_list.h"
 #include "verifier/actions/actions_test_util.h"
 #include "verifier/app_folders.h"
-#include "verifier/gui/testing/x_session.h"
+#include "testing/x_session.h"
 #include "verifier/unzip/unzip_test_archives.h"
 
 namespace qlx {

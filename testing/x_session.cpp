@@ -1,4 +1,4 @@
-#include "verifier/gui/testing/x_session.h"
+#include "testing/x_session.h"
 
 #include <fcntl.h>
 #include <signal.h>
