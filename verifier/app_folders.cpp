@@ -31,6 +31,14 @@ std::string PerUserRoot(const std::string& homeDir) {
 
 }  // namespace
 
+std::string ProgramDataFolder(const std::string& programFolder) {
+  if (programFolder.empty() || platform::FolderExists(programFolder + "res")) return programFolder;
+  std::string bin = programFolder;
+  while (bin.size() > 1 && bin.back() == platform::kSep) bin.pop_back();
+  const std::string shared = platform::FolderOfPath(bin) + "share" + kSep + kSharedFilesFolder + kSep;
+  return platform::FolderExists(shared) ? shared : programFolder;
+}
+
 platform::Profile VerifierProfile() { return platform::Profile(kRegistryKey, kProfileName); }
 
 std::string AppStartup::HomeDirOf(const std::string& programToken) {
@@ -44,6 +52,7 @@ std::string AppStartup::HomeDirOf(const std::string& programToken) {
 void AppStartup::FindFolders(const std::string& programToken, bool create) {
   AppFolders& f = folders;
   f.homeDir = HomeDirOf(programToken);
+  f.dataDir = ProgramDataFolder(f.homeDir);
   f.systemTemp = WithSep(platform::SystemTempFolder());
   const auto user = platform::UserName();
   f.perUserDir = user && user->size() <= 500 ? PerUserRoot(f.homeDir) + *user + kSep : f.homeDir;
@@ -51,10 +60,12 @@ void AppStartup::FindFolders(const std::string& programToken, bool create) {
   f.userProfDir = profile_.GetProfileString(kSettingsSection, "UserProfDir", "");
   f.firstRun = f.userProfDir.empty();
   if (f.firstRun) f.userProfDir = f.perUserDir;
-  f.userProfDir = MadeOr(f.userProfDir, f.homeDir, create);
+  // Only finding (qlcheck), a profile folder not made yet falls back to the
+  // folder of the installed list, which the first start would copy.
+  f.userProfDir = MadeOr(f.userProfDir, create ? f.homeDir : f.dataDir, create);
 
   if (create && f.firstRun) {
-    const std::string installed = f.homeDir + "trust.db";
+    const std::string installed = f.dataDir + "trust.db";
     const std::string own = f.userProfDir + "trust.db";
     if (installed != own) platform::CopyFile(installed, own, false);
   }
