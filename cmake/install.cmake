@@ -94,3 +94,15 @@ install(FILES ${qlx_src}/copyright ${qlx_doc_gz} DESTINATION ${QLX_INSTALL_DOCDI
 if(TARGET qlcheck)
   install(FILES ${qlx_src}/completion/qlcheck DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 endif()
+
+# The installation tried into a temporary folder, and the shipped desktop
+# files and manual pages checked by their validators.
+if(QLX_BUILD_TESTS AND TARGET qlver AND TARGET qlcheck AND TARGET qlxreg)
+  add_test(NAME packaging_install_test
+    COMMAND bash ${qlx_src}/tests/install_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+  set_tests_properties(packaging_install_test PROPERTIES
+    ENVIRONMENT "QLX_REFERENCE_DIR=${QLX_REFERENCE_DIR}" TIMEOUT 300)
+  add_test(NAME packaging_files_test
+    COMMAND bash ${qlx_src}/tests/files_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} $<TARGET_FILE:qlcheck>)
+  set_tests_properties(packaging_files_test PROPERTIES TIMEOUT 120)
+endif()
