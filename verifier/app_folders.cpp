@@ -23,9 +23,11 @@ std::string MadeOr(const std::string& folder, const std::string& fallback, bool 
 
 // A program folder the user can write to holds the per-user folders, as a
 // per-user installation does; a shared one (installed by root) does not, and
-// the profile then goes to the user's data folder.
-std::string PerUserRoot(const std::string& homeDir) {
-  if (!homeDir.empty() && platform::FolderWritable(homeDir)) return homeDir;
+// the profile then goes to the user's data folder. So does every installation
+// into a prefix (shared files in ../share/): its bin/ folder is no place for
+// profiles even where it is writable, as /usr/bin is for root.
+std::string PerUserRoot(const std::string& homeDir, const std::string& dataDir) {
+  if (!homeDir.empty() && dataDir == homeDir && platform::FolderWritable(homeDir)) return homeDir;
   return WithSep(platform::XdgDataHome()) + "quillseal" + kSep;
 }
 
@@ -55,7 +57,7 @@ void AppStartup::FindFolders(const std::string& programToken, bool create) {
   f.dataDir = ProgramDataFolder(f.homeDir);
   f.systemTemp = WithSep(platform::SystemTempFolder());
   const auto user = platform::UserName();
-  f.perUserDir = user && user->size() <= 500 ? PerUserRoot(f.homeDir) + *user + kSep : f.homeDir;
+  f.perUserDir = user && user->size() <= 500 ? PerUserRoot(f.homeDir, f.dataDir) + *user + kSep : f.homeDir;
 
   f.userProfDir = profile_.GetProfileString(kSettingsSection, "UserProfDir", "");
   f.firstRun = f.userProfDir.empty();

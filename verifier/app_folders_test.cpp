@@ -137,8 +137,9 @@ TEST_F(AppStartup, ProgramDataFolderBesideTheProgramOrInThePrefixShareFolder) {
 }
 
 // A prefix installation: the first run copies the Trusted List installed in
-// <prefix>/share/quillseal-verifier/, and qlcheck, which only finds the
-// folders, reads that list while the user has no profile yet.
+// <prefix>/share/quillseal-verifier/ into the user's data folder, and qlcheck,
+// which only finds the folders, reads that list while the user has no
+// profile yet.
 TEST_F(AppStartup, APrefixInstallationsFirstRunCopiesTheSharedTrustedList) {
   const fs::path prefix = testing::FreshDir("prefix-first");
   const fs::path shared = prefix / "share" / kSharedFilesFolder;
@@ -157,9 +158,10 @@ TEST_F(AppStartup, APrefixInstallationsFirstRunCopiesTheSharedTrustedList) {
   EXPECT_EQ(first.folders.homeDir, Slash(prefix / "bin"));
   EXPECT_EQ(first.folders.dataDir, Slash(shared));
   EXPECT_TRUE(first.folders.firstRun);
+  // Its writable bin/ folder holds no profile: the user's data folder does.
+  EXPECT_EQ(first.folders.userProfDir, Slash(fs::path(platform::XdgDataHome()) / "quillseal" / user));
   EXPECT_EQ(testing::ReadFileBytes(first.folders.trustListPath), "installed list");
-  EXPECT_NE(first.folders.trustListPath, (shared / "trust.db").string());
-  EXPECT_EQ(first.folders.userProfDir.substr(first.folders.userProfDir.size() - user.size() - 1), user + "/");
+  EXPECT_EQ(fs::directory_iterator(prefix / "bin"), fs::directory_iterator());
 }
 
 TEST_F(AppStartup, HomeDirOfQuotedAndOverlongProgramPaths) {
