@@ -23,13 +23,23 @@ std::string MadeOr(const std::string& folder, const std::string& fallback, bool 
 
 // A program folder the user can write to holds the per-user folders, as a
 // per-user installation does; a shared one (installed by root) does not, and
-// the profile then goes to the user's data folder.
-std::string PerUserRoot(const std::string& homeDir) {
-  if (!homeDir.empty() && platform::FolderWritable(homeDir)) return homeDir;
+// the profile then goes to the user's data folder. So does every installation
+// into a prefix (shared files in ../share/): its bin/ folder is no place for
+// profiles even where it is writable, as /usr/bin is for root.
+std::string PerUserRoot(const std::string& homeDir, const std::string& dataDir) {
+  if (!homeDir.empty() && dataDir == homeDir && platform::FolderWritable(homeDir)) return homeDir;
   return WithSep(platform::XdgDataHome()) + "quillseal" + kSep;
 }
 
 }  // namespace
+
+std::string ProgramDataFolder(const std::string& programFolder) {
+  if (programFolder.empty() || platform::FolderExists(programFolder + "res")) return programFolder;
+  std::string bin = programFolder;
+  while (bin.size() > 1 && bin.back() == platform::kSep) bin.pop_back();
+  const std::string shared = platform::FolderOfPath(bin) + "share" + kSep + kSharedFilesFolder + kSep;
+  return platform::FolderExists(shared) ? shared : programFolder;
+}
 
 platform::Profile VerifierProfile() { return platform::Profile(kRegistryKey, kProfileName); }
 
@@ -44,17 +54,20 @@ std::string AppStartup::HomeDirOf(const std::string& programToken) {
 void AppStartup::FindFolders(const std::string& programToken, bool create) {
   AppFolders& f = folders;
   f.homeDir = HomeDirOf(programToken);
+  f.dataDir = ProgramDataFolder(f.homeDir);
   f.systemTemp = WithSep(platform::SystemTempFolder());
   const auto user = platform::UserName();
-  f.perUserDir = user && user->size() <= 500 ? PerUserRoot(f.homeDir) + *user + kSep : f.homeDir;
+  f.perUserDir = user && user->size() <= 500 ? PerUserRoot(f.homeDir, f.dataDir) + *user + kSep : f.homeDir;
 
   f.userProfDir = profile_.GetProfileString(kSettingsSection, "UserProfDir", "");
   f.firstRun = f.userProfDir.empty();
   if (f.firstRun) f.userProfDir = f.perUserDir;
-  f.userProfDir = MadeOr(f.userProfDir, f.homeDir, create);
+  // Only finding (qlcheck), a profile folder not made yet falls back to the
+  // folder of the installed list, which the first start would copy.
+  f.userProfDir = MadeOr(f.userProfDir, create ? f.homeDir : f.dataDir, create);
 
   if (create && f.firstRun) {
-    const std::string installed = f.homeDir + "trust.db";
+    const std::string installed = f.dataDir + "trust.db";
     const std::string own = f.userProfDir + "trust.db";
     if (installed != own) platform::CopyFile(installed, own, false);
   }

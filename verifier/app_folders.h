@@ -15,8 +15,20 @@ inline constexpr const char* kRegistryKey = "Corvanta\\QLX Verifier";
 inline constexpr const char* kProfileName = "qlver";
 inline constexpr const char* kSettingsSection = "QLX Verifier";
 
+// The folder of the program's shared files in an installation that puts the
+// programs in <prefix>/bin: <prefix>/share/quillseal-verifier/.
+inline constexpr const char* kSharedFilesFolder = "quillseal-verifier";
+
+// Where the program's shared files lie (res/, help/ and the installed
+// trust.db), given the program's folder (ending in "/"): that folder itself
+// when it holds res/ (the setup program's layout and the build tree);
+// otherwise <folder>/../share/quillseal-verifier/ when it exists (a package or
+// `cmake --install` into any prefix); otherwise the program's folder.
+std::string ProgramDataFolder(const std::string& programFolder);
+
 struct AppFolders {
   std::string homeDir;       // the program's folder
+  std::string dataDir;       // its shared files (ProgramDataFolder)
   std::string systemTemp;    // the system's temporary folder
   std::string perUserDir;    // where a new user's profile goes
   std::string userProfDir;

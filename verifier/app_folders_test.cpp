@@ -114,6 +114,56 @@ TEST_F(AppStartup, AnEarlyEndWritesOnlyTheFirstThreeSettings) {
   EXPECT_EQ(profile.GetProfileString(kSettingsSection, "DefOutputDir", "none"), "none");
 }
 
+// The shared files beside the program (setup layout, build tree) win over a
+// prefix installation's share folder; with neither, the program's folder.
+TEST_F(AppStartup, ProgramDataFolderBesideTheProgramOrInThePrefixShareFolder) {
+  struct Case {
+    const char* name;
+    bool resBeside;
+    bool shareFolder;
+    bool expectShare;
+  };
+  for (const Case& c : {Case{"beside", true, false, false}, Case{"share", false, true, true},
+                        Case{"both", true, true, false}, Case{"neither", false, false, false}}) {
+    const fs::path prefix = testing::FreshDir(std::string("prefix-") + c.name);
+    const fs::path bin = prefix / "bin";
+    fs::create_directories(bin);
+    if (c.resBeside) fs::create_directories(bin / "res");
+    if (c.shareFolder) fs::create_directories(prefix / "share" / kSharedFilesFolder / "res");
+    const std::string expected = c.expectShare ? Slash(prefix / "share" / kSharedFilesFolder) : Slash(bin);
+    EXPECT_EQ(ProgramDataFolder(Slash(bin)), expected) << c.name;
+  }
+  EXPECT_EQ(ProgramDataFolder(""), "");
+}
+
+// A prefix installation: the first run copies the Trusted List installed in
+// <prefix>/share/quillseal-verifier/ into the user's data folder, and qlcheck,
+// which only finds the folders, reads that list while the user has no
+// profile yet.
+TEST_F(AppStartup, APrefixInstallationsFirstRunCopiesTheSharedTrustedList) {
+  const fs::path prefix = testing::FreshDir("prefix-first");
+  const fs::path shared = prefix / "share" / kSharedFilesFolder;
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(shared / "res");
+  testing::WriteFileBytes(shared / "trust.db", "installed list");
+  const std::string user = platform::UserName().value();
+
+  qlx::AppStartup finder;
+  finder.FindFolders((prefix / "bin" / "qlcheck").string(), false);
+  EXPECT_EQ(finder.folders.dataDir, Slash(shared));
+  EXPECT_EQ(finder.folders.trustListPath, (shared / "trust.db").string());
+
+  qlx::AppStartup first;
+  first.FindFolders((prefix / "bin" / "qlver").string(), true);
+  EXPECT_EQ(first.folders.homeDir, Slash(prefix / "bin"));
+  EXPECT_EQ(first.folders.dataDir, Slash(shared));
+  EXPECT_TRUE(first.folders.firstRun);
+  // Its writable bin/ folder holds no profile: the user's data folder does.
+  EXPECT_EQ(first.folders.userProfDir, Slash(fs::path(platform::XdgDataHome()) / "quillseal" / user));
+  EXPECT_EQ(testing::ReadFileBytes(first.folders.trustListPath), "installed list");
+  EXPECT_EQ(fs::directory_iterator(prefix / "bin"), fs::directory_iterator());
+}
+
 TEST_F(AppStartup, HomeDirOfQuotedAndOverlongProgramPaths) {
   EXPECT_EQ(qlx::AppStartup::HomeDirOf("\"/opt/Q L X/qlver\""), "/opt/Q L X/");
   EXPECT_EQ(qlx::AppStartup::HomeDirOf("/" + std::string(300, 'a') + "/qlver"), "");

@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "verifier/app_folders.h"
 #include "verifier/gui/wx_text.h"
 #include "verifier/res/pictures.h"
 
@@ -11,7 +12,8 @@ namespace qlx {
 
 std::string ProgramFilesFolder() {
   const std::string exe = platform::ExecutablePath();
-  return exe.empty() ? platform::FolderOfPath(platform::FullPath(".") + "/x") : platform::FolderOfPath(exe);
+  return ProgramDataFolder(exe.empty() ? platform::FolderOfPath(platform::FullPath(".") + "/x")
+                                       : platform::FolderOfPath(exe));
 }
 
 namespace {

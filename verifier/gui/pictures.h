@@ -11,7 +11,7 @@
 namespace qlx {
 
 // The folder holding the program's res/ and help/ folders: the folder of
-// the running executable.
+// the running executable, or its prefix's share folder (ProgramDataFolder).
 std::string ProgramFilesFolder();
 
 class PictureStore {

@@ -2,8 +2,13 @@
 """Draws the verifier's pictures and writes them as PNG files.
 
     python3 verifier/res/make_pictures.py [OUTPUT_FOLDER]
+    python3 verifier/res/make_pictures.py --icons ICON_THEME_FOLDER [NAME]
 
-Without an argument the files are written beside this script.  Only the
+Without an argument the files are written beside this script.  With --icons
+only the program icon is drawn, as a desktop icon theme holds it:
+<size>x<size>/apps/NAME.png for 16, 24, 32, 48, 64, 128 and 256 pixels and
+scalable/apps/NAME.svg (the same shapes as vectors); NAME defaults to
+"quillseal-verifier".  Only the
 standard library is used: a small anti-aliased rasteriser (every pixel is
 sampled on a 4 x 4 grid), a tiny pixel font for the words on the pictures,
 and zlib + struct for the PNG files.  The output is deterministic, so running
@@ -341,6 +346,7 @@ def radial(cx, cy, r, c0, c1, a=1.0):
     def p(x, y):
         t = min(1.0, math.hypot(x - cx, y - cy) / r)
         return rgba(mix(c0, c1, t * t), a)
+    p.radial = (cx, cy, r, c0, c1, a)  # for the vector drawing
     return p
 
 
@@ -622,8 +628,8 @@ def mark_deleted(cv):
 
 # program icon: a signed sheet with a red seal and a check mark
 
-def program_icon(size):
-    cv = Canvas(size, size)
+def program_icon(size, canvas=None):
+    cv = (canvas or Canvas)(size, size)
     k = size / 32.0
 
     def K(pts):
@@ -706,7 +712,82 @@ def pictures():
         yield "program_icon_%d.png" % size, program_icon(size)
 
 
+# ---------------------------------------------------------------- vectors
+
+class SvgCanvas:
+    """Takes the drawing calls of Canvas and keeps them as SVG elements."""
+
+    def __init__(self, w, h, background=None):
+        self.w, self.h = w, h
+        self.defs = []
+        self.items = []
+
+    def _paint(self, paint):
+        spec = getattr(paint, "radial", None)
+        if spec is None:
+            c = paint
+            a = c[3] if len(c) > 3 else 1.0
+            colour = "#%02x%02x%02x" % tuple(int(round(v)) for v in c[:3])
+            return colour if a >= 1 else '%s" fill-opacity="%.3g' % (colour, a)
+        cx, cy, r, c0, c1, a = spec
+        gid = "g%d" % len(self.defs)
+        # radial() mixes by the square of the distance: a few stops follow it.
+        stops = "".join('<stop offset="%.2f" stop-color="#%02x%02x%02x"/>'
+                        % ((t,) + tuple(int(round(v)) for v in mix(c0, c1, t * t)))
+                        for t in (0, 0.25, 0.5, 0.75, 1))
+        self.defs.append('<radialGradient id="%s" gradientUnits="userSpaceOnUse" cx="%.3f" cy="%.3f" r="%.3f">%s'
+                         '</radialGradient>' % (gid, cx, cy, r, stops))
+        return "url(#%s)" % gid
+
+    @staticmethod
+    def _path(pts, closed=True):
+        d = "M" + " L".join("%.3f %.3f" % p for p in pts)
+        return d + (" Z" if closed else "")
+
+    def fill(self, paint, shapes, holes=()):
+        d = " ".join(self._path(c) for c in list(shapes) + list(holes) if c and len(c) >= 3)
+        if d:
+            self.items.append('<path fill="%s" fill-rule="evenodd" d="%s"/>' % (self._paint(paint), d))
+
+    def line(self, pts, w, paint, closed=False):
+        self.items.append('<path fill="none" stroke="%s" stroke-width="%.3f" stroke-linecap="round" '
+                          'stroke-linejoin="round" d="%s"/>'
+                          % (self._paint(paint).replace("fill-opacity", "stroke-opacity"), w,
+                             self._path(pts, closed)))
+
+    def outlined(self, pts, fill_paint, edge_paint, w=1.0):
+        self.fill(fill_paint, [pts])
+        self.line(pts, w, edge_paint, closed=True)
+
+    def save(self, path):
+        with open(path, "w", encoding="utf-8", newline="\n") as f:
+            f.write('<?xml version="1.0" encoding="UTF-8"?>\n'
+                    '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">\n'
+                    % (self.w, self.h, self.w, self.h))
+            if self.defs:
+                f.write("<defs>%s</defs>\n" % "".join(self.defs))
+            for item in self.items:
+                f.write(item + "\n")
+            f.write("</svg>\n")
+
+
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+
+
+def write_icons(theme, name):
+    for size in ICON_SIZES:
+        folder = os.path.join(theme, "%dx%d" % (size, size), "apps")
+        os.makedirs(folder, exist_ok=True)
+        program_icon(size).save(os.path.join(folder, name + ".png"))
+    folder = os.path.join(theme, "scalable", "apps")
+    os.makedirs(folder, exist_ok=True)
+    program_icon(128, SvgCanvas).save(os.path.join(folder, name + ".svg"))
+
+
 def main():
+    if len(sys.argv) > 2 and sys.argv[1] == "--icons":
+        write_icons(sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else "quillseal-verifier")
+        return
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     os.makedirs(out, exist_ok=True)
     for name, cv in pictures():
