@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -74,6 +75,20 @@ std::string CreateTempFile(const std::string& folder, std::string_view program) 
     return "";
   }
   return name;
+}
+
+std::string CreateMemoryFile(std::string_view name) {
+  const int fd = ::memfd_create(std::string(name).c_str(), MFD_CLOEXEC);
+  if (fd < 0) return "";
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  // Opened by name as any file is; /proc may be missing.
+  const int again = ::open(path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+  if (again < 0) {
+    ::close(fd);
+    return "";
+  }
+  ::close(again);
+  return path;
 }
 
 bool RegisterTempFile(const std::string& path) {

@@ -24,6 +24,11 @@ void InstallTempFileCleanup(bool catchInterrupt = true);
 // Creates a new empty file "<folder><program>-<pid>-XXXXXX" readable by its
 // owner only, and registers it. Its path, or "" on failure (errno says why).
 std::string CreateTempFile(const std::string& folder, std::string_view program);
+// A private file in memory for data that is written and read back at once
+// (a check's certificate data): a path to it ("/proc/self/fd/N") that opens
+// and truncates like any file but never touches a disk nor appears in a
+// folder, and goes with the process. "" where the system has no such file.
+std::string CreateMemoryFile(std::string_view name);
 // Registers / forgets a file this process created. Registering fails (false)
 // when every slot is taken or the path is too long to store.
 bool RegisterTempFile(const std::string& path);

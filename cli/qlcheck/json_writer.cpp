@@ -7,8 +7,18 @@
 namespace qlx {
 
 std::string JsonWriter::Quote(std::string_view s) {
-  std::string out = "\"";
+  std::string out;
+  out.reserve(s.size() + 8);
+  out += '"';
   for (std::size_t i = 0; i < s.size();) {
+    // A run of printable ASCII goes over in one piece.
+    std::size_t run = i;
+    while (run < s.size() && s[run] >= 0x20 && s[run] < 0x7F && s[run] != '"' && s[run] != '\\') ++run;
+    if (run > i) {
+      out.append(s, i, run - i);
+      i = run;
+      continue;
+    }
     const unsigned char c = static_cast<unsigned char>(s[i]);
     const std::size_t len = platform::Utf8SequenceAt(s, i);
     char buf[8];

@@ -125,20 +125,23 @@ struct Output {
   }
 };
 
-// Why a file named on the command line cannot be checked, or "" when it can
-// be opened for reading. Nothing is opened that is not a regular file (a
-// FIFO or a device could block or act on being opened): *notRegular says so.
-std::string WhyUnreadable(const std::string& path, bool* notRegular) {
-  *notRegular = false;
+// Why a file named on the command line cannot be checked, or "" when it is a
+// regular file. Nothing is opened that is not a regular file (a FIFO or a
+// device could block or act on being opened).
+std::string WhyNotRegular(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
-  *notRegular = !S_ISREG(st.st_mode);
   if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-  if (*notRegular) return "Not a regular file";
+  if (!S_ISREG(st.st_mode)) return "Not a regular file";
+  return "";
+}
+
+// Why a regular file the check could not open cannot be opened.
+std::string WhyNotOpened(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::strerror(errno);
   ::close(fd);
-  return "";
+  return "it could not be opened";
 }
 
 // Standard input copied to `path`; "" or why it failed.
@@ -350,7 +353,12 @@ int main(int argc, char** argv) {
   }
 
   int worst = 0;
-  const std::string certificateTemp = qlx::platform::CreateTempFile(tempDir, "qlcheck");
+  // The certificate data of every check is written and read back at once:
+  // in memory, one truncating write per file on a disk file system would
+  // cost more than reading the file (issue 18).
+  std::string certificateTemp = qlx::platform::CreateMemoryFile("qlcheck-certificates");
+  const bool certificatesInMemory = !certificateTemp.empty();
+  if (!certificatesInMemory) certificateTemp = qlx::platform::CreateTempFile(tempDir, "qlcheck");
   if (certificateTemp.empty()) {
     Diagnose(tempDir, std::string("cannot create a temporary file: ") + std::strerror(errno));
     return kWarningStatus;
@@ -386,11 +394,10 @@ int main(int argc, char** argv) {
       if (!why.empty()) Diagnose(kStdinName, why);
       result = why.empty() ? 0 : qlx::kVerifyNoSize;
     } else {
-      bool notRegular = false;
-      const std::string why = WhyUnreadable(file, &notRegular);
+      const std::string why = WhyNotRegular(file);
       if (!why.empty()) Diagnose(file, why);
       // Not opened at all: the report of a file whose size cannot be had.
-      result = notRegular ? qlx::kVerifyNoSize : 0;
+      result = why.empty() ? 0 : qlx::kVerifyNoSize;
     }
     if (result == 0) {
       // The original is written only where the user asked for it; without
@@ -401,6 +408,7 @@ int main(int argc, char** argv) {
       const bool outputsHandled = result == qlx::kVerifyValid || result == qlx::kVerifyExpired ||
                                   result == qlx::kVerifyNotYetValid || result == qlx::kVerifyMismatch;
       if (original.out.empty() && outputsHandled) session.record.resultFlags |= qlx::kResultOriginalWritten;
+      if (result == qlx::kVerifyOpenFailed && !fromStdin) Diagnose(file, WhyNotOpened(file));
     }
     if (!certificates.temp.empty()) session.certificateTemp = certificates.temp;
     session.currentFile = fromStdin ? std::string(kStdinName) : file;
@@ -462,7 +470,7 @@ int main(int argc, char** argv) {
 
   original.Discard();
   certificates.Discard();
-  qlx::platform::RemoveTempFile(certificateTemp);
+  if (!certificatesInMemory) qlx::platform::RemoveTempFile(certificateTemp);
   output.Flush();
   if (std::fclose(stdout) != 0 && output.error == 0) output.error = errno ? errno : EIO;
   if (output.error != 0) {

@@ -9,10 +9,13 @@ namespace {
 
 std::string WithLf(const std::string& text) {
   std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i] == '\r' ? '\n' : text[i];
+  out.reserve(text.size());
+  std::size_t from = 0;
+  for (std::size_t cr; (cr = text.find('\r', from)) != std::string::npos; from = cr + 1) {
+    out.append(text, from, cr - from);
+    if (cr + 1 >= text.size() || text[cr + 1] != '\n') out += '\n';
   }
+  out.append(text, from, std::string::npos);
   return out;
 }
 
