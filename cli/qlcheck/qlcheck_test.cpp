@@ -299,8 +299,12 @@ TEST(Qlcheck, FilesThatCannotBeCheckedAreNamedOnStderr) {
     fs::path path;
     std::string reason;
   };
-  const Case cases[] = {{dir / "missing.txt", "No such file or directory"},
-                        {dir / "folder", "Is a directory"}};
+  std::vector<Case> cases = {{dir / "missing.txt", "No such file or directory"}, {dir / "folder", "Is a directory"}};
+  if (::geteuid() != 0) {  // root reads any file
+    testing::WriteFileBytes(dir / "locked.txt", "x");
+    fs::permissions(dir / "locked.txt", fs::perms::none);
+    cases.push_back({dir / "locked.txt", "Permission denied"});
+  }
   for (const Case& c : cases) {
     const auto run = Qlcheck({c.path.string()});
     EXPECT_EQ(run.err, "qlcheck: " + c.path.string() + ": " + c.reason + "\n");
