@@ -54,8 +54,14 @@ void InstallTempFileCleanup(bool catchInterrupt) {
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&sa.sa_mask, sig);
-    for (int sig : {SIGTERM, SIGHUP, SIGPIPE}) ::sigaction(sig, &sa, nullptr);
-    if (catchInterrupt) ::sigaction(SIGINT, &sa, nullptr);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+      if (sig == SIGINT && !catchInterrupt) continue;
+      // A signal ignored by whoever started us (nohup, a shell's background
+      // job, a parent that ignores SIGPIPE) stays ignored.
+      struct sigaction old {};
+      if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+      ::sigaction(sig, &sa, nullptr);
+    }
   });
 }
 

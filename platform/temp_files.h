@@ -17,6 +17,7 @@
 namespace qlx::platform {
 
 // Installs the removal at exit and the signal handlers (once per process).
+// A signal that is ignored at that moment (nohup) is left ignored.
 // catchInterrupt false leaves SIGINT to the program, whose own handler calls
 // DieOfSignal when it decides to end.
 void InstallTempFileCleanup(bool catchInterrupt = true);

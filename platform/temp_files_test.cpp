@@ -89,6 +89,23 @@ TEST(TempFiles, RemovedWhenTheProcessEndsBySignalOrExit) {
   EXPECT_TRUE(found);
 }
 
+TEST(TempFiles, ASignalIgnoredAtStartStaysIgnored) {
+  const fs::path dir = FreshFolder("tempfiles-nohup");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGHUP, SIG_IGN);  // as nohup starts a program
+    InstallTempFileCleanup();
+    if (CreateTempFile(dir.string(), "prog").empty()) ::_exit(99);
+    ::raise(SIGHUP);
+    std::exit(7);  // still here; the file goes at exit
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
 TEST(TempFiles, LeftoversOfGoneProcessesOnly) {
   const fs::path dir = FreshFolder("tempfiles-stale");
   const std::string dead = std::to_string(DeadPid()), live = std::to_string(::getppid());

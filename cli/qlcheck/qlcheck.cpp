@@ -322,11 +322,12 @@ int main(int argc, char** argv) {
   utf8Locale = qlx::platform::LocaleIsUtf8();
   qlx::platform::SetMessageBoxImpl(TellOnStderr);
   qlx::platform::InstallTempFileCleanup(false);
-  struct sigaction sa {};
+  struct sigaction sa {}, before {};
   sa.sa_handler = OnInterrupt;
   sa.sa_flags = SA_RESTART;  // a read or write in progress carries on
   sigemptyset(&sa.sa_mask);
-  ::sigaction(SIGINT, &sa, nullptr);
+  // A background job started with Ctrl+C ignored keeps ignoring it.
+  if (::sigaction(SIGINT, nullptr, &before) != 0 || before.sa_handler != SIG_IGN) ::sigaction(SIGINT, &sa, nullptr);
 
   qlx::AppStartup startup;
   startup.FindFolders(argc > 0 ? argv[0] : "qlcheck", false);
