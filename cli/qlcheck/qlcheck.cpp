@@ -244,6 +244,12 @@ std::string WriteFailureReason(const std::string& path) {
   return "a write to it failed";
 }
 
+// The results the check returns only after it has written its outputs.
+bool OutputsHandled(int result) {
+  return result == qlx::kVerifyValid || result == qlx::kVerifyExpired || result == qlx::kVerifyNotYetValid ||
+         result == qlx::kVerifyMismatch;
+}
+
 std::string AttributesReason(const qlx::SignatureRecord& r) {
   if (r.fileAttributes == qlx::kNoAttributes) return "the signed file records no attributes";
   if (!r.creationTime.Recorded() || !r.lastAccessTime.Recorded() || !r.lastWriteTime.Recorded())
@@ -406,9 +412,7 @@ int main(int argc, char** argv) {
       result = qlx::VerifySignedFile(checkedPath, original.temp, certificates.temp.empty() ? certificateTemp
                                                                                           : certificates.temp,
                                      session.record);
-      const bool outputsHandled = result == qlx::kVerifyValid || result == qlx::kVerifyExpired ||
-                                  result == qlx::kVerifyNotYetValid || result == qlx::kVerifyMismatch;
-      if (original.out.empty() && outputsHandled) session.record.resultFlags |= qlx::kResultOriginalWritten;
+      if (original.out.empty() && OutputsHandled(result)) session.record.resultFlags |= qlx::kResultOriginalWritten;
       if (result == qlx::kVerifyOpenFailed && !fromStdin) Diagnose(file, WhyNotOpened(file));
     }
     if (!certificates.temp.empty()) session.certificateTemp = certificates.temp;
@@ -424,8 +428,7 @@ int main(int argc, char** argv) {
 
     // What became of the outputs the user named.
     const std::uint32_t flags = session.record.resultFlags;
-    const bool outputsHandled = result == qlx::kVerifyValid || result == qlx::kVerifyExpired ||
-                                result == qlx::kVerifyNotYetValid || result == qlx::kVerifyMismatch;
+    const bool outputsHandled = OutputsHandled(result);
     for (NamedOutput* o : {&original, &certificates}) {
       if (o->out.empty() || o->temp.empty()) continue;
       const bool isOriginal = o == &original;
