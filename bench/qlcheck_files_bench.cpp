@@ -1,5 +1,6 @@
 // qlcheck_files_bench [COUNT] [FOLDER]: many small signed files. Makes COUNT
-// (10 000 by default) small signed files, each a few hundred bytes, in a
+// (10 000 by default) small signed files, each a few hundred bytes (half of
+// them with signer information, half without certificate data), in a
 // fresh folder (under /tmp by default), then checks them all with one run of
 // qlcheck (the one beside this program), as text and as JSON, and digests
 // them with one run of md5sum, output to /dev/null. Prints files per second
@@ -82,6 +83,10 @@ int main(int argc, char** argv) {
   for (int i = 0; i < count; ++i) {
     parts.original = "Small file number " + std::to_string(i) + ".\r\nA second line of text.\r\n";
     parts.serialNumber = 1000 + static_cast<std::uint32_t>(i);
+    // Every other file carries signer information, which each check writes
+    // out and reads back.
+    parts.certLetter = i % 2 ? 'U' : 'N';
+    parts.certData = i % 2 ? qlx::testing::MakeSignerInfoBlock("Signer " + std::to_string(i), "Some Street 1") : "";
     const fs::path p = dir / ("f" + std::to_string(i) + ".txt");
     std::ofstream(p, std::ios::binary) << qlx::testing::MakeSignedFile(parts).bytes;
     names.push_back(p.string());
