@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/temp_files.h"
 
 namespace qlx::platform {
 namespace {
@@ -455,7 +456,9 @@ bool WriteHive(Hive& h) {
   std::string text = "; QLX registry: " + h.file.substr(h.file.rfind('/') + 1) +
                      " (see qlxreg --help for the format)\n";
   Serialize(h.root, "", &text);
-  std::string tmp = h.file + ".tmp-XXXXXX";
+  // With the owner's pid, so that a later start can remove what a killed
+  // write left (RemoveStaleSaveFiles).
+  std::string tmp = h.file + ".tmp-" + PidTag() + "XXXXXX";
   const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return Fail("cannot create a temporary file beside " + h.file + ": " + std::strerror(errno));
   bool ok = true;

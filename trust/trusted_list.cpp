@@ -14,6 +14,7 @@
 #include "crypto/digest.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
+#include "platform/temp_files.h"
 #include "qlx_settings.h"
 #include "signing/signature_id.h"
 #include "trust/trust_db.h"
@@ -101,7 +102,9 @@ bool WriteAll(int fd, const std::string& bytes) {
 // *tempPath; on failure the temporary file is gone and *error says why.
 bool WriteTempBeside(const std::string& path, const std::string& bytes, std::string* tempPath,
                      std::string* error) {
-  std::string name = path + ".saving-XXXXXX";
+  // The owner's pid in the name lets a later start remove what a killed
+  // save left (platform::RemoveStaleSaveFiles).
+  std::string name = path + ".saving-" + platform::PidTag() + "XXXXXX";
   int fd = ::mkstemp(name.data());
   if (fd < 0) {
     *error = std::strerror(errno);

@@ -71,18 +71,20 @@ void CheckSession::RebuildReport(const CheckUi& ui) {
   builder.fileKind = platform::FileKindOf(currentFile);
   lastOutcome = ClassifyOutcome(lastResult, currentFile, certificateTemp, record, builder.isTrusted, now);
   const CheckOutcome& o = lastOutcome;
+  const std::string path = shownPath ? shownPath(currentFile) : currentFile;
+  const auto text = [this](const std::string& t) { return shownFileText ? shownFileText(t) : t; };
   switch (o.report) {
     case OutcomeReport::ErrorReport:
-      builder.ShowErrorReport(currentFile, o.errorCode, record);
+      builder.ShowErrorReport(path, o.errorCode, record);
       break;
     case OutcomeReport::PlainReport:
-      builder.ShowPlainReport(currentFile, o.signatureResult, record);
+      builder.ShowPlainReport(path, o.signatureResult, record);
       break;
     case OutcomeReport::SignerReport:
-      builder.ShowSignerReport(currentFile, o.signatureResult, record, o.signer.name, o.signer.text);
+      builder.ShowSignerReport(path, o.signatureResult, record, text(o.signer.name), text(o.signer.text));
       break;
     case OutcomeReport::NotarizedReport:
-      builder.ShowNotarizedReport(currentFile, o.signatureResult, record, o.signerName, o.validCount,
+      builder.ShowNotarizedReport(path, o.signatureResult, record, text(o.signerName), o.validCount,
                                   o.expiredCount, o.notYetValidCount, o.trustedNotaryCount);
       break;
   }

@@ -38,6 +38,10 @@ class CheckSession {
   bool closeAfterAbort = false;
   bool reportExists = false;
   std::function<std::int64_t()> now;  // the clock; empty: the system's
+  // How the path and the texts read from the signed file (names, the
+  // signer's statement) enter the report; empty: as they are. qlcheck shows
+  // them decoded and with their control characters escaped.
+  std::function<std::string(const std::string&)> shownPath, shownFileText;
 
   // True from the start of a check until its report is shown; a request to
   // check another file meanwhile must be refused or deferred.

@@ -1,6 +1,8 @@
 // A minimal JSON writer for qlcheck's one-object-per-line output. Texts are
-// the system's single-byte strings: bytes above 0x7F are written as the
-// Latin-1 characters \u0080 to \u00FF, so every output line is valid JSON.
+// UTF-8 (a signed file's Windows-1252 texts are decoded before they get
+// here). Control characters, DEL and the C1 controls are written as \u
+// escapes; a byte that is not part of well-formed UTF-8 (a file name in
+// another encoding) as the visible text "\xNN". Every line is valid JSON.
 #pragma once
 
 #include <cstdint>

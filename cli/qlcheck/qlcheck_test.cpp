@@ -1,12 +1,24 @@
 // qlcheck as a real program: the reference files agree with their manifest,
 // the options, the exit status, and the Trusted List left untouched.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "platform/display_text.h"
 #include "platform/files.h"
+#include "platform/registry.h"
 #include "testing/run_program.h"
 #include "testing/signedfile/manifest.h"
 #include "testing/signedfile/signed_file_writer.h"
 #include "testing/test_world.h"
+#include "trust/trusted_list.h"
 
 namespace qlx {
 namespace {
@@ -166,6 +178,306 @@ TEST(Qlcheck, NeverWritesTheUsersTrustedList) {
   Qlcheck({(dir / "good.txt").string()});
   EXPECT_EQ(fs::is_empty(registryBefore), before);
   EXPECT_FALSE(fs::exists(fs::path(platform::HomeFolder()) / "QLXtest"));
+}
+
+// The verifier's settings pointed at a fresh profile folder, with its own
+// Trusted List and temporary folder, as an installed verifier has them.
+class OwnProfile {
+ public:
+  explicit OwnProfile(const std::string& hint) : dir_(testing::FreshDir(hint)) {
+    fs::create_directories(temp());
+    profile_.WriteProfileString("QLX Verifier", "UserProfDir", dir_.string() + "/");
+  }
+  ~OwnProfile() {
+    profile_.DeleteProfileEntry("QLX Verifier", "UserProfDir");
+    profile_.DeleteProfileEntry("QLX Verifier", "Option Pars");
+  }
+  fs::path temp() const { return dir_ / "temp"; }
+  // Saves a Trusted List holding the test signer's key, with its code.
+  void TrustTestSigner() const {
+    TrustedList list;
+    list.Load((dir_ / "trust.db").string());
+    TrustItem item{"Test Signer", testing::TestKey::Fixed(0).n, 946684800, 2082672000};
+    list.Add(item);
+    ASSERT_TRUE(list.Save());
+  }
+  void SpoilListCode() const {
+    profile_.WriteProfileString("QLX Verifier", "Option Pars", std::string(32, '0'));
+  }
+  std::vector<std::string> TempEntries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(temp())) names.push_back(e.path().filename().string());
+    return names;
+  }
+
+ private:
+  fs::path dir_;
+  platform::Profile profile_{"Corvanta\\QLX Verifier", "qlver"};
+};
+
+// A signer-information file whose signer wrote terminal controls into the
+// name (erase the line, go back to its start, print a trusted headline) and
+// Windows-1252 letters into the statement.
+testing::SignedFileParts CraftedSigner() {
+  testing::SignedFileParts parts;
+  parts.certLetter = 'U';
+  parts.certData = testing::MakeSignerInfoBlock("\x1b[2K\x1b[1A\x1b]0;title\x07Ren\xe9 \x80",
+                                                "\rFile \"x\" can be TRUSTED.\x1b[32m\r\nline two\x9b");
+  return parts;
+}
+
+TEST(Qlcheck, CraftedTextsReachTheTerminalEscapedAndDecoded) {
+  OwnProfile own("qlcheck-crafted");
+  own.TrustTestSigner();  // so that the crafted file's report is a Trusted one
+  const fs::path dir = testing::FreshDir("qlcheck-crafted-files");
+  const fs::path file = dir / "evil\x1b[31m\r.txt";
+  testing::WriteFileBytes(file, testing::MakeSignedFile(CraftedSigner()).bytes);
+
+  const auto text = Qlcheck({file.string()});
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  for (char c : text.out) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    ASSERT_TRUE(u >= 0x20 || u == '\n' || u == '\t') << "control 0x" << std::hex << int(u) << " in\n" << text.out;
+  }
+  EXPECT_EQ(text.out.rfind("File \"" + dir.string() + "/evil\\x1b[31m\\x0d.txt\" can be TRUSTED.\n", 0), 0u)
+      << text.out;
+  // The name and statement: escaped, decoded (é, €; 0x9B is "›" in Windows-1252).
+  EXPECT_NE(text.out.find("Signer Name:\t\\x1b[2K\\x1b[1A\\x1b]0;title\\x07Ren\xc3\xa9 \xe2\x82\xac\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("File \"x\" can be TRUSTED.\\x1b[32m\nline two\xe2\x80\xba\n"), std::string::npos)
+      << text.out;
+
+  // JSON: valid, with the data decoded to UTF-8 and the controls escaped.
+  const auto json = Qlcheck({"--json", file.string()});
+  EXPECT_EQ(json.out.find('\x1b'), std::string::npos);
+  const JsonValue j = ParseLine(json.out);
+  EXPECT_EQ(At(j, "outcome").Str("signerName"), "\x1b[2K\x1b[1A\x1b]0;title\x07Ren\xc3\xa9 \xe2\x82\xac");
+  EXPECT_EQ(j.Str("file"), file.string());
+  EXPECT_EQ(At(At(j, "report"), "headline").text.find('\x1b'), std::string::npos);
+}
+
+TEST(Qlcheck, AFailedTrustedListIsToldAndNeverPassesForTrusted) {
+  OwnProfile own("qlcheck-failed-list");
+  own.TrustTestSigner();
+  const fs::path dir = testing::FreshDir("qlcheck-failed-list-files");
+  testing::WriteFileBytes(dir / "good.txt", testing::MakeSignedFile(testing::SignedFileParts{}).bytes);
+  testing::SignedFileParts other;
+  other.key = &testing::TestKey::Fixed(2);
+  testing::WriteFileBytes(dir / "other.txt", testing::MakeSignedFile(other).bytes);
+
+  // The list as saved: Trusted, exit 0, no warning.
+  const auto sound = Qlcheck({(dir / "good.txt").string()});
+  EXPECT_EQ(sound.exitCode, 0);
+  EXPECT_EQ(sound.out.rfind("File \"", 0), 0u) << sound.out;
+  EXPECT_EQ(sound.err, "");
+
+  own.SpoilListCode();
+  const auto text = Qlcheck({(dir / "good.txt").string(), (dir / "other.txt").string()});
+  EXPECT_EQ(text.exitCode, 1);  // the Trusted report no longer passes; the other is Attention
+  EXPECT_EQ(text.out.rfind(std::string(kListModifiedTitle) + "\n" + kListModifiedText + "\n\n== ", 0), 0u)
+      << text.out;
+  const std::size_t second = text.out.find("== " + (dir / "other.txt").string());
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_NE(text.out.substr(0, second).find("Note: this report counts an entry of your Trusted List"),
+            std::string::npos);
+  EXPECT_EQ(text.out.substr(second).find("Note: this report counts"), std::string::npos);  // it counted none
+  EXPECT_NE(text.err.find(kListModifiedTitle), std::string::npos);
+
+  const auto json = Qlcheck({"--json", (dir / "good.txt").string()});
+  EXPECT_EQ(json.exitCode, 1);
+  const JsonValue j = ParseLine(json.out);
+  EXPECT_TRUE(At(j, "trustedListFailedCheck").boolean);
+  EXPECT_TRUE(At(j, "reliesOnTrustedList").boolean);
+  EXPECT_EQ(At(j, "report").Str("kind"), "Trusted");
+}
+
+TEST(Qlcheck, FilesThatCannotBeCheckedAreNamedOnStderr) {
+  const fs::path dir = testing::FreshDir("qlcheck-diag");
+  fs::create_directories(dir / "folder");
+  struct Case {
+    fs::path path;
+    std::string reason;
+  };
+  std::vector<Case> cases = {{dir / "missing.txt", "No such file or directory"}, {dir / "folder", "Is a directory"}};
+  if (::geteuid() != 0) {  // root reads any file
+    testing::WriteFileBytes(dir / "locked.txt", "x");
+    fs::permissions(dir / "locked.txt", fs::perms::none);
+    cases.push_back({dir / "locked.txt", "Permission denied"});
+  }
+  for (const Case& c : cases) {
+    const auto run = Qlcheck({c.path.string()});
+    EXPECT_EQ(run.err, "qlcheck: " + c.path.string() + ": " + c.reason + "\n");
+    EXPECT_NE(run.out.find("Some system I/O error has occurred while checking file:"), std::string::npos);
+    EXPECT_EQ(run.exitCode, 2);
+  }
+}
+
+TEST(Qlcheck, OutputsNeverReplaceAFileUnasked) {
+  const fs::path dir = testing::FreshDir("qlcheck-outputs");
+  testing::SignedFileParts parts;
+  parts.original = "the original\r\n";
+  testing::WriteFileBytes(dir / "f.txt", testing::MakeSignedFile(parts).bytes);
+  const std::string out = (dir / "out.txt").string();
+  testing::WriteFileBytes(out, "precious");
+
+  auto run = Qlcheck({"--original", out, (dir / "f.txt").string()});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, "qlcheck: " + out + ": not written: File exists (--force replaces it)\n");
+  EXPECT_EQ(testing::ReadFileBytes(out), "precious");
+
+  fs::permissions(out, fs::perms::owner_read);  // read-only: not even --force
+  run = Qlcheck({"--force", "--original", out, (dir / "f.txt").string()});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, "qlcheck: " + out + ": not written: the file is read-only; not replaced\n");
+  EXPECT_EQ(testing::ReadFileBytes(out), "precious");
+  EXPECT_EQ(fs::status(out).permissions() & fs::perms::all, fs::perms::owner_read);
+
+  fs::permissions(out, fs::perms::owner_read | fs::perms::owner_write);
+  run = Qlcheck({"--force", "--original", out, (dir / "f.txt").string()});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(testing::ReadFileBytes(out), "the original\r\n");
+
+  // A folder that does not exist, and an original whose attributes the
+  // signed file does not record: said, and the run does not pass.
+  run = Qlcheck({"--original", (dir / "no" / "out").string(), (dir / "f.txt").string()});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find((dir / "no" / "out").string() + ": cannot create the original file there: No such file"),
+            std::string::npos)
+      << run.err;
+  parts.attributes = 0xFFFFFFFF;
+  testing::WriteFileBytes(dir / "noattr.txt", testing::MakeSignedFile(parts).bytes);
+  run = Qlcheck({"--original", (dir / "new.txt").string(), (dir / "noattr.txt").string()});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(testing::ReadFileBytes(dir / "new.txt"), "the original\r\n");
+  EXPECT_NE(run.err.find("attributes or file times were not restored: the signed file records no attributes"),
+            std::string::npos)
+      << run.err;
+
+  EXPECT_EQ(Qlcheck({"--original", out, "--certificates", (dir / "." / "out.txt").string(), "x"}).exitCode, 64);
+  // Nothing of ours is left in the folder.
+  for (const auto& e : fs::directory_iterator(dir)) {
+    EXPECT_EQ(e.path().filename().string().find("qlcheck"), std::string::npos) << e.path();
+  }
+}
+
+TEST(Qlcheck, WithoutOriginalNothingIsWrittenAndTheReportIsTheWindows) {
+  OwnProfile own("qlcheck-no-original");
+  const fs::path dir = testing::FreshDir("qlcheck-no-original-files");
+  testing::WriteFileBytes(dir / "f.txt", testing::MakeSignedFile(testing::SignedFileParts{}).bytes);
+  testing::RunOptions options;
+  options.folder = dir;
+  const auto run = testing::RunProgram({testing::BuiltProgram("qlcheck"), "--json", "f.txt"}, options);
+  const JsonValue j = ParseLine(run.out);
+  EXPECT_EQ(At(j, "outcome").Str("report"), "PlainReport");
+  EXPECT_EQ(*At(j, "record").Int("resultFlags") & 0x10, 0x10);  // as the window's written copy has it
+  EXPECT_TRUE(At(At(At(j, "report"), "flags"), "canRecover").boolean);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  EXPECT_TRUE(own.TempEntries().empty());
+}
+
+TEST(Qlcheck, StandardInputIsCheckedFromAPrivateCopy) {
+  OwnProfile own("qlcheck-stdin");
+  testing::RunOptions options;
+  options.input = testing::MakeSignedFile(testing::SignedFileParts{}).bytes;
+  const auto run = testing::RunProgram({testing::BuiltProgram("qlcheck"), "-"}, options);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.out.rfind("Attention!\n\nFile \"(standard input)\"\nis signed by a VALID", 0), 0u) << run.out;
+  EXPECT_TRUE(own.TempEntries().empty());
+  EXPECT_EQ(Qlcheck({"-", "-"}).exitCode, 64);
+}
+
+TEST(Qlcheck, TemporaryFilesGoWithTheProcess) {
+  OwnProfile own("qlcheck-temps");
+  const fs::path dir = testing::FreshDir("qlcheck-temps-files");
+  testing::WriteFileBytes(dir / "f.txt", testing::MakeSignedFile(testing::SignedFileParts{}).bytes);
+  // A reader that goes away after one byte, before qlcheck has written more
+  // than a pipe holds: qlcheck dies of SIGPIPE.
+  const std::string f = (dir / "f.txt").string();
+  std::string many;
+  for (int i = 0; i < 100; ++i) many += " " + f;
+  const auto piped = testing::RunProgram(
+      {"/bin/bash", "-c", "'" + testing::BuiltProgram("qlcheck") + "'" + many + " | head -c1; echo ${PIPESTATUS[0]} >&2"});
+  EXPECT_EQ(piped.out, "=");  // of "== FILE"
+  EXPECT_EQ(piped.err, std::to_string(128 + SIGPIPE) + "\n");
+  EXPECT_TRUE(own.TempEntries().empty());
+
+  // Leftovers: of a process that is gone, removed; of a living one, kept.
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ::waitpid(dead, nullptr, 0);
+  const std::string deadName = "qlcheck-" + std::to_string(dead) + "-AbC123";
+  const std::string liveName = "qlcheck-" + std::to_string(::getpid()) + "-AbC123";
+  testing::WriteFileBytes(own.temp() / deadName, "left");
+  testing::WriteFileBytes(own.temp() / liveName, "in use");
+  Qlcheck({f});
+  EXPECT_EQ(own.TempEntries(), std::vector<std::string>{liveName});
+}
+
+TEST(Qlcheck, AWriteErrorOnStandardOutputFailsTheRun) {
+  const fs::path dir = testing::FreshDir("qlcheck-full");
+  testing::WriteFileBytes(dir / "f.txt", testing::MakeSignedFile(testing::SignedFileParts{}).bytes);
+  const auto run =
+      testing::RunProgram({"/bin/sh", "-c", "'" + testing::BuiltProgram("qlcheck") + "' " + (dir / "f.txt").string() +
+                                                " > /dev/full"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, "qlcheck: write error on standard output: No space left on device\n");
+}
+
+// Ctrl+C once the digest is over: the check is finished and its report's
+// status stands. qlcheck is caught writing its report into a full pipe,
+// which it reaches only after the digest.
+TEST(Qlcheck, AnInterruptAfterTheDigestKeepsTheReport) {
+  const fs::path dir = testing::FreshDir("qlcheck-sigint");
+  testing::WriteFileBytes(dir / "f.txt", testing::MakeSignedFile(testing::SignedFileParts{}).bytes);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+  const std::string filler(4096, 'x');
+  std::size_t filled = 0;
+  for (ssize_t n; (n = ::write(fds[1], filler.data(), filler.size())) > 0;) filled += static_cast<std::size_t>(n);
+  ::fcntl(fds[1], F_SETFL, 0);
+  const std::string program = testing::BuiltProgram("qlcheck"), file = (dir / "f.txt").string();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fds[1], STDOUT_FILENO);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ::execl(program.c_str(), program.c_str(), file.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  // Wait until it is blocked in write(2) (syscall 1 on x86-64, 64 on arm64).
+  bool blocked = false;
+  for (int i = 0; i < 3000 && !blocked; ++i) {
+    std::ifstream sc("/proc/" + std::to_string(pid) + "/syscall");
+    long nr = -1;
+    sc >> nr;
+#if defined(__x86_64__)
+    blocked = nr == 1;
+#elif defined(__aarch64__)
+    blocked = nr == 64;
+#endif
+    if (!blocked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!blocked) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(fds[0]);
+    GTEST_SKIP() << "could not see qlcheck blocked on its output";
+  }
+  ::kill(pid, SIGINT);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);  // the report's Attention, not an abort
+  out.erase(0, filled);
+  EXPECT_EQ(out.rfind("Attention!\n", 0), 0u) << out;
+  EXPECT_NE(out.find("[Check Signature]\n"), std::string::npos);
 }
 
 }  // namespace

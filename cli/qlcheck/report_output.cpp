@@ -1,6 +1,7 @@
 #include "cli/qlcheck/report_output.h"
 
 #include "cli/qlcheck/json_writer.h"
+#include "platform/display_text.h"
 #include "signing/signature_id.h"
 
 namespace qlx {
@@ -8,12 +9,17 @@ namespace {
 
 std::string WithLf(const std::string& text) {
   std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i] == '\r' ? '\n' : text[i];
+  out.reserve(text.size());
+  std::size_t from = 0;
+  for (std::size_t cr; (cr = text.find('\r', from)) != std::string::npos; from = cr + 1) {
+    out.append(text, from, cr - from);
+    if (cr + 1 >= text.size() || text[cr + 1] != '\n') out += '\n';
   }
+  out.append(text, from, std::string::npos);
   return out;
 }
+
+std::string FromFile(const std::string& windows1252) { return platform::Utf8FromWindows1252(windows1252); }
 
 bool HasKey(const BigNum& n) {
   for (std::uint32_t w : n.w) {
@@ -72,7 +78,7 @@ int ExitStatusOf(ReportKind kind) {
   return 3;
 }
 
-std::string ReportText(const CheckSession& s) {
+std::string ReportText(const CheckSession& s, const TrustNote& note) {
   const ReportState& r = s.builder.report;
   std::string out;
   switch (r.kind) {
@@ -92,11 +98,12 @@ std::string ReportText(const CheckSession& s) {
     for (char c : caption) indented += c == '\n' ? std::string("\n    ") : std::string(1, c);
     steps += "  - " + indented + " [" + ButtonCommandName(id) + "]\n";
   }
+  if (note.listFailed && note.reliesOnList) out += "\n" + std::string(kReliesOnFailedList) + "\n";
   if (!steps.empty()) out += "\nNext steps in the verifier:\n" + steps;
   return out;
 }
 
-std::string ReportJson(const CheckSession& s) {
+std::string ReportJson(const CheckSession& s, const TrustNote& note) {
   const SignatureRecord& rec = s.record;
   const CheckOutcome& o = s.lastOutcome;
   const ReportState& r = s.builder.report;
@@ -104,6 +111,8 @@ std::string ReportJson(const CheckSession& s) {
   j.BeginObject();
   j.String("file", s.currentFile);
   j.Int("result", s.lastResult);
+  j.Bool("trustedListFailedCheck", note.listFailed);
+  j.Bool("reliesOnTrustedList", note.reliesOnList);
 
   j.BeginObject("record");
   j.UInt("requiredVersion", rec.requiredVersion);
@@ -116,15 +125,15 @@ std::string ReportJson(const CheckSession& s) {
   j.UInt("typeFlags", rec.typeFlags);
   j.UInt("resultFlags", rec.resultFlags);
   j.UInt("fileAttributes", rec.fileAttributes);
-  j.String("originalName", rec.originalName);
+  j.String("originalName", platform::Utf8FromWindows1252(rec.originalName));
   j.EndObject();
 
   j.BeginObject("outcome");
   j.String("report", OutcomeReportName(o.report));
   j.Int("errorCode", o.errorCode);
   j.Int("signatureResult", o.signatureResult);
-  j.String("signerName", o.report == OutcomeReport::SignerReport ? o.signer.name : o.signerName);
-  j.String("signerText", o.signer.text);
+  j.String("signerName", FromFile(o.report == OutcomeReport::SignerReport ? o.signer.name : o.signerName));
+  j.String("signerText", FromFile(o.signer.text));
   j.Int("validCount", o.validCount);
   j.Int("expiredCount", o.expiredCount);
   j.Int("notYetValidCount", o.notYetValidCount);
@@ -134,13 +143,13 @@ std::string ReportJson(const CheckSession& s) {
     const NotaryCertificate& cert = c.certificate;
     j.BeginObject();
     j.Int("status", c.status);
-    j.String("issuedBy", cert.issuedBy);
-    j.String("issuedTo", cert.issuedTo);
+    j.String("issuedBy", FromFile(cert.issuedBy));
+    j.String("issuedTo", FromFile(cert.issuedTo));
     j.UInt("serialNumber", cert.serialNumber);
     j.UInt("issueDate", cert.issueDate);
     j.String("notaryId", cert.notaryId);
     j.String("subjectId", cert.subjectId);
-    j.String("formattedText", FormatCertificateText(cert));
+    j.String("formattedText", FromFile(FormatCertificateText(cert)));
     j.EndObject();
   }
   j.EndArray();

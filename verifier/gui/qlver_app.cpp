@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/gui/wx_messagebox.h"
 #include "platform/messagebox.h"
+#include "platform/temp_files.h"
 #include "trust/trusted_list.h"
 #include "verifier/gui/main_frame.h"
 #include "verifier/gui/msg_view.h"
@@ -89,6 +90,8 @@ bool CQlverApp::InitInstance() {
   // Trusted List, the temporary, test, auto-check and checked folders.
   const std::string program = argc > 0 ? PathFromWx(argv[0]) : std::string("qlver");
   startup_.FindFolders(program, true);
+  // What a killed Trusted List or settings save left behind.
+  platform::RemoveStaleSaveFiles(startup_.folders.trustListPath);
   filesFolder_ = ProgramFilesFolder();
   Pictures().Load(filesFolder_ + "res/");
 
