@@ -1,7 +1,9 @@
 #include "signing/signed_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -53,6 +55,32 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 bool IsSameFile(std::FILE* in, const std::string& outPath) {
   struct stat a {}, b {};
   return fstat(fileno(in), &a) == 0 && stat(outPath.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens `path` for reading only when it is a regular file, and tells its
+// size. A FIFO, socket, device or folder is refused before and after the
+// open (the path may change in between); the open itself cannot block,
+// because it does not wait for a FIFO's writer. kVerifyValid or the result
+// code of the failure.
+int OpenRegularFile(const std::string& path, FilePtr* out, std::int64_t* size) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kVerifyNoSize;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return kVerifyOpenFailed;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kVerifyNoSize;
+  }
+  // Reads of a regular file never block; clear the flag all the same so the
+  // stream behaves as an ordinary one.
+  if (const int fl = ::fcntl(fd, F_GETFL); fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  out->reset(::fdopen(fd, "rb"));
+  if (!*out) {
+    ::close(fd);
+    return kVerifyOpenFailed;
+  }
+  *size = static_cast<std::int64_t>(st.st_size);
+  return kVerifyValid;
 }
 
 bool SeekTo(std::FILE* f, std::int64_t offset) {
@@ -215,13 +243,11 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
   record = SignatureRecord{};
 
   // The tail window.
-  const std::optional<std::int64_t> sizeOpt = platform::FileSize(path);
-  if (!sizeOpt) return kVerifyNoSize;
-  const std::int64_t size = *sizeOpt;
-  const std::int64_t tailStart = size - kTailWindow > 0 ? size - kTailWindow : 0;
-  FilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) return kVerifyOpenFailed;
+  FilePtr file;
+  std::int64_t size = 0;
+  if (const int rc = OpenRegularFile(path, &file, &size); rc != kVerifyValid) return rc;
   std::FILE* f = file.get();
+  const std::int64_t tailStart = size - kTailWindow > 0 ? size - kTailWindow : 0;
   if (!SeekTo(f, tailStart)) return kVerifyFirstSeekFailed;
   char tail[kTailWindow + 1];
   const auto tailLen = static_cast<std::int64_t>(std::fread(tail, 1, kTailWindow, f));
@@ -336,6 +362,9 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
     // would give a negative length.
     if (dataStart > sigOff) return kVerifyMalformed;
   } else {
+    // A header before the start of the file is a damaged block, not an
+    // input/output failure.
+    if (hdr < 0) return kVerifyMalformed;
     if (!SeekTo(f, hdr)) return kVerifySeekFailed;
     char header[kCertHeaderLength] = {};
     if (std::fread(header, 1, sizeof header, f) == 0) return kVerifyIoError;

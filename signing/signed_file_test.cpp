@@ -456,6 +456,20 @@ TEST(VerifySignedFile, FilesThatCannotBeRead) {
   EXPECT_EQ(rec.originalName, "");
   EXPECT_EQ(rec.resultFlags, 0u);
   EXPECT_EQ(VerifySignedFile(dir.string(), "", "", rec), kVerifyNoSize);  // a folder has no size
+  // Nothing but a regular file is opened: a FIFO without a writer would
+  // block the open or the first read for ever, a device never ends.
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  for (const fs::path& p : {dir / "fifo", fs::path("/dev/zero"), fs::path("/dev/null")}) {
+    SCOPED_TRACE(p.string());
+    if (!fs::exists(p)) continue;
+    EXPECT_EQ(VerifySignedFile(p.string(), (dir / "orig.out").string(), (dir / "cert.out").string(), rec),
+              kVerifyNoSize);
+  }
+  EXPECT_FALSE(fs::exists(dir / "orig.out"));
+  // A symbolic link to a signed file is that file.
+  testing::WriteFileBytes(dir / "real.sig", MakeSignedFile({}).bytes);
+  fs::create_symlink(dir / "real.sig", dir / "link.sig");
+  EXPECT_EQ(VerifySignedFile((dir / "link.sig").string(), "", "", rec), kVerifyValid);
   testing::WriteFileBytes(dir / "empty", "");
   EXPECT_EQ(VerifySignedFile((dir / "empty").string(), "", "", rec), kVerifyNothingRead);
 }
@@ -506,14 +520,15 @@ TEST(VerifySignedFile, MalformedBlocks) {
       {"no name line end", ReplaceAll(good, "hello.txt\r\n", "hello.txt "), kVerifyMalformed},
   };
   // A huge certLength, signed as it stands: in binary mode the header would
-  // lie before the start of the file; text mode searches from the start.
+  // lie before the start of the file, a damaged block; text mode searches
+  // from the start.
   for (char type : {'A', 'T'}) {
     for (std::uint32_t len : {0xFFFFFFFFu, 0x7FFFFFFFu, static_cast<std::uint32_t>(made.sigOff) - 5}) {
       SignedFileParts p = parts;
       p.typeLetter = type;
       p.certLength = len;
       const auto m = MakeSignedFile(p);
-      cases.push_back({"huge certLength", m.bytes, type == 'A' ? kVerifySeekFailed : kVerifyValid});
+      cases.push_back({"huge certLength", m.bytes, type == 'A' ? kVerifyMalformed : kVerifyValid});
     }
   }
   for (const auto& mc : cases) {
