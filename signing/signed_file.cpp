@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -36,6 +37,9 @@ constexpr std::int64_t kCertLetterOffset = 15;
 // header says it is, so that line-end conversion of the certificate data
 // does not lose it.
 constexpr std::int64_t kCertSlack = 1000;
+// The text-mode search for the header begins kCertSlack bytes before where
+// certLength puts it, so the data it finds has grown by at most this much.
+constexpr std::int64_t kMaxGrowth = kCertSlack + kCertHeaderLength;
 constexpr std::int64_t kFnatBefore = 1000;
 constexpr std::int64_t kFnatWindow = 2000;
 constexpr std::int64_t kCopyChunk = 5000;
@@ -377,11 +381,16 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
     }
   }
 
-  // The original-file record.
-  const std::int64_t fnatStart = certStart - kFnatBefore > 0 ? certStart - kFnatBefore : 0;
+  // The original-file record. Its window ends where the header's
+  // certLength puts it; in text mode it starts earlier by as much as the
+  // certificate data grew in a line-end conversion, so that the record
+  // before a header that moved back is still found.
+  const std::int64_t grewBy = dataStart < certStart ? std::min(certStart - dataStart, kMaxGrowth) : 0;
+  const std::int64_t fnatStart = certStart - kFnatBefore - grewBy > 0 ? certStart - kFnatBefore - grewBy : 0;
+  const std::int64_t fnatEnd = (certStart - kFnatBefore > 0 ? certStart - kFnatBefore : 0) + kFnatWindow;
   if (!SeekTo(f, fnatStart)) return kVerifySeekFailed;
-  char win[kFnatWindow + 1];
-  const auto winLen = static_cast<std::int64_t>(std::fread(win, 1, kFnatWindow, f));
+  char win[kFnatWindow + kMaxGrowth + 1];
+  const auto winLen = static_cast<std::int64_t>(std::fread(win, 1, static_cast<std::size_t>(fnatEnd - fnatStart), f));
   if (winLen == 0) return kVerifyNothingRead;
   win[winLen] = '\0';
   const std::int64_t fnat = FindLastBytes(win, winLen, kFnatMarker);

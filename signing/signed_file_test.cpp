@@ -399,6 +399,44 @@ TEST(VerifySignedFile, TextModeAfterLineEndConversion) {
   EXPECT_NE(CheckBytes(ReplaceAll(mb.bytes, "\r\n", "\n")).result, kVerifyValid);
 }
 
+// Certificate data signed with LF line ends and converted to CR LF grows by
+// one byte a line. Up to 1000 bytes of growth both the certificate header
+// and the original-file record before it are still found; the header's
+// marker lies two bytes into it, so the search that starts 1000 bytes early
+// reaches back 1002 bytes and no further.
+TEST(VerifySignedFile, TextModeCertificateDataGrowth) {
+  struct Case {
+    int growth;
+    int expected;
+  };
+  const Case cases[] = {{0, kVerifyValid},   {1, kVerifyValid},    {900, kVerifyValid},
+                        {999, kVerifyValid}, {1000, kVerifyValid}, {1002, kVerifyValid},
+                        {1003, kVerifyMalformed}, {1500, kVerifyMalformed}};
+  for (const auto& gc : cases) {
+    SCOPED_TRACE(gc.growth);
+    for (const std::string& name : {std::string("n.txt"), std::string(260, 'n')}) {
+      SignedFileParts parts;
+      parts.original = "Line one\r\nLine two\r\n";
+      parts.name = name;
+      parts.certLetter = 'C';
+      std::string lf;
+      for (int i = 0; i < gc.growth; ++i) lf += "x\n";
+      parts.certData = lf;
+      const auto made = MakeSignedFile(parts);
+      const std::string crlf = ReplaceAll(lf, "\n", "\r\n");
+      std::string bytes = made.bytes;
+      bytes.replace(static_cast<std::size_t>(made.certStart), lf.size(), crlf);
+      const Checked c = CheckBytes(bytes);
+      EXPECT_EQ(c.result, gc.expected);
+      if (gc.expected == kVerifyValid) {
+        EXPECT_EQ(c.original, parts.original);
+        EXPECT_EQ(c.cert, crlf);
+        EXPECT_EQ(c.rec.originalName, name);
+      }
+    }
+  }
+}
+
 TEST(VerifySignedFile, EmptyOutputPathsWriteNothing) {
   SignedFileParts parts;
   parts.certLetter = 'C';
