@@ -11,6 +11,7 @@
 
 #include "crypto/digest.h"
 #include "platform/files.h"
+#include "signing/outcome.h"
 #include "signing/signature_id.h"
 #include "testing/signedfile/privileges.h"
 #include "testing/signedfile/signed_file_writer.h"
@@ -432,6 +433,47 @@ TEST(VerifySignedFile, TextModeCertificateDataGrowth) {
         EXPECT_EQ(c.original, parts.original);
         EXPECT_EQ(c.cert, crlf);
         EXPECT_EQ(c.rec.originalName, name);
+      }
+    }
+  }
+}
+
+// A text-mode file converted to any of the four line-end styles keeps
+// verifying, and its signer information or notary certificate still reads
+// as written: the block, the certificate and the signer information parsers
+// all take CR LF, LF CR, LF and CR alike.
+TEST(VerifySignedFile, EveryLineEndStyle) {
+  SignedFileParts info;
+  info.original = "Line one\r\nLine two\r\n";
+  info.certLetter = 'U';
+  info.certData = testing::MakeSignerInfoBlock("Jane Q. Signer", "Works\r\n\r\nStreet 1");
+  SignedFileParts notarized = info;
+  notarized.certLetter = 'C';
+  testing::CertificateParts cp;
+  cp.subjectKey = testing::TestKey::Fixed(0).n;
+  notarized.certData = testing::MakeCertificate(cp);
+  for (std::string_view style : {"\r\n", "\n\r", "\n", "\r"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(style)));
+    for (const SignedFileParts* parts : {&info, &notarized}) {
+      const Checked c = CheckBytes(ReplaceAll(MakeSignedFile(*parts).bytes, "\r\n", style));
+      ASSERT_EQ(c.result, kVerifyValid);
+      EXPECT_EQ(c.original, ReplaceAll(parts->original, "\r\n", style));
+      EXPECT_EQ(c.rec.originalName, "hello.txt");
+      EXPECT_EQ(c.rec.fileAttributes, 0x20u);
+      const CheckOutcome o =
+          ClassifyOutcome(c.result, "", (c.dir / "cert.out").string(), c.rec, [](const BigNum&, std::int32_t, std::int32_t) { return false; });
+      if (parts == &info) {
+        EXPECT_EQ(o.report, OutcomeReport::SignerReport);
+        EXPECT_EQ(o.signer.name, "Jane Q. Signer");
+        EXPECT_EQ(o.signer.text, "Works\r\n\r\nStreet 1");
+      } else {
+        EXPECT_EQ(o.report, OutcomeReport::NotarizedReport);
+        EXPECT_EQ(o.validCount, 1);
+        ASSERT_EQ(o.certificates.size(), 1u);
+        EXPECT_EQ(o.signerName, "Jane Q. Signer");
+        EXPECT_EQ(o.certificates[0].certificate.issuedBy, "First Notary Service");
+        EXPECT_EQ(o.certificates[0].certificate.certificateText,
+                  "This certifies key <SIGNATUREID>\r\nserial <SERIALNUM> issued <ISSUEDATE>\r\n");
       }
     }
   }
