@@ -460,8 +460,8 @@ TEST(VerifySignedFile, EveryLineEndStyle) {
       EXPECT_EQ(c.original, ReplaceAll(parts->original, "\r\n", style));
       EXPECT_EQ(c.rec.originalName, "hello.txt");
       EXPECT_EQ(c.rec.fileAttributes, 0x20u);
-      const CheckOutcome o =
-          ClassifyOutcome(c.result, "", (c.dir / "cert.out").string(), c.rec, [](const BigNum&, std::int32_t, std::int32_t) { return false; });
+      const CheckOutcome o = ClassifyOutcome(c.result, (c.dir / "cert.out").string(), c.rec,
+                                             [](const BigNum&, std::int32_t, std::int32_t) { return false; });
       if (parts == &info) {
         EXPECT_EQ(o.report, OutcomeReport::SignerReport);
         EXPECT_EQ(o.signer.name, "Jane Q. Signer");
