@@ -479,6 +479,35 @@ TEST(VerifySignedFile, EveryLineEndStyle) {
   }
 }
 
+// The recovered original is the original byte for byte, whatever its size
+// against the copy's blocks (1 MiB), the digest's (2000 bytes) and the
+// kernel's, in both digest modes.
+TEST(VerifySignedFile, RecoveredOriginalAtEveryBlockBoundary) {
+  const std::size_t sizes[] = {0,         1,         15,        16,          17,          31,
+                               32,        33,        1999,      2000,        2001,        64 * 1024 - 1,
+                               64 * 1024, 64 * 1024 + 1, (1u << 20) - 1, 1u << 20, (1u << 20) + 1};
+  for (const char type : {'A', 'T'}) {
+    for (const std::size_t size : sizes) {
+      SCOPED_TRACE(std::string(1, type) + std::to_string(size));
+      SignedFileParts parts;
+      parts.typeLetter = type;
+      testing::TestRandom random(size);
+      const auto bytes = random.Bytes(size);
+      parts.original.assign(bytes.begin(), bytes.end());
+      parts.separator = "\r\n";
+      parts.certLetter = 'U';
+      parts.certData = testing::MakeSignerInfoBlock("Jane", "Works");
+      const Checked c = Check(parts);
+      EXPECT_EQ(c.result, kVerifyValid);
+      EXPECT_EQ(c.rec.resultFlags, kResultOriginalWritten);
+      ASSERT_TRUE(c.original);
+      EXPECT_EQ(c.original->size(), size);
+      EXPECT_TRUE(*c.original == parts.original);
+      EXPECT_EQ(c.cert, parts.certData);
+    }
+  }
+}
+
 TEST(VerifySignedFile, EmptyOutputPathsWriteNothing) {
   SignedFileParts parts;
   parts.certLetter = 'C';
@@ -487,6 +516,16 @@ TEST(VerifySignedFile, EmptyOutputPathsWriteNothing) {
   EXPECT_EQ(c.result, kVerifyValid);
   EXPECT_EQ(c.rec.resultFlags, 0u);
   EXPECT_EQ(std::distance(fs::directory_iterator(c.dir), fs::directory_iterator()), 1);
+
+  // No original path: the certificate data alone is written, and no
+  // original anywhere.
+  const fs::path dir = testing::FreshDir("no-original");
+  testing::WriteFileBytes(dir / "in.sig", MakeSignedFile(parts).bytes);
+  SignatureRecord rec;
+  EXPECT_EQ(VerifySignedFile((dir / "in.sig").string(), "", (dir / "cert.out").string(), rec), kVerifyValid);
+  EXPECT_EQ(rec.resultFlags, 0u);
+  EXPECT_EQ(testing::ReadFileBytes(dir / "cert.out"), parts.certData);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }
 
 TEST(VerifySignedFile, OutputsThatCannotBeWritten) {
