@@ -21,16 +21,18 @@ constexpr std::string_view kNotaryKeyMarker = "-----Notary Public Key-----";
 constexpr std::string_view kSignedAbove = "-----Signed Above-----";
 // One read of the line reader: at most 499 characters and the terminator.
 constexpr int kPieceBuffer = 500;
+constexpr std::string_view kCrLf = "\r\n";
 
 bool BeginsWith(const std::string& s, std::string_view prefix) {
   return s.size() >= prefix.size() && std::memcmp(s.data(), prefix.data(), prefix.size()) == 0;
 }
 
-// One read as the C library's line reader does it with a 500-byte buffer:
-// up to 499 characters, ending after an LF. The piece is the text up to a
-// NUL, as the C string it lands in. *endsLine is false only when the read
-// stopped at its 499 characters with more of the line to come. False at end
-// of data or on a read error before any character.
+// One piece of a line: up to 499 characters, as a 500-byte line buffer
+// holds them. A line ends in CR LF, LF CR, LF or CR; the line end is
+// consumed and not kept (the caller writes CR LF for it). The piece is the
+// text up to a NUL, as the C string it lands in. *endsLine is false only
+// when the read stopped at its 499 characters with more of the line to
+// come. False at end of data or on a read error before any character.
 bool ReadPiece(std::FILE* stream, std::string& piece, bool* endsLine) {
   piece.clear();
   *endsLine = true;
@@ -47,21 +49,16 @@ bool ReadPiece(std::FILE* stream, std::string& piece, bool* endsLine) {
       break;
     }
     any = true;
+    if (c == '\r' || c == '\n') {
+      // A CR LF or LF CR pair is one line end.
+      const int d = std::fgetc(stream);
+      if (d != EOF && !(d != c && (d == '\r' || d == '\n'))) std::ungetc(d, stream);
+      break;
+    }
     if (c == '\0') cut = true;
     if (!cut) piece.push_back(static_cast<char>(c));
-    if (c == '\n') break;
   }
   return any;
-}
-
-// Gives the line that begins at `lineStart` a CR LF end: a lone LF gets its
-// CR, a line without LF gets both.
-void EndLine(std::string& out, std::size_t lineStart) {
-  if (out.size() == lineStart || out.back() != '\n') {
-    out += "\r\n";
-  } else if (out.size() - lineStart < 2 || out[out.size() - 2] != '\r') {
-    out.insert(out.size() - 1, 1, '\r');
-  }
 }
 
 bool LineBeginsWith(const std::string& out, std::size_t lineStart, std::string_view prefix) {
@@ -115,12 +112,12 @@ int ReadNextCertificate(std::FILE* stream, std::string& out) {
   out = piece;
   std::size_t lineStart = 0;
   bool lineOpen = !endsLine;
-  if (!lineOpen) EndLine(out, lineStart);
+  if (!lineOpen) out += kCrLf;
   for (;;) {
     if (!ReadPiece(stream, piece, &endsLine)) {
       // The data ends; a line still open ends with it.
       if (lineOpen) {
-        EndLine(out, lineStart);
+        out += kCrLf;
         if (LineBeginsWith(out, lineStart, kEnd)) return kCertRead;
       }
       return kCertUnterminated;
@@ -130,7 +127,7 @@ int ReadNextCertificate(std::FILE* stream, std::string& out) {
     out += piece;
     lineOpen = !endsLine;
     if (!lineOpen) {
-      EndLine(out, lineStart);
+      out += kCrLf;
       if (LineBeginsWith(out, lineStart, kEnd)) return kCertRead;
     }
   }

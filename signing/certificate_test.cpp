@@ -144,8 +144,7 @@ TEST(ParseCertificate, SignatureOverTheCanonicalText) {
   const Case cases[] = {
       {"LF line ends", ReplaceAll(good, "\r\n", "\n"), 0},
       {"LF CR line ends", ReplaceAll(good, "\r\n", "\n\r"), 0},
-      // Word lines are found by their LF.
-      {"CR line ends", ReplaceAll(good, "\r\n", "\r"), kCertBadKeyWords},
+      {"CR line ends", ReplaceAll(good, "\r\n", "\r"), 0},
       {"blanks doubled in the free text", ReplaceFirst(good, "certifies key", "certifies   key"), 0},
       {"junk before the header", "junk line\r\n" + good, 0},
       {"free text changed", ReplaceFirst(good, "certifies", "certifiez"), kCertBadSignature},

@@ -26,14 +26,14 @@ struct FileCloser {
 
 }  // namespace
 
-CheckOutcome ClassifyOutcome(int result, const std::string& /*path*/, const std::string& certificatePath,
+CheckOutcome ClassifyOutcome(int result, const std::string& certificatePath,
                              const SignatureRecord& record, const TrustTest& isTrusted,
                              const std::function<std::int64_t()>& now) {
-  if (result == kVerifyMismatch) return Error(500);
-  if (result == kVerifyMalformed) return Error(-100);
-  if (result == kVerifyAborted) return Error(600);
-  if (result == kVerifyNeedsNewer) return Error(-200);
-  if (result < 0) return Error(-1);
+  if (result == kVerifyMismatch) return Error(kVerifyMismatch);
+  if (result == kVerifyMalformed) return Error(kVerifyMalformed);
+  if (result == kVerifyAborted) return Error(kVerifyAborted);
+  if (result == kVerifyNeedsNewer) return Error(kVerifyNeedsNewer);
+  if (result < 0) return Error(kOutcomeIoError);
   if (result > kVerifyNotYetValid) return Error(result);  // not a result VerifySignedFile gives
 
   CheckOutcome o;
@@ -42,8 +42,8 @@ CheckOutcome ClassifyOutcome(int result, const std::string& /*path*/, const std:
     o.report = OutcomeReport::PlainReport;
     return o;
   }
-  if (record.resultFlags & kResultCertificateNotWritten) return Error(-1);
-  if (!(record.resultFlags & kResultOriginalWritten)) return Error(-1);
+  if (record.resultFlags & kResultCertificateNotWritten) return Error(kOutcomeIoError);
+  if (!(record.resultFlags & kResultOriginalWritten)) return Error(kOutcomeIoError);
 
   if (!(record.typeFlags & kTypeNotarized)) {
     const int rc = ReadSignerInfo(certificatePath, o.signer);
@@ -51,11 +51,11 @@ CheckOutcome ClassifyOutcome(int result, const std::string& /*path*/, const std:
       o.report = OutcomeReport::SignerReport;
       return o;
     }
-    return Error(rc == kSignerInfoMissing ? -100 : -1);
+    return Error(rc == kSignerInfoMissing ? kVerifyMalformed : kOutcomeIoError);
   }
 
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(certificatePath.c_str(), "rb"));
-  if (!file) return Error(-1);
+  if (!file) return Error(kOutcomeIoError);
   for (;;) {
     std::string text;
     if (ReadNextCertificate(file.get(), text) != kCertRead) break;
@@ -63,9 +63,11 @@ CheckOutcome ClassifyOutcome(int result, const std::string& /*path*/, const std:
     CheckedCertificate checked;
     NotaryCertificate& cert = checked.certificate;
     const int parsed = ParseCertificate(text, cert);
-    if (parsed != 0 && parsed != 1 && parsed != 2) return Error(501);
-    if (!SameKey(cert.subjectKey, record.modulus)) return Error(501);
-    if (cert.subjectValidFrom != record.validFrom || cert.subjectValidTo != record.validTo) return Error(501);
+    if (parsed != 0 && parsed != 1 && parsed != 2) return Error(kOutcomeNotaryFailure);
+    if (!SameKey(cert.subjectKey, record.modulus)) return Error(kOutcomeNotaryFailure);
+    if (cert.subjectValidFrom != record.validFrom || cert.subjectValidTo != record.validTo) {
+      return Error(kOutcomeNotaryFailure);
+    }
 
     if (parsed == 0 && cert.certValidFrom <= t && t <= cert.certValidTo) {
       checked.status = kCertStatusValid;

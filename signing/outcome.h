@@ -17,6 +17,11 @@ namespace qlx {
 
 enum class OutcomeReport { ErrorReport, PlainReport, SignerReport, NotarizedReport };
 
+// ErrorReport codes besides the VerifySignedFile results it passes on
+// (kVerifyMismatch, kVerifyAborted, kVerifyNeedsNewer, kVerifyMalformed).
+constexpr int kOutcomeNotaryFailure = 501;  // a notary certificate does not check
+constexpr int kOutcomeIoError = -1;         // any input/output failure
+
 // Certificate status in a check: valid now, expired, not yet valid.
 constexpr int kCertStatusValid = 0;
 constexpr int kCertStatusExpired = 1;
@@ -29,7 +34,8 @@ struct CheckedCertificate {
 
 struct CheckOutcome {
   OutcomeReport report = OutcomeReport::ErrorReport;
-  int errorCode = 0;        // ErrorReport: 500, 501, 600, -200, -100 or -1
+  int errorCode = 0;        // ErrorReport: kVerifyMismatch, kOutcomeNotaryFailure, kVerifyAborted,
+                            // kVerifyNeedsNewer, kVerifyMalformed or kOutcomeIoError
   int signatureResult = 0;  // other reports: 0 valid, 1 expired, 2 not yet valid
   SignerInfo signer;        // SignerReport
   std::string signerName;   // NotarizedReport: issuedTo of the last certificate read
@@ -46,7 +52,7 @@ using TrustTest = std::function<bool(const BigNum& key, std::int32_t from, std::
 // Classifies `result` (the last VerifySignedFile result) with its `record`
 // and the certificate data in `certificatePath`. Reads only that file, never
 // the signed file. `now` gives the current time in seconds since 1970.
-CheckOutcome ClassifyOutcome(int result, const std::string& path, const std::string& certificatePath,
+CheckOutcome ClassifyOutcome(int result, const std::string& certificatePath,
                              const SignatureRecord& record, const TrustTest& isTrusted,
                              const std::function<std::int64_t()>& now = {});
 

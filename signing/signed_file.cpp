@@ -1,8 +1,11 @@
 #include "signing/signed_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,6 +13,7 @@
 
 #include "crypto/digest.h"
 #include "platform/files.h"
+#include "signing/range_copy.h"
 #include "signing/text_scan.h"
 
 // Offsets are 64-bit everywhere: signed files beyond 2 GiB are checked like
@@ -34,9 +38,11 @@ constexpr std::int64_t kCertLetterOffset = 15;
 // header says it is, so that line-end conversion of the certificate data
 // does not lose it.
 constexpr std::int64_t kCertSlack = 1000;
+// The text-mode search for the header begins kCertSlack bytes before where
+// certLength puts it, so the data it finds has grown by at most this much.
+constexpr std::int64_t kMaxGrowth = kCertSlack + kCertHeaderLength;
 constexpr std::int64_t kFnatBefore = 1000;
 constexpr std::int64_t kFnatWindow = 2000;
-constexpr std::int64_t kCopyChunk = 5000;
 constexpr std::int64_t kScanChunk = 64 * 1024;
 // Visible text allowed after the first character of the validity line.
 constexpr std::int64_t kMaxTailSpan = 25;
@@ -50,9 +56,35 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // True when `outPath` names the open signed file itself: truncating it to
 // write an output would destroy the file being read.
-bool IsSameFile(std::FILE* in, const std::string& outPath) {
+bool IsSameFile(int inFd, const std::string& outPath) {
   struct stat a {}, b {};
-  return fstat(fileno(in), &a) == 0 && stat(outPath.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return ::fstat(inFd, &a) == 0 && ::stat(outPath.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens `path` for reading only when it is a regular file, and tells its
+// size. A FIFO, socket, device or folder is refused before and after the
+// open (the path may change in between); the open itself cannot block,
+// because it does not wait for a FIFO's writer. kVerifyValid or the result
+// code of the failure.
+int OpenRegularFile(const std::string& path, FilePtr* out, std::int64_t* size) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kVerifyNoSize;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return kVerifyOpenFailed;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kVerifyNoSize;
+  }
+  // Reads of a regular file never block; clear the flag all the same so the
+  // stream behaves as an ordinary one.
+  if (const int fl = ::fcntl(fd, F_GETFL); fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  out->reset(::fdopen(fd, "rb"));
+  if (!*out) {
+    ::close(fd);
+    return kVerifyOpenFailed;
+  }
+  *size = static_cast<std::int64_t>(st.st_size);
+  return kVerifyValid;
 }
 
 bool SeekTo(std::FILE* f, std::int64_t offset) {
@@ -64,6 +96,132 @@ std::uint32_t BigEndian32(const unsigned char* p) {
   return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
          (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
 }
+
+// ---- the tail window and the signature section
+
+// The last 5000 bytes of the file (all of a smaller one), NUL-ended.
+struct TailWindow {
+  char bytes[kTailWindow + 1];
+  std::int64_t start = 0;  // file offset of bytes[0]
+  std::int64_t length = 0;
+};
+
+// Where the pieces of the block lie, as the signature header states them.
+struct BlockLayout {
+  std::int64_t sigOff = 0;       // file offset of "==SigBlock=="
+  std::int64_t digestLimit = 0;  // bytes covered by the signature
+  std::int64_t certStart = 0;    // where certLength puts the certificate data
+};
+
+int ReadTail(std::FILE* f, std::int64_t size, TailWindow& tail) {
+  tail.start = size - kTailWindow > 0 ? size - kTailWindow : 0;
+  if (!SeekTo(f, tail.start)) return kVerifyFirstSeekFailed;
+  tail.length = static_cast<std::int64_t>(std::fread(tail.bytes, 1, kTailWindow, f));
+  if (tail.length == 0) return kVerifyNothingRead;
+  tail.bytes[tail.length] = '\0';
+  return kVerifyValid;
+}
+
+std::uint32_t TypeFlagsOf(char letter) {
+  switch (letter) {
+    case 'T':
+    case 'S':
+      return kTypeTextMode;
+    case 'X':
+    case 'W':
+      return kTypeSelfExtracting;
+    default:
+      return 0;
+  }
+}
+
+// The marker, the type letter and the three header words. Returns the
+// marker's index in the tail, or kVerifyMalformed.
+std::int64_t ParseSignatureHeader(const TailWindow& tail, SignatureRecord& record) {
+  const std::int64_t sigIdx = FindLastBytes(tail.bytes, tail.length, kSigMarker);
+  if (sigIdx < 0) return kVerifyMalformed;
+  const std::int64_t letterIdx = sigIdx + static_cast<std::int64_t>(kSigMarker.size());
+  record.typeFlags = TypeFlagsOf(tail.bytes[letterIdx]);  // the NUL after the window when the marker ends it
+  const std::int64_t wordsStart = letterIdx < tail.length ? letterIdx + 1 : tail.length;
+  const std::int64_t wordsEnd = std::min(wordsStart + kSigHeaderWordsLength, tail.length);
+  const char* words = tail.bytes + wordsStart;
+  const std::int64_t wordsLen = wordsEnd - wordsStart;
+  std::ptrdiff_t p = 0;
+  if (!ScanHexField(words, wordsLen, &p, 4, false, &record.requiredVersion) ||
+      !ScanHexField(words, wordsLen, &p, 4, false, &record.headerWord2) ||
+      !ScanHexField(words, wordsLen, &p, 8, false, &record.certLength)) {
+    return kVerifyMalformed;
+  }
+  return sigIdx;
+}
+
+// The signature value, the key, the validity line and the tail after it.
+int ParseSignatureSection(const TailWindow& tail, std::int64_t sigIdx, SignatureRecord& record) {
+  const char* t = tail.bytes;
+  const std::int64_t afterHeader = sigIdx + kSigHeaderCovered;
+  if (afterHeader > tail.length) return kVerifyMalformed;
+  const std::ptrdiff_t lineEnd = FindLineEnd(t + afterHeader, tail.length - afterHeader);
+  if (lineEnd < 0) return kVerifyMalformed;
+  std::ptrdiff_t pos = afterHeader + lineEnd;
+  if (!ScanWordRun(t, tail.length, &pos, &record.signature) || !ScanWordRun(t, tail.length, &pos, &record.modulus)) {
+    return kVerifyMalformed;
+  }
+  const std::ptrdiff_t validityStart = pos;
+  std::uint32_t from = 0, to = 0;
+  if (!ScanHexWord(t, tail.length, &pos, &from) || !ScanHexWord(t, tail.length, &pos, &to)) return kVerifyMalformed;
+  record.validFrom = static_cast<std::int32_t>(from);
+  record.validTo = static_cast<std::int32_t>(to);
+  std::int64_t lastVisible = tail.length - 1;
+  while (lastVisible >= 0 && IsScanSpace(static_cast<unsigned char>(t[lastVisible]))) --lastVisible;
+  if (lastVisible - validityStart > kMaxTailSpan) return kVerifyMalformed;
+  return kVerifyValid;
+}
+
+// The whole signature block of the tail: header, version, section.
+int ParseSignatureBlock(const TailWindow& tail, SignatureRecord& record, BlockLayout& layout) {
+  const std::int64_t sigIdx = ParseSignatureHeader(tail, record);
+  if (sigIdx < 0) return static_cast<int>(sigIdx);
+  layout.sigOff = tail.start + sigIdx;
+  layout.digestLimit = layout.sigOff + kSigHeaderCovered;
+  layout.certStart = layout.sigOff - static_cast<std::int64_t>(record.certLength);
+  if (record.requiredVersion > kVerifierVersion) return kVerifyNeedsNewer;
+  return ParseSignatureSection(tail, sigIdx, record);
+}
+
+// ---- digest, public operation, verdict
+
+int DigestCoveredBytes(std::FILE* f, const BlockLayout& layout, std::uint32_t typeFlags, unsigned char digest[16]) {
+  if (!SeekTo(f, 0)) return kVerifySeekFailed;
+  const std::int64_t digested =
+      DigestFile(f, digest, layout.digestLimit, static_cast<int>(typeFlags & kTypeTextMode));
+  if (digested == layout.digestLimit) return kVerifyValid;
+  if (digested == kDigestAborted) return kVerifyAborted;
+  if (digested < 0) return kVerifyIoError;
+  return kVerifyMalformed;  // the file ends before the signature header
+}
+
+// The public operation on the signature and the comparison of the
+// recovered message; signedOn and serialNumber are taken either way.
+bool SignatureMatches(const unsigned char digest[16], SignatureRecord& record) {
+  unsigned char message[64] = {};
+  int bits = 0;
+  const int status = PublicOperation(record.modulus, record.signature, &bits, message);
+  record.signedOn = BigEndian32(message + 24);
+  record.serialNumber = BigEndian32(message + 28);
+  return status == 0 && bits == 256 && std::memcmp(message, digest, 16) == 0 &&
+         BigEndian32(message + 16) == static_cast<std::uint32_t>(record.validFrom) &&
+         BigEndian32(message + 20) == static_cast<std::uint32_t>(record.validTo);
+}
+
+// "Not yet valid" is tested before "expired".
+int Verdict(bool matches, const SignatureRecord& record, std::int64_t now) {
+  if (!matches) return kVerifyMismatch;
+  if (record.validFrom > now) return kVerifyNotYetValid;
+  if (record.validTo < now) return kVerifyExpired;
+  return kVerifyValid;
+}
+
+// ---- the certificate section
 
 void ApplyCertificateLetter(char letter, SignatureRecord& record) {
   if (letter == 'C') {
@@ -83,7 +241,7 @@ std::int64_t FindLastMarkerInFile(std::FILE* f, std::int64_t from, std::string_v
   if (!SeekTo(f, from)) return -1;
   const auto keep = static_cast<std::int64_t>(marker.size()) - 1;
   std::vector<char> buf(static_cast<std::size_t>(kScanChunk + keep));
-  std::int64_t held = 0;       // bytes in buf
+  std::int64_t held = 0;          // bytes in buf
   std::int64_t heldStart = from;  // file offset of buf[0]
   std::int64_t last = -1;
   bool first = true;
@@ -123,31 +281,121 @@ std::int64_t FindLineEndInFile(std::FILE* f, std::int64_t from, std::int64_t end
   return -3;
 }
 
+// Text mode: the certificate header is searched for from 1000 bytes before
+// where certLength puts it, because a line-end conversion may have changed
+// the data's length. The data start goes to *dataStart.
+int LocateTextCertificateData(std::FILE* f, std::int64_t size, const BlockLayout& layout, SignatureRecord& record,
+                              std::int64_t* dataStart) {
+  const std::int64_t hdr = layout.certStart - kCertHeaderLength;
+  const std::int64_t readStart = hdr - kCertSlack > 0 ? hdr - kCertSlack : 0;
+  if (!SeekTo(f, readStart)) return kVerifySeekFailed;
+  bool readNothing = false;
+  const std::int64_t marker = FindLastMarkerInFile(f, readStart, kCertMarker, &readNothing);
+  if (readNothing) return kVerifyIoError;
+  if (marker < 0) return kVerifyMalformed;
+  const std::int64_t letterOff = marker + static_cast<std::int64_t>(kCertMarker.size());
+  char letter = '\0';
+  if (letterOff < size && SeekTo(f, letterOff)) {
+    const int c = std::fgetc(f);
+    if (c != EOF) letter = static_cast<char>(c);
+  }
+  ApplyCertificateLetter(letter, record);
+  const std::int64_t end = FindLineEndInFile(f, letterOff, size);
+  if (end < 0) return kVerifyMalformed;
+  *dataStart = letterOff + end;
+  // A certificate header found after the signature header (in the tail)
+  // would give a negative length.
+  if (*dataStart > layout.sigOff) return kVerifyMalformed;
+  return kVerifyValid;
+}
+
+// Binary mode: the header lies exactly where certLength puts it, and only
+// its letter is looked at.
+int LocateBinaryCertificateData(std::FILE* f, const BlockLayout& layout, SignatureRecord& record,
+                                std::int64_t* dataStart) {
+  const std::int64_t hdr = layout.certStart - kCertHeaderLength;
+  // A header before the start of the file is a damaged block, not an
+  // input/output failure.
+  if (hdr < 0) return kVerifyMalformed;
+  if (!SeekTo(f, hdr)) return kVerifySeekFailed;
+  char header[kCertHeaderLength] = {};
+  if (std::fread(header, 1, sizeof header, f) == 0) return kVerifyIoError;
+  ApplyCertificateLetter(header[kCertLetterOffset], record);
+  *dataStart = layout.certStart;
+  return kVerifyValid;
+}
+
 // Copies `length` bytes of `in` from `from` to the file `outPath` (created
 // or truncated). False when anything of it fails.
 bool WriteRangeToFile(std::FILE* in, std::int64_t from, std::int64_t length, const std::string& outPath) {
-  if (IsSameFile(in, outPath)) return false;
-  FilePtr out(std::fopen(outPath.c_str(), "wb"));
-  if (!out) return false;
-  bool ok = SeekTo(in, from);
-  std::vector<char> buf(static_cast<std::size_t>(kScanChunk));
-  while (ok && length > 0) {
-    const auto want = static_cast<std::size_t>(length < kScanChunk ? length : kScanChunk);
-    const std::size_t got = std::fread(buf.data(), 1, want, in);
-    if (got != want) ok = false;
-    if (got > 0 && std::fwrite(buf.data(), 1, got, out.get()) != got) ok = false;
-    length -= static_cast<std::int64_t>(got);
-  }
-  if (std::fclose(out.release()) != 0) ok = false;
-  return ok;
+  const int inFd = fileno(in);
+  if (IsSameFile(inFd, outPath)) return false;
+  const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) return false;
+  const RangeCopyResult r = CopyRange(inFd, from, out, length);
+  const bool closed = ::close(out) == 0;
+  return closed && !r.failed && r.copied == length;
 }
 
-// The recovered original: its data, then its times and attributes.
-void WriteOriginal(std::FILE* in, std::int64_t originalLength, const std::string& outPath,
-                   SignatureRecord& record) {
-  if (IsSameFile(in, outPath)) {
+// ---- the original-file record and the original
+
+// The record's marker, name, attributes and times. Its window ends where
+// certLength puts the certificate data plus 1000 bytes; in text mode it
+// starts earlier by as much as the data grew in a line-end conversion, so
+// that the record before a header that moved back is still found. The
+// original's length goes to *originalLength.
+int ParseOriginalFileRecord(std::FILE* f, const BlockLayout& layout, std::int64_t dataStart, SignatureRecord& record,
+                            std::int64_t* originalLength) {
+  const std::int64_t certStart = layout.certStart;
+  const std::int64_t grewBy = dataStart < certStart ? std::min(certStart - dataStart, kMaxGrowth) : 0;
+  const std::int64_t fnatStart = certStart - kFnatBefore - grewBy > 0 ? certStart - kFnatBefore - grewBy : 0;
+  const std::int64_t fnatEnd = (certStart - kFnatBefore > 0 ? certStart - kFnatBefore : 0) + kFnatWindow;
+  if (!SeekTo(f, fnatStart)) return kVerifySeekFailed;
+  char win[kFnatWindow + kMaxGrowth + 1];
+  const auto winLen =
+      static_cast<std::int64_t>(std::fread(win, 1, static_cast<std::size_t>(fnatEnd - fnatStart), f));
+  if (winLen == 0) return kVerifyNothingRead;
+  win[winLen] = '\0';
+  const std::int64_t fnat = FindLastBytes(win, winLen, kFnatMarker);
+  if (fnat < 0) return kVerifyMalformed;
+  // The separator line end before the record belongs to neither piece. Only
+  // bytes inside the window are looked at.
+  std::int64_t dropped = 0;
+  if (fnat >= 1 && (win[fnat - 1] == '\n' || win[fnat - 1] == '\r')) {
+    dropped = 1;
+    if (fnat >= 2 && ((win[fnat - 1] == '\n' && win[fnat - 2] == '\r') ||
+                      (win[fnat - 1] == '\r' && win[fnat - 2] == '\n'))) {
+      dropped = 2;
+    }
+  }
+  *originalLength = fnatStart + fnat - dropped;
+  const std::int64_t nameStart = fnat + static_cast<std::int64_t>(kFnatMarker.size());
+  const std::ptrdiff_t nameLineEnd = FindLineEnd(win + nameStart, winLen - nameStart);
+  if (nameLineEnd < 0) return kVerifyMalformed;
+  std::int64_t nameLen = nameLineEnd;
+  while (nameLen > 0 && (win[nameStart + nameLen - 1] == '\r' || win[nameStart + nameLen - 1] == '\n')) --nameLen;
+  if (nameLen == 0 || nameLen > kMaxOriginalName) return kVerifyMalformed;
+  // The name is a text: a NUL in it ends it.
+  record.originalName.assign(win + nameStart, static_cast<std::size_t>(BoundedStrlen(win + nameStart, nameLen)));
+  std::ptrdiff_t p = nameStart + nameLineEnd;
+  std::uint32_t v[7];
+  for (auto& x : v) {
+    if (!ScanHexField(win, winLen, &p, 8, false, &x)) return kVerifyMalformed;
+  }
+  record.fileAttributes = v[0];
+  record.creationTime = {v[1], v[2]};
+  record.lastAccessTime = {v[3], v[4]};
+  record.lastWriteTime = {v[5], v[6]};
+  return kVerifyValid;
+}
+
+// The original's bytes, copied in large blocks (or by the kernel). False
+// when the output could not be created at all.
+bool CopyOriginal(std::FILE* in, std::int64_t originalLength, const std::string& outPath, SignatureRecord& record) {
+  const int inFd = fileno(in);
+  if (IsSameFile(inFd, outPath)) {
     record.resultFlags |= kResultOriginalNotWritten;
-    return;
+    return false;
   }
   // A read-only original restored by an earlier check into the same output
   // would make this check unable to create its output: clear the attribute
@@ -156,35 +404,21 @@ void WriteOriginal(std::FILE* in, std::int64_t originalLength, const std::string
       attrs && (*attrs & platform::kAttrReadOnly) && !(*attrs & platform::kAttrDirectory)) {
     platform::SetFileAttributes(outPath, *attrs & ~platform::kAttrReadOnly);
   }
-  FilePtr out(std::fopen(outPath.c_str(), "wb"));
-  if (!out) {
+  const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) {
     record.resultFlags |= kResultOriginalNotWritten;
-    return;
+    return false;
   }
-  if (!SeekTo(in, 0)) {
-    record.resultFlags |= kResultOriginalNotWritten;
-  } else {
-    std::vector<char> buf(static_cast<std::size_t>(kCopyChunk));
-    std::int64_t left = originalLength;
-    while (left > 0) {
-      const auto want = static_cast<std::size_t>(left < kCopyChunk ? left : kCopyChunk);
-      const std::size_t got = std::fread(buf.data(), 1, want, in);
-      if (got > 0 && std::fwrite(buf.data(), 1, got, out.get()) != got) {
-        record.resultFlags |= kResultOriginalNotWritten;
-        break;
-      }
-      if (got < want) {
-        if (std::ferror(in)) record.resultFlags |= kResultOriginalNotWritten;
-        break;
-      }
-      left -= static_cast<std::int64_t>(got);
-    }
-  }
-  // Buffered bytes that cannot be flushed are a short write as well.
-  if (std::fclose(out.release()) != 0) record.resultFlags |= kResultOriginalNotWritten;
+  // A file that ends early is copied as far as it goes.
+  if (CopyRange(inFd, 0, out, originalLength).failed) record.resultFlags |= kResultOriginalNotWritten;
+  if (::close(out) != 0) record.resultFlags |= kResultOriginalNotWritten;
   if (!(record.resultFlags & kResultOriginalNotWritten)) record.resultFlags |= kResultOriginalWritten;
+  return true;
+}
 
-  // The file times, on the output opened again as an existing file.
+// The recorded file times and attributes, on the output opened again as an
+// existing file.
+void RestoreTimesAndAttributes(const std::string& outPath, SignatureRecord& record) {
   if (FilePtr again(std::fopen(outPath.c_str(), "r+b")); !again) {
     record.resultFlags |= kResultAttributesNotRestored;
   } else {
@@ -201,9 +435,7 @@ void WriteOriginal(std::FILE* in, std::int64_t originalLength, const std::string
     }
     if (!c || !a || !w) record.resultFlags |= kResultAttributesNotRestored;
   }
-
-  if (record.fileAttributes == kNoAttributes ||
-      !platform::SetFileAttributes(outPath, record.fileAttributes)) {
+  if (record.fileAttributes == kNoAttributes || !platform::SetFileAttributes(outPath, record.fileAttributes)) {
     record.resultFlags |= kResultAttributesNotRestored;
   }
 }
@@ -214,182 +446,46 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
                      SignatureRecord& record) {
   record = SignatureRecord{};
 
-  // The tail window.
-  const std::optional<std::int64_t> sizeOpt = platform::FileSize(path);
-  if (!sizeOpt) return kVerifyNoSize;
-  const std::int64_t size = *sizeOpt;
-  const std::int64_t tailStart = size - kTailWindow > 0 ? size - kTailWindow : 0;
-  FilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) return kVerifyOpenFailed;
+  // Open the file and locate the block in its tail.
+  FilePtr file;
+  std::int64_t size = 0;
+  if (const int rc = OpenRegularFile(path, &file, &size); rc != kVerifyValid) return rc;
   std::FILE* f = file.get();
-  if (!SeekTo(f, tailStart)) return kVerifyFirstSeekFailed;
-  char tail[kTailWindow + 1];
-  const auto tailLen = static_cast<std::int64_t>(std::fread(tail, 1, kTailWindow, f));
-  if (tailLen == 0) return kVerifyNothingRead;
-  tail[tailLen] = '\0';
+  TailWindow tail;
+  if (const int rc = ReadTail(f, size, tail); rc != kVerifyValid) return rc;
 
-  // The signature header.
-  const std::int64_t sigIdx = FindLastBytes(tail, tailLen, kSigMarker);
-  if (sigIdx < 0) return kVerifyMalformed;
-  const std::int64_t sigOff = tailStart + sigIdx;
-  const std::int64_t letterIdx = sigIdx + static_cast<std::int64_t>(kSigMarker.size());
-  switch (tail[letterIdx]) {  // the NUL after the window when the marker ends it
-    case 'T':
-    case 'S':
-      record.typeFlags = kTypeTextMode;
-      break;
-    case 'X':
-    case 'W':
-      record.typeFlags = kTypeSelfExtracting;
-      break;
-    default:
-      record.typeFlags = 0;
-      break;
-  }
-  {
-    const std::int64_t wordsStart = letterIdx < tailLen ? letterIdx + 1 : tailLen;
-    const std::int64_t wordsEnd =
-        wordsStart + kSigHeaderWordsLength < tailLen ? wordsStart + kSigHeaderWordsLength : tailLen;
-    const char* words = tail + wordsStart;
-    const std::int64_t wordsLen = wordsEnd - wordsStart;
-    std::ptrdiff_t p = 0;
-    if (!ScanHexField(words, wordsLen, &p, 4, false, &record.requiredVersion) ||
-        !ScanHexField(words, wordsLen, &p, 4, false, &record.headerWord2) ||
-        !ScanHexField(words, wordsLen, &p, 8, false, &record.certLength)) {
-      return kVerifyMalformed;
-    }
-  }
-  const std::int64_t digestLimit = sigOff + kSigHeaderCovered;
-  if (record.requiredVersion > kVerifierVersion) return kVerifyNeedsNewer;
+  // Parse the signature header and section.
+  BlockLayout layout;
+  if (const int rc = ParseSignatureBlock(tail, record, layout); rc != kVerifyValid) return rc;
 
-  // Signature, key, validity line, tail.
-  const std::int64_t afterHeader = sigIdx + kSigHeaderCovered;
-  if (afterHeader > tailLen) return kVerifyMalformed;
-  const std::ptrdiff_t lineEnd = FindLineEnd(tail + afterHeader, tailLen - afterHeader);
-  if (lineEnd < 0) return kVerifyMalformed;
-  std::ptrdiff_t pos = afterHeader + lineEnd;
-  if (!ScanWordRun(tail, tailLen, &pos, &record.signature) || !ScanWordRun(tail, tailLen, &pos, &record.modulus)) {
-    return kVerifyMalformed;
-  }
-  const std::ptrdiff_t validityStart = pos;
-  std::uint32_t from = 0, to = 0;
-  if (!ScanHexWord(tail, tailLen, &pos, &from) || !ScanHexWord(tail, tailLen, &pos, &to)) return kVerifyMalformed;
-  record.validFrom = static_cast<std::int32_t>(from);
-  record.validTo = static_cast<std::int32_t>(to);
-  std::int64_t lastVisible = tailLen - 1;
-  while (lastVisible >= 0 && IsScanSpace(static_cast<unsigned char>(tail[lastVisible]))) --lastVisible;
-  if (lastVisible - validityStart > kMaxTailSpan) return kVerifyMalformed;
-
-  // The digest of everything up to the blank after certLength.
-  if (!SeekTo(f, 0)) return kVerifySeekFailed;
+  // Digest everything up to the blank after certLength.
   unsigned char digest[16];
-  const std::int64_t digested = DigestFile(f, digest, digestLimit, static_cast<int>(record.typeFlags & kTypeTextMode));
-  if (digested != digestLimit) {
-    if (digested == kDigestAborted) return kVerifyAborted;
-    if (digested < 0) return kVerifyIoError;
-    return kVerifyMalformed;
-  }
+  if (const int rc = DigestCoveredBytes(f, layout, record.typeFlags, digest); rc != kVerifyValid) return rc;
 
-  // The public operation and the comparison.
-  unsigned char message[64] = {};
-  int bits = 0;
-  const int status = PublicOperation(record.modulus, record.signature, &bits, message);
-  const bool matches = status == 0 && bits == 256 && std::memcmp(message, digest, 16) == 0 &&
-                       BigEndian32(message + 16) == from && BigEndian32(message + 20) == to;
-  record.signedOn = BigEndian32(message + 24);
-  record.serialNumber = BigEndian32(message + 28);
-  const std::int64_t now = platform::CurrentTime();
-  int pending;
-  if (!matches) {
-    pending = kVerifyMismatch;
-  } else if (record.validFrom > now) {
-    pending = kVerifyNotYetValid;
-  } else if (record.validTo < now) {
-    pending = kVerifyExpired;
-  } else {
-    pending = kVerifyValid;
-  }
+  // The public operation, the comparison and the verdict by the current
+  // time; it is returned only once the outputs have been handled.
+  const bool matches = SignatureMatches(digest, record);
+  const int pending = Verdict(matches, record, platform::CurrentTime());
 
-  // The certificate section. The data is streamed from the file, so a
-  // hostile certLength costs neither memory nor reads outside the file.
-  const std::int64_t certStart = sigOff - static_cast<std::int64_t>(record.certLength);
-  const std::int64_t hdr = certStart - kCertHeaderLength;
+  // The certificate section, written out as it stands.
   std::int64_t dataStart = 0;
-  if (record.typeFlags & kTypeTextMode) {
-    const std::int64_t readStart = hdr - kCertSlack > 0 ? hdr - kCertSlack : 0;
-    bool readNothing = false;
-    if (!SeekTo(f, readStart)) return kVerifySeekFailed;
-    const std::int64_t marker = FindLastMarkerInFile(f, readStart, kCertMarker, &readNothing);
-    if (readNothing) return kVerifyIoError;
-    if (marker < 0) return kVerifyMalformed;
-    const std::int64_t letterOff = marker + static_cast<std::int64_t>(kCertMarker.size());
-    char letter = '\0';
-    if (letterOff < size && SeekTo(f, letterOff)) {
-      const int c = std::fgetc(f);
-      if (c != EOF) letter = static_cast<char>(c);
-    }
-    ApplyCertificateLetter(letter, record);
-    const std::int64_t end = FindLineEndInFile(f, letterOff, size);
-    if (end < 0) return kVerifyMalformed;
-    dataStart = letterOff + end;
-    // A certificate header found after the signature header (in the tail)
-    // would give a negative length.
-    if (dataStart > sigOff) return kVerifyMalformed;
-  } else {
-    if (!SeekTo(f, hdr)) return kVerifySeekFailed;
-    char header[kCertHeaderLength] = {};
-    if (std::fread(header, 1, sizeof header, f) == 0) return kVerifyIoError;
-    ApplyCertificateLetter(header[kCertLetterOffset], record);
-    dataStart = certStart;
-  }
-  if (!certOutPath.empty() && !(record.resultFlags & kResultNoCertificateData)) {
-    if (!WriteRangeToFile(f, dataStart, sigOff - dataStart, certOutPath)) {
-      record.resultFlags |= kResultCertificateNotWritten;
-    }
+  const int located = (record.typeFlags & kTypeTextMode) ? LocateTextCertificateData(f, size, layout, record, &dataStart)
+                                                         : LocateBinaryCertificateData(f, layout, record, &dataStart);
+  if (located != kVerifyValid) return located;
+  if (!certOutPath.empty() && !(record.resultFlags & kResultNoCertificateData) &&
+      !WriteRangeToFile(f, dataStart, layout.sigOff - dataStart, certOutPath)) {
+    record.resultFlags |= kResultCertificateNotWritten;
   }
 
-  // The original-file record.
-  const std::int64_t fnatStart = certStart - kFnatBefore > 0 ? certStart - kFnatBefore : 0;
-  if (!SeekTo(f, fnatStart)) return kVerifySeekFailed;
-  char win[kFnatWindow + 1];
-  const auto winLen = static_cast<std::int64_t>(std::fread(win, 1, kFnatWindow, f));
-  if (winLen == 0) return kVerifyNothingRead;
-  win[winLen] = '\0';
-  const std::int64_t fnat = FindLastBytes(win, winLen, kFnatMarker);
-  if (fnat < 0) return kVerifyMalformed;
-  // The separator line end before the record belongs to neither piece. Only
-  // bytes inside the window are looked at.
-  std::int64_t dropped = 0;
-  if (fnat >= 1 && (win[fnat - 1] == '\n' || win[fnat - 1] == '\r')) {
-    dropped = 1;
-    if (fnat >= 2 && ((win[fnat - 1] == '\n' && win[fnat - 2] == '\r') ||
-                      (win[fnat - 1] == '\r' && win[fnat - 2] == '\n'))) {
-      dropped = 2;
-    }
+  // The original-file record, then the original with its times and
+  // attributes.
+  std::int64_t originalLength = 0;
+  if (const int rc = ParseOriginalFileRecord(f, layout, dataStart, record, &originalLength); rc != kVerifyValid) {
+    return rc;
   }
-  const std::int64_t originalLength = fnatStart + fnat - dropped;
-  const std::int64_t nameStart = fnat + static_cast<std::int64_t>(kFnatMarker.size());
-  const std::ptrdiff_t nameLineEnd = FindLineEnd(win + nameStart, winLen - nameStart);
-  if (nameLineEnd < 0) return kVerifyMalformed;
-  std::int64_t nameLen = nameLineEnd;
-  while (nameLen > 0 && (win[nameStart + nameLen - 1] == '\r' || win[nameStart + nameLen - 1] == '\n')) --nameLen;
-  if (nameLen == 0 || nameLen > kMaxOriginalName) return kVerifyMalformed;
-  // The name is a text: a NUL in it ends it.
-  record.originalName.assign(win + nameStart, static_cast<std::size_t>(BoundedStrlen(win + nameStart, nameLen)));
-  {
-    std::ptrdiff_t p = nameStart + nameLineEnd;
-    std::uint32_t v[7];
-    for (auto& x : v) {
-      if (!ScanHexField(win, winLen, &p, 8, false, &x)) return kVerifyMalformed;
-    }
-    record.fileAttributes = v[0];
-    record.creationTime = {v[1], v[2]};
-    record.lastAccessTime = {v[3], v[4]};
-    record.lastWriteTime = {v[5], v[6]};
+  if (!originalOutPath.empty() && CopyOriginal(f, originalLength, originalOutPath, record)) {
+    RestoreTimesAndAttributes(originalOutPath, record);
   }
-
-  // The original file.
-  if (!originalOutPath.empty()) WriteOriginal(f, originalLength, originalOutPath, record);
   return pending;
 }
 

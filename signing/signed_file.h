@@ -74,6 +74,8 @@ struct SignatureRecord {
 // `certOutPath` and the original file (without the block, with its recorded
 // attributes and file times) to `originalOutPath`; an empty path skips that
 // output. `record` is reset at entry and filled as far as the check gets.
+// Only a regular file is read: a FIFO, socket, device or folder gives
+// kVerifyNoSize without blocking.
 // Returns one of the kVerify* results; failures to write an output do not
 // change it but set resultFlags bits.
 int VerifySignedFile(const std::string& path, const std::string& originalOutPath, const std::string& certOutPath,

@@ -11,6 +11,7 @@
 
 #include "crypto/digest.h"
 #include "platform/files.h"
+#include "signing/outcome.h"
 #include "signing/signature_id.h"
 #include "testing/signedfile/privileges.h"
 #include "testing/signedfile/signed_file_writer.h"
@@ -399,6 +400,114 @@ TEST(VerifySignedFile, TextModeAfterLineEndConversion) {
   EXPECT_NE(CheckBytes(ReplaceAll(mb.bytes, "\r\n", "\n")).result, kVerifyValid);
 }
 
+// Certificate data signed with LF line ends and converted to CR LF grows by
+// one byte a line. Up to 1000 bytes of growth both the certificate header
+// and the original-file record before it are still found; the header's
+// marker lies two bytes into it, so the search that starts 1000 bytes early
+// reaches back 1002 bytes and no further.
+TEST(VerifySignedFile, TextModeCertificateDataGrowth) {
+  struct Case {
+    int growth;
+    int expected;
+  };
+  const Case cases[] = {{0, kVerifyValid},   {1, kVerifyValid},    {900, kVerifyValid},
+                        {999, kVerifyValid}, {1000, kVerifyValid}, {1002, kVerifyValid},
+                        {1003, kVerifyMalformed}, {1500, kVerifyMalformed}};
+  for (const auto& gc : cases) {
+    SCOPED_TRACE(gc.growth);
+    for (const std::string& name : {std::string("n.txt"), std::string(260, 'n')}) {
+      SignedFileParts parts;
+      parts.original = "Line one\r\nLine two\r\n";
+      parts.name = name;
+      parts.certLetter = 'C';
+      std::string lf;
+      for (int i = 0; i < gc.growth; ++i) lf += "x\n";
+      parts.certData = lf;
+      const auto made = MakeSignedFile(parts);
+      const std::string crlf = ReplaceAll(lf, "\n", "\r\n");
+      std::string bytes = made.bytes;
+      bytes.replace(static_cast<std::size_t>(made.certStart), lf.size(), crlf);
+      const Checked c = CheckBytes(bytes);
+      EXPECT_EQ(c.result, gc.expected);
+      if (gc.expected == kVerifyValid) {
+        EXPECT_EQ(c.original, parts.original);
+        EXPECT_EQ(c.cert, crlf);
+        EXPECT_EQ(c.rec.originalName, name);
+      }
+    }
+  }
+}
+
+// A text-mode file converted to any of the four line-end styles keeps
+// verifying, and its signer information or notary certificate still reads
+// as written: the block, the certificate and the signer information parsers
+// all take CR LF, LF CR, LF and CR alike.
+TEST(VerifySignedFile, EveryLineEndStyle) {
+  SignedFileParts info;
+  info.original = "Line one\r\nLine two\r\n";
+  info.certLetter = 'U';
+  info.certData = testing::MakeSignerInfoBlock("Jane Q. Signer", "Works\r\n\r\nStreet 1");
+  SignedFileParts notarized = info;
+  notarized.certLetter = 'C';
+  testing::CertificateParts cp;
+  cp.subjectKey = testing::TestKey::Fixed(0).n;
+  notarized.certData = testing::MakeCertificate(cp);
+  for (std::string_view style : {"\r\n", "\n\r", "\n", "\r"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(style)));
+    for (const SignedFileParts* parts : {&info, &notarized}) {
+      const Checked c = CheckBytes(ReplaceAll(MakeSignedFile(*parts).bytes, "\r\n", style));
+      ASSERT_EQ(c.result, kVerifyValid);
+      EXPECT_EQ(c.original, ReplaceAll(parts->original, "\r\n", style));
+      EXPECT_EQ(c.rec.originalName, "hello.txt");
+      EXPECT_EQ(c.rec.fileAttributes, 0x20u);
+      const CheckOutcome o = ClassifyOutcome(c.result, (c.dir / "cert.out").string(), c.rec,
+                                             [](const BigNum&, std::int32_t, std::int32_t) { return false; });
+      if (parts == &info) {
+        EXPECT_EQ(o.report, OutcomeReport::SignerReport);
+        EXPECT_EQ(o.signer.name, "Jane Q. Signer");
+        EXPECT_EQ(o.signer.text, "Works\r\n\r\nStreet 1");
+      } else {
+        EXPECT_EQ(o.report, OutcomeReport::NotarizedReport);
+        EXPECT_EQ(o.validCount, 1);
+        ASSERT_EQ(o.certificates.size(), 1u);
+        EXPECT_EQ(o.signerName, "Jane Q. Signer");
+        EXPECT_EQ(o.certificates[0].certificate.issuedBy, "First Notary Service");
+        EXPECT_EQ(o.certificates[0].certificate.certificateText,
+                  "This certifies key <SIGNATUREID>\r\nserial <SERIALNUM> issued <ISSUEDATE>\r\n");
+      }
+    }
+  }
+}
+
+// The recovered original is the original byte for byte, whatever its size
+// against the copy's blocks (1 MiB), the digest's (2000 bytes) and the
+// kernel's, in both digest modes.
+TEST(VerifySignedFile, RecoveredOriginalAtEveryBlockBoundary) {
+  const std::size_t sizes[] = {0,         1,         15,        16,          17,          31,
+                               32,        33,        1999,      2000,        2001,        64 * 1024 - 1,
+                               64 * 1024, 64 * 1024 + 1, (1u << 20) - 1, 1u << 20, (1u << 20) + 1};
+  for (const char type : {'A', 'T'}) {
+    for (const std::size_t size : sizes) {
+      SCOPED_TRACE(std::string(1, type) + std::to_string(size));
+      SignedFileParts parts;
+      parts.typeLetter = type;
+      testing::TestRandom random(size);
+      const auto bytes = random.Bytes(size);
+      parts.original.assign(bytes.begin(), bytes.end());
+      parts.separator = "\r\n";
+      parts.certLetter = 'U';
+      parts.certData = testing::MakeSignerInfoBlock("Jane", "Works");
+      const Checked c = Check(parts);
+      EXPECT_EQ(c.result, kVerifyValid);
+      EXPECT_EQ(c.rec.resultFlags, kResultOriginalWritten);
+      ASSERT_TRUE(c.original);
+      EXPECT_EQ(c.original->size(), size);
+      EXPECT_TRUE(*c.original == parts.original);
+      EXPECT_EQ(c.cert, parts.certData);
+    }
+  }
+}
+
 TEST(VerifySignedFile, EmptyOutputPathsWriteNothing) {
   SignedFileParts parts;
   parts.certLetter = 'C';
@@ -407,6 +516,16 @@ TEST(VerifySignedFile, EmptyOutputPathsWriteNothing) {
   EXPECT_EQ(c.result, kVerifyValid);
   EXPECT_EQ(c.rec.resultFlags, 0u);
   EXPECT_EQ(std::distance(fs::directory_iterator(c.dir), fs::directory_iterator()), 1);
+
+  // No original path: the certificate data alone is written, and no
+  // original anywhere.
+  const fs::path dir = testing::FreshDir("no-original");
+  testing::WriteFileBytes(dir / "in.sig", MakeSignedFile(parts).bytes);
+  SignatureRecord rec;
+  EXPECT_EQ(VerifySignedFile((dir / "in.sig").string(), "", (dir / "cert.out").string(), rec), kVerifyValid);
+  EXPECT_EQ(rec.resultFlags, 0u);
+  EXPECT_EQ(testing::ReadFileBytes(dir / "cert.out"), parts.certData);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }
 
 TEST(VerifySignedFile, OutputsThatCannotBeWritten) {
@@ -456,6 +575,20 @@ TEST(VerifySignedFile, FilesThatCannotBeRead) {
   EXPECT_EQ(rec.originalName, "");
   EXPECT_EQ(rec.resultFlags, 0u);
   EXPECT_EQ(VerifySignedFile(dir.string(), "", "", rec), kVerifyNoSize);  // a folder has no size
+  // Nothing but a regular file is opened: a FIFO without a writer would
+  // block the open or the first read for ever, a device never ends.
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  for (const fs::path& p : {dir / "fifo", fs::path("/dev/zero"), fs::path("/dev/null")}) {
+    SCOPED_TRACE(p.string());
+    if (!fs::exists(p)) continue;
+    EXPECT_EQ(VerifySignedFile(p.string(), (dir / "orig.out").string(), (dir / "cert.out").string(), rec),
+              kVerifyNoSize);
+  }
+  EXPECT_FALSE(fs::exists(dir / "orig.out"));
+  // A symbolic link to a signed file is that file.
+  testing::WriteFileBytes(dir / "real.sig", MakeSignedFile({}).bytes);
+  fs::create_symlink(dir / "real.sig", dir / "link.sig");
+  EXPECT_EQ(VerifySignedFile((dir / "link.sig").string(), "", "", rec), kVerifyValid);
   testing::WriteFileBytes(dir / "empty", "");
   EXPECT_EQ(VerifySignedFile((dir / "empty").string(), "", "", rec), kVerifyNothingRead);
 }
@@ -506,14 +639,15 @@ TEST(VerifySignedFile, MalformedBlocks) {
       {"no name line end", ReplaceAll(good, "hello.txt\r\n", "hello.txt "), kVerifyMalformed},
   };
   // A huge certLength, signed as it stands: in binary mode the header would
-  // lie before the start of the file; text mode searches from the start.
+  // lie before the start of the file, a damaged block; text mode searches
+  // from the start.
   for (char type : {'A', 'T'}) {
     for (std::uint32_t len : {0xFFFFFFFFu, 0x7FFFFFFFu, static_cast<std::uint32_t>(made.sigOff) - 5}) {
       SignedFileParts p = parts;
       p.typeLetter = type;
       p.certLength = len;
       const auto m = MakeSignedFile(p);
-      cases.push_back({"huge certLength", m.bytes, type == 'A' ? kVerifySeekFailed : kVerifyValid});
+      cases.push_back({"huge certLength", m.bytes, type == 'A' ? kVerifyMalformed : kVerifyValid});
     }
   }
   for (const auto& mc : cases) {

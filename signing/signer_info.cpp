@@ -18,22 +18,33 @@ bool IsLineEndChar(char c) { return c == '\r' || c == '\n'; }
 }  // namespace
 
 std::string NormaliseSignerText(std::string_view text) {
-  std::string once;
-  once.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\r') continue;
-    once.push_back(text[i]);
-  }
   std::string out;
-  out.reserve(once.size() + once.size() / 8);
-  for (std::size_t i = 0; i < once.size(); ++i) {
-    const char c = once[i];
-    if (c == '\r' && (i + 1 >= once.size() || once[i + 1] != '\n')) {
+  out.reserve(text.size() + text.size() / 8);
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    const char c = text[i];
+    if (c == '\r') {
+      // A run of CRs that ends in LF is one line end (CR CR LF from a
+      // doubled conversion); other CRs are line ends each, or with an LF
+      // directly after them.
+      std::size_t j = i;
+      while (j < n && text[j] == '\r') ++j;
+      if (j < n && text[j] == '\n') {
+        i = j + 1;
+      } else {
+        ++i;
+      }
       out += "\r\n";
-    } else if (c == '\n' && i > 0 && once[i - 1] != '\r') {
+    } else if (c == '\n' && i == 0) {
+      out.push_back(c);  // kept as it stands at the very first position
+      ++i;
+    } else if (c == '\n') {
+      // LF, or LF CR as one line end.
+      i += (i + 1 < n && text[i + 1] == '\r') ? 2 : 1;
       out += "\r\n";
     } else {
       out.push_back(c);
+      ++i;
     }
   }
   return out;

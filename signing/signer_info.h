@@ -26,9 +26,9 @@ int ReadSignerInfo(const std::string& path, SignerInfo& info);
 // a NUL ends them). 0 or kSignerInfoMissing.
 int ParseSignerInfo(std::string_view data, SignerInfo& info);
 
-// The line-end normalisation of the information text: every CR directly
-// followed by another CR is dropped; then each lone CR, and each LF not
-// preceded by CR (except at the very first position), is written as CR LF.
+// The line-end normalisation of the information text: each line end (CR LF,
+// LF CR, a lone LF or a lone CR; a run of CRs ending in LF counts as one) is
+// written as CR LF. An LF at the very first position is kept as it is.
 std::string NormaliseSignerText(std::string_view text);
 
 }  // namespace qlx

@@ -41,6 +41,8 @@ TEST(ReadSignerInfo, Cases) {
        "Works\r\nStreet\r\nTown"},
       {"CR line ends", testing::MakeSignerInfoBlock("Jane", "Works\rStreet", "\r"), 0, "Jane", "Works\r\nStreet"},
       {"LF CR line ends", testing::MakeSignerInfoBlock("Jane", "Works\n\rStreet", "\n\r"), 0, "Jane",
+       "Works\r\nStreet"},
+      {"CR line ends with an empty line", testing::MakeSignerInfoBlock("Jane", "Works\r\rStreet", "\r"), 0, "Jane",
        "Works\r\n\r\nStreet"},
       // Of the CR CR LF before the end line two characters are cut; the CR
       // left over becomes a line end of its own.
@@ -91,7 +93,8 @@ TEST(NormaliseSignerText, Cases) {
   };
   const Case cases[] = {
       {"a\r\nb", "a\r\nb"},   {"a\nb", "a\r\nb"},       {"a\rb", "a\r\nb"},      {"a\r\r\nb", "a\r\nb"},
-      {"a\r\r\r\nb", "a\r\nb"}, {"a\r\rb", "a\r\nb"},   {"a\n\nb", "a\r\n\r\nb"}, {"a\n\rb", "a\r\n\r\nb"},
+      {"a\r\r\r\nb", "a\r\nb"}, {"a\r\rb", "a\r\n\r\nb"}, {"a\n\nb", "a\r\n\r\nb"}, {"a\n\rb", "a\r\nb"},
+      {"a\n\r\n\rb", "a\r\n\r\nb"}, {"a\n\r\nb", "a\r\n\r\nb"},
       {"a\r", "a\r\n"},       {"\nb", "\nb"},            {"\rb", "\r\nb"},        {"", ""},
   };
   for (const auto& c : cases) {

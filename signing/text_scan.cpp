@@ -59,11 +59,19 @@ bool ScanWordRun(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, B
   for (int i = 0; i < kBigNumWords; ++i) {
     std::ptrdiff_t q = p;
     if (!ScanHexWord(text, length, &q, &out->w[i])) return false;
-    const char sep = (i % 8 == 7) ? '\n' : ' ';
     std::ptrdiff_t s = p;
-    while (s < length && text[s] != '\0' && text[s] != sep) ++s;
-    if (s >= length || text[s] != sep) return false;
-    p = s + 1;
+    if (i % 8 != 7) {
+      while (s < length && text[s] != '\0' && text[s] != ' ') ++s;
+      if (s >= length || text[s] != ' ') return false;
+      p = s + 1;
+      continue;
+    }
+    // The line end after every eighth word, in any of the four styles.
+    while (s < length && text[s] != '\0' && text[s] != '\n' && text[s] != '\r') ++s;
+    if (s >= length || text[s] == '\0') return false;
+    const std::ptrdiff_t le = FindLineEnd(text + s, length - s);
+    if (le < 0) return false;
+    p = s + le;
   }
   *pos = p;
   return true;

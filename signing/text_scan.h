@@ -38,8 +38,9 @@ inline bool ScanHexWord(const char* text, std::ptrdiff_t length, std::ptrdiff_t*
 
 // Reads 32 words, 8 to a line, word 0 first, starting at *pos: each word is
 // read at the current position, then the position moves just past the next
-// LF (after words 7, 15, 23 and 31) or the next blank (after the others),
-// searched from the current position and never past a NUL. False when a word
+// line end (CR LF, LF CR, LF or CR; after words 7, 15, 23 and 31) or the
+// next blank (after the others), searched from the current position and
+// never past a NUL. False when a word
 // does not parse or a separator is missing; *pos is then unspecified.
 bool ScanWordRun(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, BigNum* out);
 

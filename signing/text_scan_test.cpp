@@ -105,8 +105,9 @@ std::string Words(int count, std::string_view lineEnd, int lineLength = 8) {
   return s;
 }
 
-TEST(ScanWordRun, ReadsThirtyTwoWordsWithEitherLineEnd) {
-  for (std::string_view le : {"\r\n", "\n"}) {
+TEST(ScanWordRun, ReadsThirtyTwoWordsWithAnyLineEnd) {
+  for (std::string_view le : {"\r\n", "\n", "\n\r", "\r"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(le)));
     const std::string text = Words(32, le) + "rest";
     std::ptrdiff_t pos = 0;
     BigNum n{};

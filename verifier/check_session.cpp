@@ -69,7 +69,7 @@ void CheckSession::RebuildReport(const CheckUi& ui) {
   const bool closeRequested = closeAfterAbort;
   ClearReport();
   builder.fileKind = platform::FileKindOf(currentFile);
-  lastOutcome = ClassifyOutcome(lastResult, currentFile, certificateTemp, record, builder.isTrusted, now);
+  lastOutcome = ClassifyOutcome(lastResult, certificateTemp, record, builder.isTrusted, now);
   const CheckOutcome& o = lastOutcome;
   const std::string path = shownPath ? shownPath(currentFile) : currentFile;
   const auto text = [this](const std::string& t) { return shownFileText ? shownFileText(t) : t; };

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "signing/certificate.h"
+#include "signing/outcome.h"
 #include "signing/signed_file.h"
 #include "signing/signer_info.h"
 
@@ -84,6 +85,118 @@ void ReadSignerInformation(const std::uint8_t* data, std::size_t size) {
       if (info.text[i] == '\n') Require(i > 0 && info.text[i - 1] == '\r', "LF after CR");
     }
   }
+}
+
+namespace {
+
+bool SameKey(const BigNum& a, const BigNum& b) {
+  for (int i = 0; i < kBigNumWords; ++i) {
+    if (a.w[i] != b.w[i]) return false;
+  }
+  return true;
+}
+
+bool SameOutcome(const CheckOutcome& a, const CheckOutcome& b) {
+  if (a.report != b.report || a.errorCode != b.errorCode || a.signatureResult != b.signatureResult ||
+      a.signer.name != b.signer.name || a.signer.text != b.signer.text || a.signerName != b.signerName ||
+      a.validCount != b.validCount || a.expiredCount != b.expiredCount || a.notYetValidCount != b.notYetValidCount ||
+      a.trustedNotaryCount != b.trustedNotaryCount || a.certificates.size() != b.certificates.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.certificates.size(); ++i) {
+    if (a.certificates[i].status != b.certificates[i].status ||
+        a.certificates[i].certificate.issuedTo != b.certificates[i].certificate.issuedTo) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// What ClassifyOutcome promises about one classification of good
+// signature results (0, 1 or 2) with both outputs written.
+void CheckOutcomePromises(const CheckOutcome& o, const SignatureRecord& rec, int result) {
+  const bool notarized = (rec.typeFlags & kTypeNotarized) != 0;
+  switch (o.report) {
+    case OutcomeReport::ErrorReport:
+      Require(notarized ? o.errorCode == kOutcomeNotaryFailure
+                        : (o.errorCode == kVerifyMalformed || o.errorCode == kOutcomeIoError),
+              "only a notary failure (notarized) or a missing block (signer information) is an error");
+      Require(o.certificates.empty(), "no certificates after an error");
+      break;
+    case OutcomeReport::SignerReport:
+      Require(!notarized, "signer report only for un-notarized data");
+      Require(o.signatureResult == result, "the signature result is passed on");
+      for (std::size_t i = 0; i < o.signer.text.size(); ++i) {
+        if (o.signer.text[i] == '\r') Require(i + 1 < o.signer.text.size() && o.signer.text[i + 1] == '\n', "CR LF");
+      }
+      break;
+    case OutcomeReport::PlainReport:
+      Require(notarized, "plain report for certificate data only when notarized");
+      Require(o.validCount + o.expiredCount + o.notYetValidCount == 0, "plain report: nothing counted");
+      break;
+    case OutcomeReport::NotarizedReport:
+      Require(notarized, "notarized report only for notarized data");
+      Require(o.validCount + o.expiredCount + o.notYetValidCount > 0, "notarized report: something counted");
+      Require(o.signatureResult == result, "the signature result is passed on");
+      break;
+  }
+  if (o.report == OutcomeReport::PlainReport || o.report == OutcomeReport::NotarizedReport) {
+    const auto n = static_cast<int>(o.certificates.size());
+    Require(o.trustedNotaryCount <= o.validCount && o.validCount <= n && o.expiredCount <= n &&
+                o.notYetValidCount <= n,
+            "counts bounded by the certificates kept");
+    int valid = 0;
+    for (const auto& c : o.certificates) {
+      Require(c.status >= kCertStatusValid && c.status <= kCertStatusNotYetValid, "status 0, 1 or 2");
+      Require(SameKey(c.certificate.subjectKey, rec.modulus), "every kept certificate notarizes the file's key");
+      Require(c.certificate.subjectValidFrom == rec.validFrom && c.certificate.subjectValidTo == rec.validTo,
+              "every kept certificate has the file's period");
+      if (c.status == kCertStatusValid) ++valid;
+    }
+    Require(valid == o.validCount, "one valid certificate for each valid count");
+    Require(o.certificates.empty() ? o.signerName.empty() : o.signerName == o.certificates.back().certificate.issuedTo,
+            "signerName is the last certificate's issuedTo");
+  }
+}
+
+}  // namespace
+
+void ClassifyCertificateFile(const std::uint8_t* data, std::size_t size, const std::string& workDir) {
+  const std::string path = workDir + "/cert.data";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  const bool written = std::fwrite(data, 1, size, f) == size;
+  std::fclose(f);
+  if (!written) return;
+
+  SignatureRecord rec;
+  rec.resultFlags = kResultOriginalWritten;
+  if (size > 0) {
+    if (std::FILE* m = fmemopen(const_cast<std::uint8_t*>(data), size, "rb")) {
+      std::string text;
+      NotaryCertificate first;
+      if (ReadNextCertificate(m, text) == kCertRead) {
+        ParseCertificate(text, first);  // whatever it returns, the key and period read so far
+        rec.modulus = first.subjectKey;
+        rec.validFrom = first.subjectValidFrom;
+        rec.validTo = first.subjectValidTo;
+      }
+      std::fclose(m);
+    }
+  }
+  // Trust every notary key whose lowest word is odd: any fixed rule will do.
+  const TrustTest trusted = [](const BigNum& key, std::int32_t, std::int32_t) { return (key.w[0] & 1) != 0; };
+  const auto now = [] { return std::int64_t{1000000000}; };
+  for (const std::uint32_t type : {kTypeNotarized, 0u}) {
+    rec.typeFlags = type;
+    const int result = static_cast<int>(size % 3);  // 0, 1 or 2: a good signature
+    const CheckOutcome o = ClassifyOutcome(result, path, rec, trusted, now);
+    CheckOutcomePromises(o, rec, result);
+    // The view classifies again after every change of the Trusted List,
+    // reading the same file: the same data gives the same outcome.
+    Require(SameOutcome(o, ClassifyOutcome(result, path, rec, trusted, now)), "classification is repeatable");
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace qlx::fuzz

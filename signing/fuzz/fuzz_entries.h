@@ -19,4 +19,11 @@ void ReadCertificates(const std::uint8_t* data, std::size_t size);
 // The input as extracted certificate data holding a signer information block.
 void ReadSignerInformation(const std::uint8_t* data, std::size_t size);
 
+// The input as the certificate data file that VerifySignedFile writes and
+// ClassifyOutcome reads back (written to `workDir`, which must exist),
+// classified as notarized and as un-notarized data, with the record's key
+// and period taken from the input's first certificate so that the
+// classification gets past the key comparison.
+void ClassifyCertificateFile(const std::uint8_t* data, std::size_t size, const std::string& workDir);
+
 }  // namespace qlx::fuzz

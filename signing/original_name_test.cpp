@@ -1,0 +1,54 @@
+#include "signing/original_name.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qlx {
+namespace {
+
+TEST(SafeOriginalName, Cases) {
+  struct Case {
+    std::string recorded, checked, expected;
+  };
+  const Case cases[] = {
+      {"report.txt", "/in/report.txt.sig", "report.txt"},
+      {"with blanks .txt ", "/in/x.sig", "with blanks .txt "},
+      {"caf\xE9.txt", "/in/x.sig", "caf\xE9.txt"},  // Windows-1252 bytes are letters
+      {".profile", "/in/x.sig", ".profile"},
+      {"..data", "/in/x.sig", "..data"},
+      // Only the last component, whichever separator the signer's system used.
+      {"C:\\Users\\jane\\report.doc", "/in/x.sig", "report.doc"},
+      {"../../etc/passwd", "/in/x.sig", "passwd"},
+      {"..\\..\\autoexec.bat", "/in/x.sig", "autoexec.bat"},
+      {"/abs/path/name", "/in/x.sig", "name"},
+      {"mixed/sep\\name", "/in/x.sig", "name"},
+      // Nothing usable left: the checked file's name less its last extension.
+      {"", "/in/report.txt.sig", "report.txt"},
+      {".", "/in/report.sig", "report"},
+      {"..", "/in/report.sig", "report"},
+      {"dir/", "/in/report.sig", "report"},
+      {"dir\\..", "/in/report.sig", "report"},
+      {"a\nb", "/in/report.sig", "report"},
+      {"tab\there", "/in/report.sig", "report"},
+      {"del\x7F", "/in/report.sig", "report"},
+      {std::string("nul\0x", 5), "/in/report.sig", "report"},
+      {"", "C:\\in\\report.sig", "report"},
+      {"", "report", "report"},
+      {"", "/in/.hidden", ".hidden"},
+      {"", "/in/archive.tar.gz", "archive.tar"},
+      // And when the checked name is no better, a fixed one.
+      {"", "/in/", "original"},
+      {"", "", "original"},
+      {"..", "/in/..", "original"},
+      {"", "/in/..sig", "original"},
+      {"", "/in/bad\x01name.sig", "original"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.recorded) + " " + ::testing::PrintToString(c.checked));
+    EXPECT_EQ(SafeOriginalName(c.recorded, c.checked), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace qlx

@@ -1,0 +1,78 @@
+#include "signing/range_copy.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+namespace qlx {
+namespace {
+
+// One call of copy_file_range moves at most this much, so that no call
+// runs for very long.
+constexpr std::int64_t kKernelChunk = std::int64_t{64} << 20;
+
+bool WriteAll(int fd, const char* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+}  // namespace
+
+RangeCopyResult CopyRange(int inFd, std::int64_t from, int outFd, std::int64_t length, RangeCopyWay way) {
+  RangeCopyResult r;
+  if (from < 0 || length < 0) {
+    r.failed = true;
+    return r;
+  }
+  off_t in = static_cast<off_t>(from);
+  if (way == RangeCopyWay::KernelFirst) {
+    while (r.copied < length) {
+      const std::int64_t want = length - r.copied < kKernelChunk ? length - r.copied : kKernelChunk;
+      const ssize_t n = ::copy_file_range(inFd, &in, outFd, nullptr, static_cast<std::size_t>(want), 0);
+      if (n > 0) {
+        r.copied += n;
+        continue;
+      }
+      if (n == 0) return r;  // the input ended
+      if (errno == EINTR) continue;
+      // Not supported for these two files (another file system, a pipe or
+      // device as output, an old kernel): go on with reads and writes.
+      if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF ||
+          errno == ETXTBSY || errno == EPERM) {
+        break;
+      }
+      r.failed = true;
+      return r;
+    }
+  }
+  if (r.copied >= length) return r;
+  const auto buf = std::make_unique<char[]>(kRangeCopyBuffer);
+  while (r.copied < length) {
+    const std::int64_t left = length - r.copied;
+    const std::size_t want = left < static_cast<std::int64_t>(kRangeCopyBuffer) ? static_cast<std::size_t>(left)
+                                                                                 : kRangeCopyBuffer;
+    const ssize_t got = ::pread(inFd, buf.get(), want, in);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      r.failed = true;
+      return r;
+    }
+    if (got == 0) return r;
+    if (!WriteAll(outFd, buf.get(), static_cast<std::size_t>(got))) {
+      r.failed = true;
+      return r;
+    }
+    in += got;
+    r.copied += got;
+  }
+  return r;
+}
+
+}  // namespace qlx
