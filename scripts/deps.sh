@@ -9,6 +9,7 @@ packages=(
   libwxgtk3.2-dev libarchive-dev
   zlib1g-dev zip unzip python3
   xvfb xdotool imagemagick x11-utils xauth fonts-dejavu-core
+  desktop-file-utils
 )
 if [[ "${1:-}" == "--print" ]]; then printf '%s\n' "${packages[@]}"; exit 0; fi
 
