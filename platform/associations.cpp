@@ -74,7 +74,6 @@ void ReplaceAll(std::string* text, const std::string& what, const std::string& w
 void ExpandSystemRoot(std::string* text) {
   std::string windows = WindowsFolder();
   if (windows.size() > 1 && windows.back() == kSep) windows.pop_back();
-  if (windows.size() > 260) windows.resize(260);
   ReplaceAll(text, "%SystemRoot%", windows);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -232,6 +233,45 @@ bool MoveFile(const std::string& from, const std::string& to) {
   struct stat st{};
   if (from.empty() || to.empty() || ::lstat(to.c_str(), &st) == 0) return false;
   return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+OpenElsewhere FileOpenElsewhere(const std::string& path) {
+  if (path.empty()) return OpenElsewhere::Unknown;
+  // O_NONBLOCK: when another process holds a lease, the open fails at once
+  // instead of waiting for that process to give it up.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == EWOULDBLOCK ? OpenElsewhere::Yes : OpenElsewhere::Unknown;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return OpenElsewhere::Unknown;
+  }
+  OpenElsewhere answer = OpenElsewhere::Unknown;
+  if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    answer = OpenElsewhere::No;
+  } else if (errno == EAGAIN || errno == EBUSY) {
+    answer = OpenElsewhere::Yes;
+  }
+  ::close(fd);
+  return answer;
+}
+
+unsigned NewFileMode() {
+  // Read where the kernel shows it, so that the process's umask is never
+  // changed, not even for a moment.
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) return 0666u & ~static_cast<unsigned>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return 0666u & ~static_cast<unsigned>(mask);
+}
+
+bool SetNewFileMode(const std::string& path) {
+  return !path.empty() && ::chmod(path.c_str(), static_cast<mode_t>(NewFileMode())) == 0;
 }
 
 std::string MakeTempFile(const std::string& folder, const std::string& prefix) {

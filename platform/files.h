@@ -67,6 +67,19 @@ bool CopyFile(const std::string& from, const std::string& to, bool replace);
 bool DeleteFile(const std::string& path);  // not a folder
 bool MoveFile(const std::string& from, const std::string& to);  // fails when `to` exists
 
+// Whether a process other than this one has the file open, asked by taking
+// a write lease, which the kernel grants only while nobody else has the file
+// open (by any process; this one included), and giving it back at once.
+// Unknown where no lease can be taken: a file system without leases, a file
+// of another owner without CAP_LEASE, no regular file, or a missing one.
+enum class OpenElsewhere { No, Yes, Unknown };
+OpenElsewhere FileOpenElsewhere(const std::string& path);
+
+// The permission bits a file this process creates gets (0666 less the umask).
+unsigned NewFileMode();
+// Gives `path` the permission bits of a newly created file of the user.
+bool SetNewFileMode(const std::string& path);
+
 // A new, empty, uniquely named file in `folder` whose name begins with
 // `prefix`; its full path, or "" on failure.
 std::string MakeTempFile(const std::string& folder, const std::string& prefix);

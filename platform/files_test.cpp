@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sys/stat.h>
 
 #include "testing/test_world.h"
@@ -202,6 +203,47 @@ TEST(Files, CopyWithAndWithoutReplacing) {
   EXPECT_FALSE(CopyFile((dir / "none").string(), b, true));
   EXPECT_FALSE(CopyFile(a, (dir / "no-folder" / "x").string(), true));
   EXPECT_FALSE(CopyFile(dir.string(), (dir / "c").string(), true));
+}
+
+TEST(Files, OpenElsewhereAsksByALeaseThatIsGivenBackAtOnce) {
+  const fs::path dir = FreshDir("lease");
+  const std::string file = (dir / "f.bin").string();
+  WriteFileBytes(file, "data");
+  const OpenElsewhere closed = FileOpenElsewhere(file);
+  if (closed == OpenElsewhere::Unknown) GTEST_SKIP() << "the file system of " << dir << " grants no file leases";
+  EXPECT_EQ(closed, OpenElsewhere::No);
+  {
+    // Any other open counts, for reading as well as for writing.
+    std::ifstream reader(file);
+    ASSERT_TRUE(reader.is_open());
+    EXPECT_EQ(FileOpenElsewhere(file), OpenElsewhere::Yes);
+  }
+  {
+    std::ofstream writer(file, std::ios::app);
+    ASSERT_TRUE(writer.is_open());
+    EXPECT_EQ(FileOpenElsewhere(file), OpenElsewhere::Yes);
+  }
+  // The lease was released: opening the file again does not wait for it.
+  EXPECT_EQ(FileOpenElsewhere(file), OpenElsewhere::No);
+  EXPECT_EQ(ReadFileBytes(file), "data");
+  EXPECT_EQ(FileOpenElsewhere((dir / "missing").string()), OpenElsewhere::Unknown);
+  EXPECT_EQ(FileOpenElsewhere(dir.string()), OpenElsewhere::Unknown);
+  EXPECT_EQ(FileOpenElsewhere(""), OpenElsewhere::Unknown);
+}
+
+TEST(Files, ANewFileModeIsTheUsersDefault) {
+  const mode_t old = ::umask(027);
+  EXPECT_EQ(NewFileMode(), 0640u);
+  const std::string file = (FreshDir("mode") / "f").string();
+  WriteFileBytes(file, "x");
+  ::chmod(file.c_str(), 0400);
+  EXPECT_TRUE(SetNewFileMode(file));
+  struct stat st{};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ::umask(old);
+  EXPECT_EQ(NewFileMode(), 0666u & ~static_cast<unsigned>(old));
+  EXPECT_FALSE(SetNewFileMode(file + "-missing"));
 }
 
 TEST(Files, MoveRefusesExistingTarget) {

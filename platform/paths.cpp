@@ -75,7 +75,7 @@ std::string FolderOfPath(const std::string& path, char sep, bool driveColons) {
 }  // namespace detail
 
 FileKind FileKindOf(const std::string& path) {
-  if (path.size() < 4 || path.size() > 260) return kFileKindUnusable;
+  if (path.size() < 4) return kFileKindUnusable;
   if (EndsWithIgnoringCase(path, ".exe")) return kFileKindExe;
   if (EndsWithIgnoringCase(path, ".zip")) return kFileKindZip;
   return kFileKindOther;
@@ -97,7 +97,7 @@ int EnsureFolder(const std::string& folder, bool showMessage) {
 int EnsureFolderPath(const std::string& path, bool showMessage) {
   std::string p = path;
   if (p.empty() || p.back() != kSep) p += kSep;
-  if (p.size() > 259) return 0;
+  if (p.size() > kMaxPath) return 0;
   const std::size_t first = p.find(kSep);
   int result = 1;
   for (std::size_t i = first + 1; i < p.size(); ++i) {

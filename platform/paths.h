@@ -7,6 +7,8 @@
 // drive root. Rules about ":" and drive letters belong to Windows only.
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,9 +16,15 @@
 
 namespace qlx::platform {
 
+// The longest path this system takes: PATH_MAX less its terminating NUL.
+// (The 259 and 260 characters the verifier was made with are Windows' own
+// MAX_PATH; a path here keeps its full length.)
+inline constexpr std::size_t kMaxPath = PATH_MAX - 1;
+
 // ---- file kind and folder paths
-// -1 unusable name, 0 other file, 1 executable (".exe"), 2 ZIP archive (".zip"),
-// judged by the name only.
+// -1 unusable name (shorter than 4 characters), 0 other file, 1 executable
+// (".exe"), 2 ZIP archive (".zip"), judged by the end of the name only, at
+// any length.
 using FileKind = int;
 inline constexpr FileKind kFileKindUnusable = -1;
 inline constexpr FileKind kFileKindOther = 0;
@@ -31,7 +39,7 @@ std::string FolderOfPath(const std::string& path);
 // box "ERROR - Cannot Create New Folder."), 1 exists, 2 created.
 int EnsureFolder(const std::string& folder, bool showMessage);
 // Makes every missing level below the first "/"; 0 at the first level that
-// fails (or a path longer than 259 characters with its final "/"), otherwise
+// fails (or a path longer than kMaxPath with its final "/"), otherwise
 // the result of the last level (1 or 2); the root alone gives 1.
 int EnsureFolderPath(const std::string& path, bool showMessage);
 

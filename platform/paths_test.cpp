@@ -32,8 +32,9 @@ TEST(FileKindOf, ByTheLastFourCharacters) {
       {"a.exe.txt", 0},
       {"file.zipx", 0},
       {"/tmp/qlver", 0},
-      {std::string(256, 'a') + ".zip", 2},   // 260 characters
-      {std::string(257, 'a') + ".zip", -1},  // 261 characters
+      {std::string(256, 'a') + ".zip", 2},  // 260 characters
+      {"/" + std::string(295, 'a') + ".zip", 2},  // 300: no Windows limit here
+      {std::string(kMaxPath + 100, 'a') + ".EXE", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(FileKindOf(c.path), c.want) << c.path;
 }
@@ -116,13 +117,17 @@ TEST(EnsureFolderPath, LevelByLevel) {
   EXPECT_EQ(EnsureFolderPath("rel/sub", false), 0);
   ASSERT_TRUE(SetCurrentFolder(saved));
 
-  // The path with its final separator must fit in 259 characters.
-  std::string longPath = base + "/";
-  while (longPath.size() < 258) longPath += 'x';
-  EXPECT_EQ(longPath.size(), 258u);
-  EXPECT_EQ(EnsureFolderPath(longPath, false), 2);  // 259 with its "/"
-  EXPECT_EQ(EnsureFolderPath(longPath + "y", false), 0);
-  EXPECT_FALSE(fs::exists(longPath + "y"));
+  // A 300-character path is made level by level; only a path longer than
+  // the system takes fails, before anything is made.
+  std::string longPath = base;
+  while (longPath.size() < 300) longPath += "/" + std::string(60, 'x');
+  longPath.resize(300);
+  EXPECT_EQ(EnsureFolderPath(longPath, false), 2);
+  EXPECT_TRUE(fs::is_directory(longPath));
+  EXPECT_EQ(EnsureFolderPath(longPath, false), 1);
+  const std::string tooLong = base + "/new/" + std::string(kMaxPath, 'y');
+  EXPECT_EQ(EnsureFolderPath(tooLong, false), 0);
+  EXPECT_FALSE(fs::exists(base + "/new"));
 }
 
 TEST(KeyPaths, KeyPathExists) {

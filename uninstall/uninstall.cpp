@@ -8,6 +8,8 @@
 #include "installlog/install_log.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
+#include "platform/paths.h"
+#include "platform/verb_entries.h"
 
 namespace qlx {
 namespace {
@@ -68,6 +70,17 @@ std::string SecondQuestion(const std::string& name) {
   return text;
 }
 
+// Whether the log lists the key of the verifier's verb.
+bool ListsVerbKey(std::FILE* log) {
+  const std::string wanted = std::string(InstallLog::kHKCR) + platform::kVerifyVerbKey;
+  std::rewind(log);
+  char line[InstallLog::kLineBufferSize];
+  while (ReadLogLine(line, InstallLog::kLineReadSize, log)) {
+    if (wanted == line) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string UninstallCommandLine(int argc, const char* const* argv) {
@@ -105,6 +118,12 @@ int RunUninstaller(const std::string& commandLine, std::chrono::milliseconds set
     return 0;
   }
   RemoveInstalledItems(log, InstallLog::kGeneralGroup);
+  // The file managers' entries go with the verb's keys, also those the
+  // verifier's own switch made after the installation, which the log cannot
+  // list.
+  if (ListsVerbKey(log) && platform::KeyPathExists(platform::RootKey::HKCR, platform::kVerifyVerbKey) != 1) {
+    platform::RemoveVerbEntries();
+  }
 
   if (platform::MessageBox(SecondQuestion(name), "Removing User Preference Settings?",
                            MbButtons::YesNo, MbIcon::Question, 2) == MbAnswer::Yes) {

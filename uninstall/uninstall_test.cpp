@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/testing/scripted_messagebox.h"
+#include "platform/verb_entries.h"
 #include "testing/test_world.h"
 
 extern char** environ;
@@ -229,6 +230,31 @@ TEST(RunUninstaller, BoxesHaveTheirTextsIconsAndDefaults) {
   }
   EXPECT_TRUE(fs::exists(in.userFile));
   EXPECT_TRUE(fs::exists(dir / "noname.lst"));
+}
+
+// The verifier's switch made the file managers' entries after the
+// installation, so the log does not list them: they go with the verb's keys.
+TEST(RunUninstaller, RemovesTheVerbsDesktopEntriesWithItsKeys) {
+  for (const bool logListsVerb : {true, false}) {
+    SCOPED_TRACE(logListsVerb);
+    Installation in = Installation::Make();
+    if (!logListsVerb) {
+      std::string text = testing::ReadFileBytes(in.log);
+      const std::string keys = "HKCR:*\\shell\\checksig\\command\r\nHKCR:*\\shell\\checksig\r\n";
+      ASSERT_NE(text.find(keys), std::string::npos);
+      text.erase(text.find(keys), keys.size());
+      testing::WriteFileBytes(in.log, text);
+    }
+    ASSERT_EQ(platform::WriteVerbEntries((in.folder / "qlver").string()).size(), 4u);
+    testing::ScriptedMessageBoxes boxes;
+    boxes.Expect("Uninstalling Quillseal Verifier", MbAnswer::Yes);
+    boxes.Expect("Removing User Preference Settings?", MbAnswer::No);
+    EXPECT_EQ(RunUninstaller(in.log.string(), std::chrono::milliseconds(0)), 0);
+    // A verb this installation did not register stays visible.
+    for (const std::string& p : platform::VerbEntryPaths()) EXPECT_EQ(fs::exists(p), !logListsVerb) << p;
+    platform::RemoveVerbEntries();
+    for (const char* k : {"*\\shell\\checksig\\command", "*\\shell\\checksig"}) Registry::DeleteKey(RootKey::HKCR, k);
+  }
 }
 
 TEST(UninstallerProgram, NoAtTheFirstQuestionLeavesEverything) {

@@ -75,6 +75,24 @@ TEST(CheckSession, PlainReportForEachValidityWithoutCertificateData) {
   }
 }
 
+TEST(CheckSession, AFileAtA300CharacterPathIsCheckedAndJudgedByItsName) {
+  Session s("longpath");
+  // Levels of 60 characters: no single name is longer than the system allows.
+  std::filesystem::path folder = s.dir;
+  while (folder.string().size() + 61 < 300 - 10) folder /= std::string(60, 'd');
+  std::string name = "a.zip";
+  name.insert(0, 300 - folder.string().size() - 1 - name.size(), 'n');
+  std::filesystem::create_directories(folder);
+  s.currentFile = (folder / name).string();
+  ASSERT_EQ(s.currentFile.size(), 300u);
+  testing::WriteFileBytes(s.currentFile, MakeSignedFile(SignedFileParts{}).bytes);
+  ASSERT_TRUE(s.StartCheck());
+  EXPECT_EQ(s.lastResult, 0);
+  EXPECT_EQ(s.builder.fileKind, 2);
+  EXPECT_TRUE(s.builder.report.flags.canUnzip);
+  EXPECT_TRUE(s.builder.report.flags.canOpenOrRun);
+}
+
 TEST(CheckSession, EmptyCertificateSectionIsAPlainReport) {
   Session s("emptycert");
   SignedFileParts parts;

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
+#include "platform/verb_entries.h"
 #include "setup/install/setup_texts.h"
 #include "setup/zip/ziparchive.h"
 
@@ -107,6 +108,12 @@ int RegisterShellVerb(const std::string& verb, const std::string& caption,
   if (rc != 0) return rc;
   if (!key.SetString("", command)) return -101;
   return 0;
+}
+
+int CreateVerbEntries(const std::string& program, std::FILE* log) {
+  const std::vector<std::string> paths = platform::VerbEntryPaths();
+  for (const std::string& path : paths) Log(log, InstallLog::kFile, path);
+  return platform::WriteVerbEntries(program).size() == paths.size() ? 0 : -1;
 }
 
 std::string UninstallCommand(const std::string& uninstallerPath, const std::string& logPath) {

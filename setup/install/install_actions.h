@@ -64,6 +64,12 @@ int RegisterUninstaller(const std::string& keyName, const std::string& displayNa
 int RegisterShellVerb(const std::string& verb, const std::string& caption,
                       const std::string& command, std::FILE* log);
 
+// What makes the verb visible on this desktop, where file managers do not
+// read the registry: the desktop entries of platform/verb_entries.h for the
+// verifier `program` (its full path). Each one's "File:" line is written
+// first, whether or not it can be made. 0 when all were made, else -1.
+int CreateVerbEntries(const std::string& program, std::FILE* log);
+
 // The uninstall command: the uninstaller (in quotes when its path holds a
 // blank, so that it reads back as one program) and, after a blank, the log's
 // path unchanged, which the uninstaller takes whole.

@@ -12,6 +12,7 @@
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/testing/scripted_messagebox.h"
+#include "platform/verb_entries.h"
 #include "setup/install/setup_fixture.h"
 #include "setup/install/setup_texts.h"
 #include "testing/test_world.h"
@@ -202,6 +203,32 @@ TEST(RegisterShellVerb, NoRightToWriteLogsNothing) {
   // -103 or -104, by whether "*\\shell" is there already.
   EXPECT_LT(RegisterShellVerb("checksig", "&Verify Signature", "x", log.file), -102);
   EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST(CreateVerbEntries, LogsEachEntryBeforeMakingItAndTheLogRemovesThemAgain) {
+  EnvVar data("XDG_DATA_HOME", FreshDir("verb-data").string());
+  TestLog log;
+  const std::string program = "/opt/QLX Verifier/qlver";
+  ASSERT_EQ(CreateVerbEntries(program, log.file), 0);
+  std::vector<std::string> expected;
+  for (const std::string& p : platform::VerbEntryPaths()) expected.push_back("File:" + p);
+  EXPECT_EQ(log.Lines(), expected);
+  for (const platform::VerbEntry& e : platform::VerbEntries(program)) EXPECT_EQ(ReadFileBytes(e.path), e.text);
+  ASSERT_EQ(RemoveInstalledItems(log.file, InstallLog::kGeneralGroup), 0);
+  for (const std::string& p : platform::VerbEntryPaths()) EXPECT_FALSE(fs::exists(p)) << p;
+
+  // An entry whose folder cannot be made is logged all the same (its
+  // removal then does nothing) and the others are made.
+  EnvVar otherData("XDG_DATA_HOME", FreshDir("verb-data").string());
+  expected.clear();
+  for (const std::string& p : platform::VerbEntryPaths()) expected.push_back("File:" + p);
+  TestLog second;
+  WriteFileBytes(fs::path(platform::VerbEntryPaths()[2]).parent_path(), "a file in the folder's place");
+  EXPECT_EQ(CreateVerbEntries(program, second.file), -1);
+  EXPECT_EQ(second.Lines(), expected);
+  EXPECT_TRUE(fs::exists(platform::VerbEntryPaths()[0]));
+  EXPECT_FALSE(fs::exists(platform::VerbEntryPaths()[2]));
+  EXPECT_TRUE(fs::exists(platform::VerbEntryPaths()[3]));
 }
 
 TEST(UninstallCommand, QuotesTheProgramOnlyWhenItHoldsABlank) {

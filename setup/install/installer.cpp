@@ -106,9 +106,11 @@ class Installation {
       RegisterUninstaller(kKeyName, kDisplayName, UninstallCommand(uninstallerFolder + uninstaller, report_.logPath), log_);
 
     // Quoted when the folder holds a blank, so the command splits into the
-    // program and the file.
-    RegisterShellVerb(kVerbName, kVerbCaption,
-                      platform::JoinCommandLine({folder_ + Program(kVerifierName)}) + " \"%1\"", log_);
+    // program and the file. The file managers' entries come with the verb,
+    // as the verifier's own switch makes them; their result is ignored too.
+    const std::string verifier = folder_ + Program(kVerifierName);
+    if (RegisterShellVerb(kVerbName, kVerbCaption, platform::JoinCommandLine({verifier}) + " \"%1\"", log_) == 0)
+      CreateVerbEntries(verifier, log_);
 
     std::string shellFolder;
     if (choices_.desktopOption) {

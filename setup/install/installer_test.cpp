@@ -10,6 +10,7 @@
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/testing/scripted_messagebox.h"
+#include "platform/verb_entries.h"
 #include "setup/install/setup_fixture.h"
 #include "setup/install/setup_texts.h"
 #include "testing/test_world.h"
@@ -37,6 +38,7 @@ class InstallerTest : public ::testing::Test {
   void SetUp() override {
     fs::remove_all(Desktop());
     fs::remove_all(Applications());
+    platform::RemoveVerbEntries();
     fs::remove_all(Windows());
     fs::create_directories(Windows());
     setupFolder = MakeSetupFolder();
@@ -51,6 +53,7 @@ class InstallerTest : public ::testing::Test {
   }
   static fs::path Desktop() { return std::getenv("XDG_DESKTOP_DIR"); }
   static fs::path Applications() { return fs::path(std::getenv("XDG_DATA_HOME")) / "applications"; }
+  static std::string DataHome(const std::string& tail) { return std::string(std::getenv("XDG_DATA_HOME")) + "/" + tail; }
   static fs::path Windows() { return std::getenv("QLX_WINDOWS_DIR"); }
   fs::path Folder() const { return choices.installFolder; }
   std::string In(const std::string& name) const { return choices.installFolder + name; }
@@ -71,6 +74,10 @@ class InstallerTest : public ::testing::Test {
         "HKLM:" + kUninstallEntry,
         "HKCR:*\\shell\\checksig\\command",
         "HKCR:*\\shell\\checksig",
+        "File:" + (Applications() / "quillseal-verify-signature.desktop").string(),
+        "File:" + DataHome("kio/servicemenus/quillseal-verify-signature.desktop"),
+        "File:" + DataHome("nemo/actions/quillseal-verify-signature.nemo_action"),
+        "File:" + DataHome("nautilus/scripts/Verify Signature"),
         "File:" + (Desktop() / "Quillseal Verifier.desktop").string(),
         "File:" + (Applications() / "Quillseal Verifier.desktop").string(),
         "Dire:" + menu,
@@ -122,6 +129,8 @@ TEST_F(InstallerTest, CompleteInstallationWritesEverythingAndItsLogInOrder) {
   EXPECT_EQ(Registry::GetString(RootKey::HKLM, kUninstallEntry, "UninstallString"), uninstaller + " " + LogPath());
   EXPECT_EQ(Registry::GetString(RootKey::HKCR, "*\\shell\\checksig", ""), "&Verify Signature");
   EXPECT_EQ(Registry::GetString(RootKey::HKCR, "*\\shell\\checksig\\command", ""), "\"" + In("qlver") + "\" \"%1\"");
+  // The verb is visible in the file managers too, and starts this verifier.
+  for (const platform::VerbEntry& e : platform::VerbEntries(In("qlver"))) EXPECT_EQ(ReadFileBytes(e.path), e.text) << e.path;
 
   const fs::path menu = Applications() / "QLX Verifier";
   const std::string uninstallEntry = ReadFileBytes(menu / "Uninstall.desktop");
@@ -148,7 +157,7 @@ TEST_F(InstallerTest, BothOptionsOffMakesOnlyTheSubmenu) {
   boxes.Expect(kCompleteTitle, MbAnswer::Ok);
   ASSERT_EQ(Install().outcome, InstallOutcome::Complete);
   std::vector<std::string> expected = FullLog("");
-  expected.erase(expected.begin() + 9, expected.begin() + 11);
+  expected.erase(expected.begin() + 13, expected.begin() + 15);
   EXPECT_EQ(LogLines(LogPath()), expected);
   EXPECT_FALSE(fs::exists(Desktop() / "Quillseal Verifier.desktop"));
   EXPECT_FALSE(fs::exists(Applications() / "Quillseal Verifier.desktop"));
@@ -234,7 +243,7 @@ TEST_F(InstallerTest, ProgramsFolderNotFoundYesCompletesWithoutSubmenu) {
   ASSERT_EQ(r.outcome, InstallOutcome::Complete);
   EXPECT_EQ(boxes.Shown()[0].text, kSubmenuErrorText);
   std::vector<std::string> expected = FullLog("");
-  expected.erase(expected.begin() + 11, expected.begin() + 16);
+  expected.erase(expected.begin() + 15, expected.begin() + 20);
   EXPECT_EQ(LogLines(LogPath()), expected);
   EXPECT_TRUE(r.submenuFolder.empty());
   EXPECT_TRUE(opened.empty());
@@ -251,11 +260,12 @@ TEST_F(InstallerTest, ARefusedStepRollsBackFilesShortcutsAndKeys) {
   boxes.Expect(kRollbackTitle, MbAnswer::Ok);
   EXPECT_EQ(Install().outcome, InstallOutcome::RolledBack);
   std::vector<std::string> written = FullLog("");
-  written.resize(11);
+  written.resize(15);
   ExpectRolledBack(written);
   EXPECT_FALSE(Registry::KeyExists(RootKey::HKLM, kUninstallEntry));
   EXPECT_FALSE(Registry::KeyExists(RootKey::HKCR, "*\\shell\\checksig"));
   EXPECT_FALSE(fs::exists(Desktop() / "Quillseal Verifier.desktop"));
+  for (const std::string& p : platform::VerbEntryPaths()) EXPECT_FALSE(fs::exists(p)) << p;
 }
 
 TEST_F(InstallerTest, DesktopShortcutFailureAsksWithItsTitle) {
@@ -269,7 +279,7 @@ TEST_F(InstallerTest, DesktopShortcutFailureAsksWithItsTitle) {
   ASSERT_EQ(Install().outcome, InstallOutcome::Complete);
   EXPECT_EQ(boxes.Shown()[0].text, kDesktopShortcutText);
   std::vector<std::string> expected = FullLog("");
-  expected.erase(expected.begin() + 9);
+  expected.erase(expected.begin() + 13);
   EXPECT_EQ(LogLines(LogPath()), expected);
 }
 

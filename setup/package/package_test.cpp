@@ -13,6 +13,7 @@
 
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/verb_entries.h"
 #include "setup/install/setup_fixture.h"
 #include "testing/run_program.h"
 #include "testing/test_world.h"
@@ -123,6 +124,8 @@ TEST_F(PackageTest, InstallUseAndUninstall) {
   }
   EXPECT_NE(ReadFileBytes(entries[0]).find("Exec=" + platform::detail::QuoteArgument(In("qlver"), false)),
             std::string::npos);
+  // The verb as the file managers show it, starting the installed verifier.
+  for (const platform::VerbEntry& e : platform::VerbEntries(In("qlver"))) EXPECT_EQ(ReadFileBytes(e.path), e.text) << e.path;
 
   // The log, in the order of the installation.
   std::vector<std::string> expected = {"Name:Quillseal Verifier"};
@@ -135,11 +138,16 @@ TEST_F(PackageTest, InstallUseAndUninstall) {
   std::sort(expectedExtracted.begin(), expectedExtracted.end());
   EXPECT_EQ(extracted, expectedExtracted);
   const std::vector<std::string> rest(lines.begin() + 1 + static_cast<long>(packed.size()), lines.end());
+  const std::vector<std::string> verbEntries = platform::VerbEntryPaths();
   EXPECT_EQ(rest, (std::vector<std::string>{
                       "File:" + In("trust.db"),
                       std::string("HKLM:") + kEntry,
                       "HKCR:*\\shell\\checksig\\command",
                       "HKCR:*\\shell\\checksig",
+                      "File:" + verbEntries[0],
+                      "File:" + verbEntries[1],
+                      "File:" + verbEntries[2],
+                      "File:" + verbEntries[3],
                       "File:" + entries[0].string(),
                       "File:" + entries[1].string(),
                       "Dire:" + menu.string() + "/",

@@ -1,6 +1,7 @@
 #include "verifier/actions/auto_check.h"
 
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 #include "platform/messagebox.h"
@@ -10,13 +11,14 @@ namespace {
 
 constexpr std::uint32_t kNeverChosen = platform::kAttrDirectory | platform::kAttrHidden;
 
-bool Eligible(const platform::FolderEntry& e) { return (e.attributes & kNeverChosen) == 0 && e.size != 0; }
-
-// The chosen file is still there, not hidden and not empty.
-bool StillWaiting(const std::string& path) {
-  const auto attrs = platform::GetFileAttributes(path);
-  const auto size = platform::FileSize(path);
-  return attrs && (*attrs & kNeverChosen) == 0 && size && *size != 0;
+bool EndsWithIgnoringCase(const std::string& s, std::string_view end) {
+  if (s.size() < end.size()) return false;
+  for (std::size_t i = 0; i < end.size(); ++i) {
+    char c = s[s.size() - end.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != end[i]) return false;
+  }
+  return true;
 }
 
 // A restorer for the default input folder: a file from the auto-check folder
@@ -30,11 +32,18 @@ struct KeepInputDir {
 
 }  // namespace
 
-std::optional<std::size_t> ChooseAutoCheckEntry(const std::vector<platform::FolderEntry>& entries) {
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (Eligible(entries[i])) return i;
+bool IsPartialDownloadName(const std::string& name) {
+  // Firefox and KDE (".part"), Chromium (".crdownload"), Safari and others
+  // (".download"); LibreOffice's ".~lock.NAME#" begins with "." as well.
+  if (name.empty() || name[0] == '.') return true;
+  for (std::string_view end : {".part", ".crdownload", ".download"}) {
+    if (EndsWithIgnoringCase(name, end)) return true;
   }
-  return std::nullopt;
+  return false;
+}
+
+bool IsAutoCheckCandidate(const platform::FolderEntry& e) {
+  return (e.attributes & kNeverChosen) == 0 && e.size != 0 && !IsPartialDownloadName(e.name);
 }
 
 bool DeleteFileUnlessReadOnly(const std::string& path) {
@@ -45,6 +54,7 @@ bool DeleteFileUnlessReadOnly(const std::string& path) {
 
 AutoCheck::AutoCheck(std::string autoCheckDir, std::string checkedDir)
     : sleep([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }),
+      openElsewhere(platform::FileOpenElsewhere),
       autoCheckDir_(std::move(autoCheckDir)),
       checkedDir_(std::move(checkedDir)) {}
 
@@ -52,22 +62,31 @@ AutoCheck::TickResult AutoCheck::Tick() {
   TickResult r;
   const bool checking = CheckSession::CheckInProgress();
 
-  // A message that came during a check is delivered again, for the same file,
-  // once the check has ended; a file that went away meanwhile leaves a fresh
-  // poll to choose.
-  if (deferred_ && !checking && !busy_) {
-    deferred_ = false;
-    if (chosen_ && StillWaiting(source_)) {
-      r.postMessage = true;
-      return r;
-    }
-  }
-
   const auto entries = platform::ListFolder(autoCheckDir_);
-  if (!entries || entries->empty()) return r;
-  const auto index = ChooseAutoCheckEntry(*entries);
+  if (!entries || entries->empty()) {
+    seen_.clear();
+    return r;
+  }
+  // Every candidate is looked at, also during a check, so that what this
+  // tick sees is what the next one compares with. A file open in another
+  // process is not remembered: once closed it has to be seen unchanged by
+  // two ticks.
+  const bool mayChoose = !checking && !busy_;
+  std::map<std::string, Seen> seen;
+  std::optional<std::size_t> index;
+  for (std::size_t i = 0; i < entries->size(); ++i) {
+    const platform::FolderEntry& e = (*entries)[i];
+    if (!IsAutoCheckCandidate(e)) continue;
+    if (openElsewhere && openElsewhere(autoCheckDir_ + e.name) == platform::OpenElsewhere::Yes) continue;
+    const Seen now{e.size, e.lastWrite};
+    const auto before = seen_.find(e.name);
+    const bool unchanged = before != seen_.end() && before->second.size == now.size &&
+                           before->second.lastWrite == now.lastWrite;
+    seen[e.name] = now;
+    if (!index && mayChoose && unchanged) index = i;
+  }
+  seen_ = std::move(seen);
   if (!index) return r;
-  if (checking || busy_) return r;
 
   const std::string& name = (*entries)[*index].name;
   source_ = autoCheckDir_ + name;
@@ -85,13 +104,10 @@ AutoCheck::MessageResult AutoCheck::OnAutoCheckMessage(CheckSession& session, Ap
                                                        const std::function<bool()>& startCheck) {
   // busy_ also covers a second message dispatched during this machine's own check.
   if (busy_ || state_ == State::Disabled || !chosen_) return MessageResult::Ignored;
-  // Never a check inside a running one: this file's turn comes after it.
-  if (CheckSession::CheckInProgress()) {
-    deferred_ = true;
-    return MessageResult::Deferred;
-  }
+  // Never a check inside a running one: this file's turn comes after it,
+  // posted again by the first tick after the check that finds it settled.
+  if (CheckSession::CheckInProgress()) return MessageResult::Deferred;
   chosen_ = false;
-  deferred_ = false;
 
   KeepInputDir keep(settings);
   busy_ = true;
@@ -106,9 +122,11 @@ AutoCheck::MessageResult AutoCheck::OnAutoCheckMessage(CheckSession& session, Ap
     busy_ = false;
     state_ = State::Idle;
     chosen_ = true;
-    deferred_ = true;
     return MessageResult::Deferred;
   }
+
+  // A file of the same name that arrives after this one has to settle anew.
+  seen_.erase(source_.substr(autoCheckDir_.size()));
 
   // The checked folder keeps only the copy made next.
   if (const auto old = platform::ListFolder(checkedDir_)) {

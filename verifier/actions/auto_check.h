@@ -11,7 +11,9 @@
 // Everything runs on the user-interface thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,10 +24,14 @@
 
 namespace qlx {
 
-// The index of the entry a tick takes from a folder listing (in the order the
-// listing gives them): the first that is neither a folder nor hidden and is
-// not empty; nullopt when there is none.
-std::optional<std::size_t> ChooseAutoCheckEntry(const std::vector<platform::FolderEntry>& entries);
+// Names a file is written under while it is still arriving (a browser's or
+// an office program's partial download or lock file, and every name that
+// begins with "."), which the folder never takes.
+bool IsPartialDownloadName(const std::string& name);
+
+// An entry a tick may take when it is also settled (AutoCheck::Tick): no
+// folder, not hidden, not empty, and no partial-download name.
+bool IsAutoCheckCandidate(const platform::FolderEntry& entry);
 
 // Deletes a file unless it carries the read-only attribute: the system the
 // verifier was made for refuses to delete read-only files, and a file the
@@ -52,7 +58,14 @@ class AutoCheck {
     int waitedMs = 0;          // how long this tick waited before posting
     int nextIntervalMs = kIntervalMs;
   };
-  // One poll of the folder. Chooses nothing while a check runs
+  // One poll of the folder: takes the first candidate, in the listing's
+  // order, that has settled: no other process has it open (asked by
+  // `openElsewhere`) and its size and last write time are those the
+  // previous tick saw while it was closed as well; a file found open is
+  // therefore taken at the second tick after it was closed, at the earliest. So a file that is still being written is never
+  // taken after its first bytes, even though this system, unlike the one the
+  // verifier was made for, lets a file another program holds open be
+  // deleted. Chooses nothing while a check runs
   // (CheckSession::CheckInProgress()) or while a file is handled or the
   // function is disabled.
   TickResult Tick();
@@ -79,6 +92,8 @@ class AutoCheck {
 
   // How a tick waits; tests replace it to record the wait without sleeping.
   std::function<void(int ms)> sleep;
+  // Whether another process has a file open: platform::FileOpenElsewhere.
+  std::function<platform::OpenElsewhere(const std::string& path)> openElsewhere;
 
   // Texts of the two messages that switch the function off.
   static std::string DeleteErrorText(const std::string& source);
@@ -89,13 +104,19 @@ class AutoCheck {
  private:
   void Disable();
 
+  struct Seen {
+    std::int64_t size = 0;
+    std::uint64_t lastWrite = 0;
+  };
+
   std::string autoCheckDir_;
   std::string checkedDir_;
   std::string source_;
   std::string destination_;
   bool busy_ = false;
   bool chosen_ = false;    // a tick has set source_ and destination_
-  bool deferred_ = false;  // a message arrived during a check
+  // What the previous tick saw of each candidate that was not open elsewhere.
+  std::map<std::string, Seen> seen_;
   State state_ = State::Idle;
 };
 

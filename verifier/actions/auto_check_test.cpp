@@ -3,8 +3,14 @@
 // function off, and ticks and messages that arrive during a check.
 #include "verifier/actions/auto_check.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -68,6 +74,9 @@ struct World {
   AutoCheck::MessageResult Message() {
     return machine.OnAutoCheckMessage(session, settings, [this] { return StartCheck(); });
   }
+  // A tick that sees the folder as it now is: what it lists is taken by a
+  // later tick once it is unchanged.
+  void Settle() { EXPECT_FALSE(machine.Tick().postMessage) << "a file was taken at its first sighting"; }
   std::string Src(const std::string& name) const { return (autochk / name).string(); }
   std::string Dst(const std::string& name) const { return (checked / name).string(); }
 };
@@ -81,6 +90,7 @@ TEST(AutoCheck, ATickTakesTheFirstFileThatIsNoFolderNotHiddenAndNotEmpty) {
   ::chmod((w.autochk / "c-readonly").c_str(), 0444);
   testing::WriteFileBytes(w.autochk / "d-plain", Signed("plain"));
 
+  w.Settle();
   const AutoCheck::TickResult t = w.machine.Tick();
   EXPECT_TRUE(t.postMessage);
   EXPECT_EQ(w.machine.sourcePath(), w.Src("c-readonly"));
@@ -108,10 +118,164 @@ TEST(AutoCheck, FoldersHiddenAndEmptyFilesAloneAreNeverChosen) {
   EXPECT_EQ(w.Message(), AutoCheck::MessageResult::Ignored);
   EXPECT_TRUE(w.checkedPaths.empty());
 
-  // The empty file is taken at the first tick after it has content.
+  // The empty file is taken once it has content that a tick saw unchanged.
   testing::WriteFileBytes(w.autochk / "empty", Signed("now with content"));
+  w.Settle();
   EXPECT_TRUE(w.machine.Tick().postMessage);
   EXPECT_EQ(w.machine.sourcePath(), w.Src("empty"));
+}
+
+TEST(AutoCheck, PartialDownloadNamesAreNeverTaken) {
+  struct Case {
+    const char* name;
+    bool partial;
+  };
+  const Case cases[] = {
+      {"film.mkv.part", true},       {"setup.exe.crdownload", true}, {"Report.PDF.Download", true},
+      {".~lock.report.odt#", true},  {".config", true},              {"part", false},
+      {"file.party", false},         {"download.zip", false},        {"notes.part.txt", false},
+  };
+  World w;
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsPartialDownloadName(c.name), c.partial) << c.name;
+    if (c.partial) testing::WriteFileBytes(w.autochk / c.name, Signed(c.name));
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(w.machine.Tick().postMessage);
+
+  // The browser gives the finished download its name.
+  fs::rename(w.autochk / "film.mkv.part", w.autochk / "film.mkv");
+  w.Settle();
+  ASSERT_TRUE(w.machine.Tick().postMessage);
+  EXPECT_EQ(w.machine.sourcePath(), w.Src("film.mkv"));
+  EXPECT_EQ(w.Message(), AutoCheck::MessageResult::Handled);
+  EXPECT_EQ(testing::ReadFileBytes(w.Dst("film.mkv")), Signed("film.mkv.part"));
+}
+
+// A child process that creates a file, holds it open and appends one piece
+// of 100 bytes each time the test asks, pausing in between; it closes the
+// file and ends when told. Only plain system calls run in the child.
+class SlowWriter {
+ public:
+  static constexpr std::size_t kPiece = 100;
+
+  explicit SlowWriter(const fs::path& path) : path_(path.string()) {
+    int toChild[2];
+    int fromChild[2];
+    if (::pipe2(toChild, O_CLOEXEC) != 0) return;
+    if (::pipe2(fromChild, O_CLOEXEC) != 0) {
+      ::close(toChild[0]);
+      ::close(toChild[1]);
+      return;
+    }
+    const std::string piece(kPiece, 'x');
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(toChild[1]);
+      ::close(fromChild[0]);
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      char c = fd < 0 ? 'e' : 'k';
+      if (::write(fromChild[1], &c, 1) != 1 || fd < 0) ::_exit(1);
+      while (::read(toChild[0], &c, 1) == 1) {
+        if (c == 'c') ::close(fd);
+        else if (::write(fd, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) ::_exit(1);
+        c = 'k';
+        if (::write(fromChild[1], &c, 1) != 1) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    command_ = toChild[1];
+    answer_ = fromChild[0];
+    ready_ = pid_ > 0 && Answered();
+  }
+  ~SlowWriter() {
+    if (command_ >= 0) ::close(command_);  // the child's read ends: it exits
+    if (answer_ >= 0) ::close(answer_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  SlowWriter(const SlowWriter&) = delete;
+  SlowWriter& operator=(const SlowWriter&) = delete;
+
+  bool ready() const { return ready_; }
+  bool WritePiece() { return Ask('w'); }
+  // Closes the file and ends the child.
+  bool Finish() {
+    if (!Ask('c')) return false;
+    ::close(command_);
+    command_ = -1;
+    int status = 0;
+    const bool ended = ::waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    pid_ = -1;
+    return ended;
+  }
+
+ private:
+  bool Ask(char c) { return command_ >= 0 && ::write(command_, &c, 1) == 1 && Answered(); }
+  bool Answered() {
+    char c = 0;
+    return ::read(answer_, &c, 1) == 1 && c == 'k';
+  }
+
+  std::string path_;
+  pid_t pid_ = -1;
+  int command_ = -1;
+  int answer_ = -1;
+  bool ready_ = false;
+};
+
+TEST(AutoCheck, AFileStillBeingWrittenIsTakenOnlyAfterItsWriterClosedItAndAnotherTickPassed) {
+  World w;
+  // Whether this file system grants leases at all: a file nobody holds open.
+  testing::WriteFileBytes(w.test / "probe", "x");
+  if (platform::FileOpenElsewhere((w.test / "probe").string()) != platform::OpenElsewhere::No)
+    GTEST_SKIP() << "the file system of " << w.test << " grants no file leases; only the unchanged-size rule applies";
+
+  SlowWriter writer(w.autochk / "download.bin");
+  ASSERT_TRUE(writer.ready());
+  for (int piece = 0; piece < 5; ++piece) {
+    ASSERT_TRUE(writer.WritePiece());
+    // Between two pieces the size and time stay the same for several ticks:
+    // only the writer's open file keeps it from being taken.
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(w.machine.Tick().postMessage) << "piece " << piece;
+  }
+  EXPECT_EQ(w.Message(), AutoCheck::MessageResult::Ignored);
+  EXPECT_TRUE(w.checkedPaths.empty());
+
+  ASSERT_TRUE(writer.Finish());
+  w.Settle();
+  ASSERT_TRUE(w.machine.Tick().postMessage);
+  EXPECT_EQ(w.Message(), AutoCheck::MessageResult::Handled);
+  EXPECT_EQ(w.checkedPaths, std::vector<std::string>{w.Src("download.bin")});
+  // The whole file was checked and kept.
+  EXPECT_EQ(testing::ReadFileBytes(w.Dst("download.bin")), std::string(5 * SlowWriter::kPiece, 'x'));
+  EXPECT_FALSE(fs::exists(w.Src("download.bin")));
+}
+
+TEST(AutoCheck, WithoutLeasesAFileIsTakenOnceTwoTicksSawTheSameSizeAndTime) {
+  World w;
+  std::vector<std::string> asked;
+  w.machine.openElsewhere = [&asked](const std::string& path) {
+    asked.push_back(path);
+    return platform::OpenElsewhere::Unknown;
+  };
+  const fs::path file = w.autochk / "growing.txt";
+  {
+    std::ofstream out(file, std::ios::binary);
+    for (int piece = 0; piece < 3; ++piece) {
+      out << std::string(100, 'a' + piece);
+      out.flush();
+      EXPECT_FALSE(w.machine.Tick().postMessage) << "piece " << piece;
+    }
+  }
+  EXPECT_EQ(asked, std::vector<std::string>(3, w.Src("growing.txt")));
+  // The size stays, the write time moves (a writer that set the size first).
+  const std::uint64_t earlier = platform::UnixSecondsToFileTime(1000000000);
+  ASSERT_TRUE(platform::SetFileTimes(file.string(), nullptr, nullptr, &earlier));
+  EXPECT_FALSE(w.machine.Tick().postMessage);
+  ASSERT_TRUE(w.machine.Tick().postMessage);
+  EXPECT_EQ(w.Message(), AutoCheck::MessageResult::Handled);
+  EXPECT_EQ(testing::ReadFileBytes(w.Dst("growing.txt")).size(), 300u);
 }
 
 TEST(AutoCheck, AMissingFolderIsAnEmptyOne) {
@@ -126,6 +290,7 @@ TEST(AutoCheck, TwoFilesAreHandledOneAfterTheOther) {
   testing::WriteFileBytes(w.autochk / "one.txt", Signed("first"));
   testing::WriteFileBytes(w.autochk / "two.txt", Signed("second"));
   testing::WriteFileBytes(w.checked / "old.txt", "copy kept from before");
+  w.Settle();
 
   // During the machine's own check, ticks and a second message do nothing.
   std::vector<bool> ticksDuringCheck;
@@ -169,6 +334,7 @@ TEST(AutoCheck, TwoFilesAreHandledOneAfterTheOther) {
 TEST(AutoCheck, AFileThatFailsItsCheckIsStillCopiedAndRemoved) {
   World w;
   testing::WriteFileBytes(w.autochk / "page.html", "<html>not signed</html>");
+  w.Settle();
   ASSERT_TRUE(w.machine.Tick().postMessage);
   EXPECT_EQ(w.Message(), AutoCheck::MessageResult::Handled);
   EXPECT_EQ(w.session.lastResult, kVerifyMalformed);
@@ -180,6 +346,7 @@ TEST(AutoCheck, AReadOnlyFileIsCheckedCopiedAndThenSwitchesTheFunctionOff) {
   World w;
   testing::WriteFileBytes(w.autochk / "locked.txt", Signed("protected"));
   ::chmod((w.autochk / "locked.txt").c_str(), 0444);
+  w.Settle();
   ASSERT_TRUE(w.machine.Tick().postMessage);
 
   testing::ScriptedMessageBoxes boxes;
@@ -212,6 +379,7 @@ TEST(AutoCheck, AFailedCopyKeepsTheSourceAndSwitchesTheFunctionOff) {
   testing::WriteFileBytes(w.autochk / "only.txt", Signed("the user's only copy"));
   // Something that is no file blocks the copy's place.
   fs::create_directories(w.checked / "only.txt");
+  w.Settle();
   ASSERT_TRUE(w.machine.Tick().postMessage);
 
   testing::ScriptedMessageBoxes boxes;
@@ -239,6 +407,7 @@ TEST(AutoCheck, DuringTheUsersCheckTheFileWaitsAndAnEarlyMessageIsDeferred) {
   const std::string userFile = (w.test / "big.txt").string();
   testing::WriteFileBytes(userFile, Signed("the user's own file"));
   testing::WriteFileBytes(w.autochk / "saved.txt", Signed("saved from a browser"));
+  w.Settle();
 
   // The tick has posted its message; before it arrives the user drops a file.
   ASSERT_TRUE(w.machine.Tick().postMessage);
@@ -269,6 +438,7 @@ TEST(AutoCheck, DuringTheUsersCheckTheFileWaitsAndAnEarlyMessageIsDeferred) {
 TEST(AutoCheck, ADeferredFileThatWentAwayLeavesAFreshChoice) {
   World w;
   testing::WriteFileBytes(w.autochk / "a.txt", Signed("a"));
+  w.Settle();
   ASSERT_TRUE(w.machine.Tick().postMessage);
   w.duringCheck = [&] {
     EXPECT_EQ(w.Message(), AutoCheck::MessageResult::Deferred);
@@ -279,6 +449,7 @@ TEST(AutoCheck, ADeferredFileThatWentAwayLeavesAFreshChoice) {
   testing::WriteFileBytes(w.session.currentFile, Signed("user"));
   ASSERT_TRUE(w.StartCheck());
   w.duringCheck = nullptr;
+  w.Settle();  // b.txt came after the last tick
   ASSERT_TRUE(w.machine.Tick().postMessage);
   EXPECT_EQ(w.machine.sourcePath(), w.Src("b.txt"));
   EXPECT_EQ(w.Message(), AutoCheck::MessageResult::Handled);
@@ -289,6 +460,7 @@ TEST(AutoCheck, AFileWhoseCheckTheWindowRefusedIsNeitherCopiedNorDeleted) {
   World w;
   testing::WriteFileBytes(w.autochk / "wait.txt", Signed("wait"));
   w.session.currentFile = "/the/last/checked/file";
+  w.Settle();
   ASSERT_TRUE(w.machine.Tick().postMessage);
   EXPECT_EQ(w.machine.OnAutoCheckMessage(w.session, w.settings, [] { return false; }),
             AutoCheck::MessageResult::Deferred);

@@ -108,6 +108,10 @@ RecoverOutcome RecoverOriginalFile(const CheckSession& session, AppSettings& set
     out.result = RecoverResult::CopyFailed;
     return out;
   }
+  // The copy came from a temporary file that only its owner may read; the
+  // recovered file is the user's and gets what any new file of the user gets
+  // (the read-only attribute below then takes the write bits away).
+  platform::SetNewFileMode(target);
   // Times first: a read-only attribute set afterwards must not stop them.
   ApplyTimes(target, record);
   ApplyAttributes(target, record);

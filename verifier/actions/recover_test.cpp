@@ -60,10 +60,16 @@ TEST(Recover, WritesTheOriginalWithItsTimesThenItsAttributes) {
   struct Case {
     std::uint32_t attributes;
     bool readOnlyAfter;
+    mode_t modeAfter;          // under the umask 027
     const char* warningTitle;  // nullptr: no message at all
   };
-  for (const Case c : {Case{0x21, true, nullptr}, Case{0x20, false, nullptr},
-                       Case{kNoAttributes, false, "Warning - File attibutes not available"}}) {
+  // Not the temporary file's 0600: the mode of any new file of the user.
+  struct ScopedUmask {
+    mode_t old = ::umask(027);
+    ~ScopedUmask() { ::umask(old); }
+  } umask;
+  for (const Case c : {Case{0x21, true, 0440, nullptr}, Case{0x20, false, 0640, nullptr},
+                       Case{kNoAttributes, false, 0640, "Warning - File attibutes not available"}}) {
     SCOPED_TRACE(c.attributes);
     Checked s;
     SignedFileParts parts;
@@ -91,6 +97,9 @@ TEST(Recover, WritesTheOriginalWithItsTimesThenItsAttributes) {
     EXPECT_EQ(times.lastAccess, testing::kSampleAccess);
     EXPECT_EQ(testing::ReadFileBytes(target), parts.original);
     EXPECT_EQ((*platform::GetFileAttributes(target) & platform::kAttrReadOnly) != 0, c.readOnlyAfter);
+    struct stat st{};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.modeAfter);
     // The folder the user chose, made on the way; the box's state remembered.
     EXPECT_EQ(s.settings.defOutputDir, (s.dir / "out" / "deeper").string() + "/");
     EXPECT_EQ(s.settings.recoverChkRun, 0);

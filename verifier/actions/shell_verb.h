@@ -1,8 +1,9 @@
 // The "Verify Signature" entry for every file: the shell verb "checksig" in
 // the registry (whose key is the switch, as the setup program writes it too)
-// and, so that the switch works on a Linux desktop, a desktop entry that file
-// managers offer for every file type and that starts the verifier with the
-// file.
+// and, so that the switch works on a Linux desktop, the entries of
+// platform/verb_entries.h: a desktop entry for "Open With" and the
+// context-menu actions of Dolphin, Nemo and Nautilus, each starting the
+// verifier with the file.
 #pragma once
 
 #include <string>
@@ -24,15 +25,16 @@ std::string ShellVerbCommand(const std::string& homeDir);
 // without its command key).
 bool VerifierShortcutOn();
 
-// The desktop entry's file: $XDG_DATA_HOME/applications/quillseal-verify-signature.desktop.
+// The "Open With" desktop entry's file:
+// $XDG_DATA_HOME/applications/quillseal-verify-signature.desktop.
 std::string VerifyDesktopEntryPath();
 // Its contents for a verifier in `homeDir`.
 std::string VerifyDesktopEntryText(const std::string& homeDir);
 
 // The "Verifier Shortcut" command: when on, deletes the command key and then
-// the verb key; otherwise registers the verb for `homeDir`. The desktop entry
-// then follows the registry: present while the verb key exists, absent
-// otherwise. Nothing is reported; returns the state afterwards.
+// the verb key; otherwise registers the verb for `homeDir`. The desktop
+// entries then follow the registry: all present while the verb key exists,
+// all absent otherwise. Nothing is reported; returns the state afterwards.
 bool ToggleVerifierShortcut(const std::string& homeDir);
 
 }  // namespace qlx

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/verb_entries.h"
 #include "platform/testing/registry_folder.h"
 #include "platform/xdg.h"
 #include "testing/test_world.h"
@@ -58,7 +59,12 @@ TEST(ShellVerb, SwitchingOnRegistersTheVerbAndInstallsTheDesktopEntry) {
   const std::string text = EntryText();
   EXPECT_EQ(text, VerifyDesktopEntryText(home));
   EXPECT_NE(text.find("\nName=Verify Signature\n"), std::string::npos);
-  EXPECT_NE(text.find("\nMimeType=application/octet-stream;all/allfiles;\n"), std::string::npos);
+  // "Open With" only: it claims no file type, so it never becomes the
+  // default application of one, and it stays out of the menus.
+  EXPECT_EQ(text.find("MimeType"), std::string::npos);
+  EXPECT_NE(text.find("\nNoDisplay=true\n"), std::string::npos);
+  // The file managers' context-menu actions come with it.
+  for (const std::string& p : platform::VerbEntryPaths()) EXPECT_TRUE(fs::exists(p)) << p;
   const auto exec = platform::xdg::DesktopEntryExec(VerifyDesktopEntryPath());
   ASSERT_TRUE(exec);
   const auto tmpl = platform::xdg::ExecToCommandTemplate(*exec);
@@ -77,7 +83,7 @@ TEST(ShellVerb, TogglingTwiceRestoresTheRegistryAndTheDesktopEntry) {
   EXPECT_FALSE(ToggleVerifierShortcut(home));
   EXPECT_EQ(platform::KeyPathExists(RootKey::HKCR, "*\\shell\\checksig"), 0);
   EXPECT_FALSE(Registry::KeyExists(RootKey::HKCR, "*\\shell\\checksig\\command"));
-  EXPECT_FALSE(fs::exists(VerifyDesktopEntryPath()));
+  for (const std::string& p : platform::VerbEntryPaths()) EXPECT_FALSE(fs::exists(p)) << p;
 
   // From on: the same keys, values and entry as before.
   EXPECT_TRUE(ToggleVerifierShortcut(home));
@@ -105,8 +111,11 @@ TEST(ShellVerb, TheSetupProgramsRegistrationIsSwitchedOffWithAnyStaleEntry) {
   ASSERT_EQ(platform::RegisterShellVerb("checksig", "&Verify Signature", "/opt/qlx/qlver \"%1\""), 0);
   testing::WriteFileBytes(VerifyDesktopEntryPath(), "[Desktop Entry]\nType=Application\nName=old\n");
   EXPECT_TRUE(VerifierShortcutOn());
+  const std::string staleScript = platform::VerbEntryPaths().back();
+  testing::WriteFileBytes(staleScript, "#!/bin/sh\nexec /opt/qlx/qlver \"$1\"\n");
   EXPECT_FALSE(ToggleVerifierShortcut("/home/other/qlx/"));
   EXPECT_FALSE(fs::exists(VerifyDesktopEntryPath()));
+  EXPECT_FALSE(fs::exists(staleScript));
 }
 
 TEST(ShellVerb, ARegistryThatCannotBeWrittenChangesNothing) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/files.h"
+#include "platform/paths.h"
 
 namespace qlx {
 
@@ -95,7 +96,9 @@ int ProgressPercent(std::int64_t done, std::int64_t total) {
   return static_cast<int>((static_cast<__int128>(done) * 100) / total);
 }
 
-std::string CutDroppedPath(const std::string& path) { return path.substr(0, std::min<std::size_t>(path.size(), 259)); }
+std::string CutDroppedPath(const std::string& path) {
+  return path.substr(0, std::min(path.size(), platform::kMaxPath));
+}
 
 std::string AbbreviatePath(const std::string& path, std::size_t limit) {
   if (path.size() <= limit) return path;

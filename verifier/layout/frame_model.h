@@ -100,7 +100,8 @@ std::string CheckDialogWildcard();
 // done x 100 / total, without overflow for any size, kept within 0 to 100.
 int ProgressPercent(std::int64_t done, std::int64_t total);
 
-// A dropped path as the view takes it: at most 259 characters.
+// A dropped path as the view takes it: at most platform::kMaxPath characters
+// (every path the system can open keeps its full length).
 std::string CutDroppedPath(const std::string& path);
 
 // A path shortened for a menu to `limit` characters: unchanged when it fits;

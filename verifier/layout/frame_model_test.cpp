@@ -9,6 +9,7 @@
 #include <limits>
 #include <set>
 
+#include "platform/paths.h"
 #include "platform/registry.h"
 
 namespace qlx {
@@ -66,11 +67,12 @@ TEST(FrameModel, ProgressPercentWithoutOverflow) {
   }
 }
 
-TEST(FrameModel, DroppedPathIsCutTo259Characters) {
+TEST(FrameModel, ADroppedPathKeepsItsFullLength) {
   EXPECT_EQ(CutDroppedPath("/a/b"), "/a/b");
-  const std::string longPath = "/" + std::string(300, 'x');
-  EXPECT_EQ(CutDroppedPath(longPath), longPath.substr(0, 259));
-  EXPECT_EQ(CutDroppedPath(std::string(259, 'y')).size(), 259u);
+  const std::string longPath = "/" + std::string(299, 'x');
+  EXPECT_EQ(CutDroppedPath(longPath), longPath);
+  const std::string tooLong(platform::kMaxPath + 5, 'y');
+  EXPECT_EQ(CutDroppedPath(tooLong), tooLong.substr(0, platform::kMaxPath));
 }
 
 TEST(FrameModel, MenuPathsShortenedToThirtyCharacters) {

@@ -1,0 +1,58 @@
+// One verifier per user and display: a second "qlver FILE" hands its file to
+// the one already running, over a local socket, and ends.
+//
+// The running verifier holds a lock file beside the socket for as long as it
+// lives, so that exactly one process listens even when two start at once,
+// and a socket left behind by a verifier that died is replaced. A connection
+// carries one path (absolute, at most PATH_MAX - 1 bytes, ended by closing
+// the sending side) and is answered with "1" once the path was taken. Only
+// processes of the same user are heard.
+//
+// The window wiring: at start-up, Listen(); when it fails, Send(the file of
+// the command line) and end when that succeeds (start normally when it does
+// not). While running, watch fd() for reading (or poll Receive() from a
+// timer) and check each path Receive() gives, raising the window.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qlx::platform {
+
+class InstanceChannel {
+ public:
+  // The socket for this user and display: $XDG_RUNTIME_DIR (which is the
+  // user's own) or else a folder of the user's own, mode 0700, in the system
+  // temporary folder; the name carries the display ($DISPLAY, else
+  // $WAYLAND_DISPLAY). "" when no such folder can be had.
+  static std::string DefaultSocketPath();
+
+  explicit InstanceChannel(std::string socketPath = DefaultSocketPath());
+  ~InstanceChannel();  // stops listening and removes the socket
+  InstanceChannel(const InstanceChannel&) = delete;
+  InstanceChannel& operator=(const InstanceChannel&) = delete;
+
+  // Becomes the instance that listens. False when another process of the
+  // user is that instance already, or the socket cannot be made.
+  bool Listen();
+  bool listening() const { return listenFd_ >= 0; }
+  // The listening socket, readable when a connection waits; -1 when not listening.
+  int fd() const { return listenFd_; }
+
+  // Takes every connection that waits, without waiting for more, and
+  // returns their paths in order of arrival.
+  std::vector<std::string> Receive();
+
+  // Hands `path` (made absolute from this process's current folder) to the
+  // listening instance; true when that instance took it.
+  bool Send(const std::string& path) const;
+
+  const std::string& socketPath() const { return path_; }
+
+ private:
+  std::string path_;
+  int lockFd_ = -1;
+  int listenFd_ = -1;
+};
+
+}  // namespace qlx::platform
