@@ -69,18 +69,23 @@ else
 fi
 
 # The installed Trusted List is the one read from <prefix>/share while the
-# user has no profile: the sample notary is trusted only once the list that
-# holds it replaces the installed one, and still after the prefix moved.
-run_sample() { "$1/bin/qlcheck" "$src/samples/notarized.txt.sig" >"$work/out.txt" 2>"$work/err.txt"; }
-if run_sample "$root"; then fail "the sample is Trusted with the empty installed list"; fi
+# user has no profile: the sample notary counts as trusted only once the list
+# that holds it replaces the installed one, and still after the prefix moved.
+# (That list was not made under this user's code, so qlcheck also says the
+# list failed its check and never exits 0 for it: only the count is looked at.)
+trusted_notaries() {
+  "$1/bin/qlcheck" --json "$src/samples/notarized.txt.sig" 2>"$work/err.txt" \
+    | python3 -c 'import json, sys; print(json.load(sys.stdin)["outcome"]["trustedNotaryCount"])'
+}
+[[ $(trusted_notaries "$root") == 0 ]] || fail "the sample notary is trusted with the empty installed list"
 cp "$src/samples/sample-trust.db" "$root/share/quillseal-verifier/trust.db"
-run_sample "$root" || fail "the installed qlcheck does not read <prefix>/share/quillseal-verifier/trust.db: $(head -3 "$work/out.txt")"
+[[ $(trusted_notaries "$root") == 1 ]] || fail "the installed qlcheck does not read <prefix>/share/quillseal-verifier/trust.db"
 mkdir -p "$work/elsewhere"
 mv "$work/dest/opt/quillseal" "$work/elsewhere/prefix"
-run_sample "$work/elsewhere/prefix" || fail "the moved prefix's qlcheck does not find its shared files"
+[[ $(trusted_notaries "$work/elsewhere/prefix") == 1 ]] || fail "the moved prefix's qlcheck does not find its shared files"
 # Beside the program wins (the setup program's layout).
 mkdir -p "$work/elsewhere/prefix/bin/res"
 cp "$src/trust/data/trust.db" "$work/elsewhere/prefix/bin/trust.db"
-if run_sample "$work/elsewhere/prefix"; then fail "the list beside the program does not win over share/"; fi
+[[ $(trusted_notaries "$work/elsewhere/prefix") == 0 ]] || fail "the list beside the program does not win over share/"
 [[ $status -eq 0 ]] && echo "installed into a temporary prefix: every file in place, its shared files found"
 exit $status
