@@ -72,12 +72,13 @@ class InstallerTest : public ::testing::Test {
         "HKCR:*\\shell\\checksig\\command",
         "HKCR:*\\shell\\checksig",
         "File:" + (Desktop() / "Quillseal Verifier.desktop").string(),
-        "File:" + (Applications() / "Quillseal Verifier.desktop").string(),
+        // No Start-menu item of its own: here the Start menu is the Programs
+        // menu, where the submenu's first entry is that item.
         "Dire:" + menu,
         "File:" + menu + "Quillseal Verifier.desktop",
-        "File:" + menu + "ReadMe.desktop",
-        "File:" + menu + "Help.desktop",
-        "File:" + menu + "Uninstall.desktop",
+        "File:" + menu + "Quillseal Verifier ReadMe.desktop",
+        "File:" + menu + "Quillseal Verifier Help.desktop",
+        "File:" + menu + "Uninstall Quillseal Verifier.desktop",
         "UKCU:Software\\Corvanta\\QLX Verifier\\QLVER\\QLX Verifier",
         "UKCU:Software\\Corvanta\\QLX Verifier\\QLVER",
         "UKCU:Software\\Corvanta\\QLX Verifier",
@@ -124,10 +125,10 @@ TEST_F(InstallerTest, CompleteInstallationWritesEverythingAndItsLogInOrder) {
   EXPECT_EQ(Registry::GetString(RootKey::HKCR, "*\\shell\\checksig\\command", ""), "\"" + In("qlver") + "\" \"%1\"");
 
   const fs::path menu = Applications() / "QLX Verifier";
-  const std::string uninstallEntry = ReadFileBytes(menu / "Uninstall.desktop");
+  const std::string uninstallEntry = ReadFileBytes(menu / "Uninstall Quillseal Verifier.desktop");
   EXPECT_NE(uninstallEntry.find("Exec=" + uninstaller + " "), std::string::npos) << uninstallEntry;
-  EXPECT_NE(ReadFileBytes(menu / "Help.desktop").find(In("help/index.html")), std::string::npos);
-  EXPECT_NE(ReadFileBytes(menu / "ReadMe.desktop").find(In("ReadMe.txt")), std::string::npos);
+  EXPECT_NE(ReadFileBytes(menu / "Quillseal Verifier Help.desktop").find(In("help/index.html")), std::string::npos);
+  EXPECT_NE(ReadFileBytes(menu / "Quillseal Verifier ReadMe.desktop").find(In("ReadMe.txt")), std::string::npos);
   EXPECT_EQ(opened, (std::vector<std::string>{menu.string() + "/"}));
 }
 
@@ -148,7 +149,7 @@ TEST_F(InstallerTest, BothOptionsOffMakesOnlyTheSubmenu) {
   boxes.Expect(kCompleteTitle, MbAnswer::Ok);
   ASSERT_EQ(Install().outcome, InstallOutcome::Complete);
   std::vector<std::string> expected = FullLog("");
-  expected.erase(expected.begin() + 9, expected.begin() + 11);
+  expected.erase(expected.begin() + 9, expected.begin() + 10);
   EXPECT_EQ(LogLines(LogPath()), expected);
   EXPECT_FALSE(fs::exists(Desktop() / "Quillseal Verifier.desktop"));
   EXPECT_FALSE(fs::exists(Applications() / "Quillseal Verifier.desktop"));
@@ -193,7 +194,7 @@ TEST_F(InstallerTest, WithoutTheWindowsFolderTheUninstallerGoesIntoTheInstallati
   // The folder holds a blank: the program is quoted so that it reads back whole.
   EXPECT_EQ(Registry::GetString(RootKey::HKLM, kUninstallEntry, "UninstallString"),
             "\"" + In("UninstallQLX") + "\" " + LogPath());
-  const std::string entry = ReadFileBytes(Applications() / "QLX Verifier" / "Uninstall.desktop");
+  const std::string entry = ReadFileBytes(Applications() / "QLX Verifier" / "Uninstall Quillseal Verifier.desktop");
   EXPECT_NE(entry.find(In("UninstallQLX")), std::string::npos) << entry;
   // The copy itself is never logged (the uninstaller cannot remove itself).
   EXPECT_EQ(LogLines(LogPath()), FullLog(""));
@@ -234,7 +235,9 @@ TEST_F(InstallerTest, ProgramsFolderNotFoundYesCompletesWithoutSubmenu) {
   ASSERT_EQ(r.outcome, InstallOutcome::Complete);
   EXPECT_EQ(boxes.Shown()[0].text, kSubmenuErrorText);
   std::vector<std::string> expected = FullLog("");
-  expected.erase(expected.begin() + 11, expected.begin() + 16);
+  // Without a Programs menu the Start menu gets its own item.
+  expected.erase(expected.begin() + 10, expected.begin() + 15);
+  expected.insert(expected.begin() + 10, "File:" + (Applications() / "Quillseal Verifier.desktop").string());
   EXPECT_EQ(LogLines(LogPath()), expected);
   EXPECT_TRUE(r.submenuFolder.empty());
   EXPECT_TRUE(opened.empty());

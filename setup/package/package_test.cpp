@@ -113,10 +113,11 @@ TEST_F(PackageTest, InstallUseAndUninstall) {
 
   // The desktop entries.
   const fs::path menu = Applications() / "QLX Verifier";
+  // No Start-menu item beside the submenu's: here both menus are one.
+  EXPECT_FALSE(fs::exists(Applications() / "Quillseal Verifier.desktop"));
   const std::vector<fs::path> entries = {Desktop() / "Quillseal Verifier.desktop",
-                                         Applications() / "Quillseal Verifier.desktop",
-                                         menu / "Quillseal Verifier.desktop", menu / "ReadMe.desktop",
-                                         menu / "Help.desktop", menu / "Uninstall.desktop"};
+                                         menu / "Quillseal Verifier.desktop", menu / "Quillseal Verifier ReadMe.desktop",
+                                         menu / "Quillseal Verifier Help.desktop", menu / "Uninstall Quillseal Verifier.desktop"};
   for (const fs::path& e : entries) {
     ASSERT_TRUE(fs::exists(e)) << e;
     EXPECT_EQ(ReadFileBytes(e).rfind("[Desktop Entry]\n", 0), 0u) << e;
@@ -141,12 +142,11 @@ TEST_F(PackageTest, InstallUseAndUninstall) {
                       "HKCR:*\\shell\\checksig\\command",
                       "HKCR:*\\shell\\checksig",
                       "File:" + entries[0].string(),
-                      "File:" + entries[1].string(),
                       "Dire:" + menu.string() + "/",
+                      "File:" + entries[1].string(),
                       "File:" + entries[2].string(),
                       "File:" + entries[3].string(),
                       "File:" + entries[4].string(),
-                      "File:" + entries[5].string(),
                       "UKCU:Software\\Corvanta\\QLX Verifier\\QLVER\\QLX Verifier",
                       "UKCU:Software\\Corvanta\\QLX Verifier\\QLVER",
                       "UKCU:Software\\Corvanta\\QLX Verifier",
@@ -196,7 +196,7 @@ TEST_F(PackageTest, ATrustedListAlreadyInTheFolderOutlivesTheUninstaller) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_FALSE(fs::exists(Desktop() / "Quillseal Verifier.desktop"));
   EXPECT_FALSE(fs::exists(Applications() / "Quillseal Verifier.desktop"));
-  EXPECT_TRUE(fs::exists(Applications() / "QLX Verifier" / "Uninstall.desktop"));
+  EXPECT_TRUE(fs::exists(Applications() / "QLX Verifier" / "Uninstall Quillseal Verifier.desktop"));
   const auto removed = RunProgram({(Windows() / "UninstallQLX").string(), In("deinst.lst")},
                                   Answering("Yes,No"));
   EXPECT_EQ(removed.exitCode, 0) << removed.err;

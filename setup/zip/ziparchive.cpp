@@ -524,21 +524,27 @@ int ExtractEntry(ExtractionRun& run, const ZipLocalHeader& header, const std::st
   return result;
 }
 
-int ExtractArchive(const std::string& sourceFolder, const std::string& archiveName,
-                   const std::string& destFolder, const ExtractLogFn& log, ExtractProgress* progress) {
-  const std::string archivePath = WithFinalSeparator(sourceFolder) + archiveName;
-  Descriptor archive(::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC));
-  if (archive.get() < 0) return kExtractFailed;
+namespace {
 
+// The archive opened and its central directory found: where the directory
+// starts, how many entries it has, and the offset adjustment for data in
+// front of the archive. 2 when any of it fails.
+struct OpenedArchive {
+  std::int64_t size = 0;
+  std::int64_t directory = 0;
+  unsigned entries = 0;
+  std::int64_t adjustment = 0;
+};
+
+int FindDirectory(int fd, OpenedArchive* found) {
   // The end record: the first signature from the end within the last 32000
   // bytes, at least 22 bytes before the end.
   struct stat st;
-  if (::fstat(archive.get(), &st) != 0 || !S_ISREG(st.st_mode)) return kExtractFailed;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return kExtractFailed;
   const std::int64_t size = st.st_size;
   const std::size_t tailSize = static_cast<std::size_t>(std::min<std::int64_t>(size, kEndSearch));
   std::vector<unsigned char> tail(tailSize);
-  if (!ReadExactly(archive.get(), tail.data(), tailSize, size - static_cast<std::int64_t>(tailSize)))
-    return kExtractFailed;
+  if (!ReadExactly(fd, tail.data(), tailSize, size - static_cast<std::int64_t>(tailSize))) return kExtractFailed;
   if (tailSize < kEndRecordSize) return kExtractFailed;
   std::size_t hit = tailSize - kEndRecordSize + 1;
   for (std::size_t i = tailSize - kEndRecordSize + 1; i-- > 0;) {
@@ -549,15 +555,44 @@ int ExtractArchive(const std::string& sourceFolder, const std::string& archiveNa
   }
   if (hit > tailSize - kEndRecordSize) return kExtractFailed;
   const unsigned char* end = &tail[hit];
-  const unsigned entries = Le16(end + 10);
   const std::uint32_t directorySize = Le32(end + 12);
   const std::uint32_t directoryOffset = Le32(end + 16);
   // The directory is taken to end where the end record begins; the
   // difference to its stated offset is data in front of the archive.
   const std::int64_t endRecord = size - static_cast<std::int64_t>(tailSize) + static_cast<std::int64_t>(hit);
-  const std::int64_t directory = endRecord - directorySize;
-  if (directory < 0) return kExtractFailed;
-  const std::int64_t adjustment = directory - directoryOffset;
+  found->size = size;
+  found->entries = Le16(end + 10);
+  found->directory = endRecord - directorySize;
+  if (found->directory < 0) return kExtractFailed;
+  found->adjustment = found->directory - directoryOffset;
+  return kExtractOk;
+}
+
+}  // namespace
+
+int ListMemberNames(const std::string& sourceFolder, const std::string& archiveName,
+                    std::vector<std::string>* names) {
+  Descriptor archive(::open((WithFinalSeparator(sourceFolder) + archiveName).c_str(), O_RDONLY | O_CLOEXEC));
+  if (archive.get() < 0) return kExtractFailed;
+  OpenedArchive opened;
+  if (FindDirectory(archive.get(), &opened) != kExtractOk) return kExtractFailed;
+  ExtractionRun run;
+  run.archiveFd = archive.get();
+  std::vector<MemberPlan> plans;
+  const int rc = ReadMemberPlans(run, opened.directory, opened.entries, opened.adjustment, &plans);
+  if (rc != kExtractOk) return rc;
+  for (const MemberPlan& p : plans)
+    names->push_back(MemberName(reinterpret_cast<const unsigned char*>(p.rawName.data()), p.rawName.size()));
+  return kExtractOk;
+}
+
+int ExtractArchive(const std::string& sourceFolder, const std::string& archiveName,
+                   const std::string& destFolder, const ExtractLogFn& log, ExtractProgress* progress) {
+  const std::string archivePath = WithFinalSeparator(sourceFolder) + archiveName;
+  Descriptor archive(::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC));
+  if (archive.get() < 0) return kExtractFailed;
+  OpenedArchive opened;
+  if (FindDirectory(archive.get(), &opened) != kExtractOk) return kExtractFailed;
 
   const std::string target = WithFinalSeparator(destFolder);
   if (CreateFolderLevels(target) != 0) return kExtractFailed;
@@ -566,11 +601,11 @@ int ExtractArchive(const std::string& sourceFolder, const std::string& archiveNa
 
   ExtractionRun run;
   run.archiveFd = archive.get();
-  run.archiveSize = size;
+  run.archiveSize = opened.size;
   run.folderFd = folder.get();
   run.progress = progress;
   if (progress != nullptr) progress->Open("Installing files to: " + target, "Decompressing: " + archivePath);
-  const int result = ExtractMembers(run, directory, entries, adjustment, target, log);
+  const int result = ExtractMembers(run, opened.directory, opened.entries, opened.adjustment, target, log);
   if (progress != nullptr) progress->Close();
   return result;
 }

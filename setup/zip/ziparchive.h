@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qlx {
 
@@ -84,6 +85,12 @@ using ExtractLogFn = std::function<void(const std::string& path)>;
 int ExtractArchive(const std::string& sourceFolder, const std::string& archiveName,
                    const std::string& destFolder, const ExtractLogFn& log,
                    ExtractProgress* progress = nullptr);
+
+// The names of the archive's members as the extraction reads them (local
+// headers, at most 260 characters, native separators), nothing written.
+// 0, or 2 as ExtractArchive for an unreadable archive or a bad record.
+int ListMemberNames(const std::string& sourceFolder, const std::string& archiveName,
+                    std::vector<std::string>* names);
 
 // The local file header fields the extraction uses (after the bit-3 rule:
 // with flag bit 3 the CRC-32 and compressed size come from the central
