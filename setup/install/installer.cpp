@@ -275,7 +275,7 @@ class Installation {
       failed |= Shortcut(folder_, kReadMeName, "", kSubmenuReadMe, submenu);
       failed |= Shortcut(folder_, kHelpEntryFile, "", kSubmenuHelp, submenu);
       // The log's path as one quoted argument, whatever it holds.
-      failed |= Shortcut(uninstallerFolder, uninstaller, platform::JoinCommandLine({report_.logPath}),
+      failed |= Shortcut(uninstallerFolder, uninstaller, platform::detail::QuoteArgument(report_.logPath, false),
                          kSubmenuUninstall, submenu);
       if (failed != 0 && !Ask(kSubmenuEntriesText, kSubmenuEntriesTitle)) return false;
     }

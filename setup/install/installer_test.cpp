@@ -79,6 +79,7 @@ class InstallerTest : public ::testing::Test {
         "File:" + menu + "Quillseal Verifier ReadMe.desktop",
         "File:" + menu + "Quillseal Verifier Help.desktop",
         "File:" + menu + "Uninstall Quillseal Verifier.desktop",
+        "UKCU:Software\\Corvanta\\QLX Verifier\\QLVER\\Recent File List",
         "UKCU:Software\\Corvanta\\QLX Verifier\\QLVER\\QLX Verifier",
         "UKCU:Software\\Corvanta\\QLX Verifier\\QLVER",
         "UKCU:Software\\Corvanta\\QLX Verifier",

@@ -131,8 +131,11 @@ inline constexpr char kEntryIcon[] = "res/program_icon_48.png";
 inline constexpr char kEntryCategories[] = "Utility;";
 
 // The verifier's per-user settings keys, deepest first, for the log's user
-// entries.
+// entries: its two profile sections (the settings and the list of recently
+// checked files), then their parents. A key with subkeys cannot be deleted,
+// so each section must be listed for the parents to go too.
 inline constexpr const char* kUserSettingsKeys[] = {
+    "Software\\Corvanta\\QLX Verifier\\QLVER\\Recent File List",
     "Software\\Corvanta\\QLX Verifier\\QLVER\\QLX Verifier",
     "Software\\Corvanta\\QLX Verifier\\QLVER",
     "Software\\Corvanta\\QLX Verifier",
