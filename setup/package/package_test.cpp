@@ -375,9 +375,25 @@ TEST_F(PackageTest, FailureBeforeTheLogEndsWithTwo) {
   const auto run = Setup(PackageDir());
   EXPECT_EQ(run.exitCode, 2) << run.err;
   EXPECT_NE(run.err.find("Error Creating Installation Directory!"), std::string::npos) << run.err;
-  const auto bad = RunProgram({(PackageDir() / "setup").string(), "--unattended", "--colour"});
-  EXPECT_EQ(bad.exitCode, 2);
-  EXPECT_NE(bad.err.find("usage: setup"), std::string::npos) << bad.err;
+  for (const char* option : {"--colour", "--help"}) {
+    const auto bad = RunProgram({(PackageDir() / "setup").string(), "--unattended", option});
+    EXPECT_EQ(bad.exitCode, 2) << option;
+    EXPECT_NE(bad.err.find("usage: setup"), std::string::npos) << bad.err;
+  }
+  // An unknown option is a usage error without "--unattended" too (the
+  // wizard does not open: there is no display here either way).
+  const auto unknown = RunProgram({(PackageDir() / "setup").string(), "--colour"});
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_NE(unknown.err.find("unknown option: --colour\nusage: setup"), std::string::npos) << unknown.err;
+  // --help prints the usage with the options and the exit codes, and ends with 0.
+  for (const char* help : {"--help", "-h"}) {
+    const auto usage = RunProgram({(PackageDir() / "setup").string(), help});
+    EXPECT_EQ(usage.exitCode, 0) << help;
+    for (const char* part : {"usage: setup", "--unattended", "--dir FOLDER", "--no-desktop", "--no-start-menu",
+                             "Exit codes: 0 installation complete; 1 rolled back"})
+      EXPECT_NE(usage.out.find(part), std::string::npos) << part << "\n" << usage.out;
+    EXPECT_TRUE(usage.err.empty()) << usage.err;
+  }
 }
 
 }  // namespace
