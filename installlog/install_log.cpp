@@ -46,6 +46,19 @@ bool ReadLogLine(char* buffer, int size, std::FILE* log) {
   return ReadLogPiece(buffer, size, log, nullptr);
 }
 
+std::vector<std::string> ReadWholeLines(std::FILE* log) {
+  std::vector<std::string> lines;
+  if (!log || std::fseek(log, 0, SEEK_SET) != 0) return lines;
+  char line[InstallLog::kLineBufferSize];
+  bool inLongLine = false;
+  LogPiece piece;
+  while (ReadLogPiece(line, InstallLog::kLineReadSize, log, &piece)) {
+    if (!inLongLine && piece.endsLine && piece.clean) lines.emplace_back(line);
+    inLongLine = !piece.endsLine;
+  }
+  return lines;
+}
+
 std::string KeptCopyPath(const std::string& path) {
   const std::size_t cut = path.rfind(platform::kSep);
   const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace qlx {
 
@@ -62,6 +63,11 @@ struct InstallLog {
 // first CR or LF. False at the end of the file (or on a read error), and when
 // buffer/size/log cannot hold a line at all.
 bool ReadLogLine(char* buffer, int size, std::FILE* log);
+
+// Every whole line of the open log from its start, as the removal engine
+// sees them: a line that a NUL, a lone CR or the 1998-character limit cuts
+// is left out (the engine never acts on it). The "Name:" line is included.
+std::vector<std::string> ReadWholeLines(std::FILE* log);
 
 // Where the setup program keeps a user's file that it replaces:
 // the file's folder + ".qlx-kept/" + its name.

@@ -42,18 +42,16 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The lines of a log file after its "Name:" line; none when it cannot be read.
+// The whole lines of a log file after its "Name:" line (those the removal
+// engine acts on); none when it cannot be read.
 std::vector<std::string> ReadLogEntries(const std::string& path) {
   std::vector<std::string> lines;
   std::FILE* f = std::fopen(path.c_str(), "r");
   if (f == nullptr) return lines;
-  char line[InstallLog::kLineBufferSize];
-  bool first = true;
-  while (ReadLogLine(line, InstallLog::kLineReadSize, f)) {
-    if (!first && line[0] != '\0') lines.emplace_back(line);
-    first = false;
-  }
+  lines = ReadWholeLines(f);
   std::fclose(f);
+  if (!lines.empty() && lines.front().rfind(InstallLog::kName, 0) == 0) lines.erase(lines.begin());
+  std::erase(lines, std::string());
   return lines;
 }
 

@@ -407,6 +407,54 @@ TEST_F(InstallerTest, ALinkInTheFolderIsNotFollowed) {
   EXPECT_FALSE(fs::is_symlink(In("qlcheck")));
 }
 
+// An archive whose member names would write log lines of their own, or
+// replace the log: the installation rolls back, and neither the rollback nor
+// a later removal from any log touches the victim outside the folder.
+TEST_F(InstallerTest, AnArchiveCannotWriteTheLog) {
+  const fs::path victim = FreshDir("victim") / "victim";
+  const fs::path victimFolder = FreshDir("victim-folder");
+  const std::vector<testing::Member> hostile = {
+      {"x\nFile:" + victim.string(), "evil"},
+      {"x\r\nDire:" + victimFolder.string() + "/", "evil"},
+      {"deinst.lst", "Name:Quillseal Verifier\r\nFile:" + victim.string() + "\r\n"},
+      {"DeInSt.LsT", "Name:Quillseal Verifier\r\nFile:" + victim.string() + "\r\n"},
+  };
+  for (const testing::Member& bad : hostile) {
+    WriteFileBytes(victim, "keep me");
+    auto members = testing::SampleMembers();
+    members.insert(members.begin() + 2, bad);
+    setupFolder = MakeSetupFolder(members);
+    choices.installFolder = (FreshDir("install") / "QLX Verifier").string() + "/";
+    ScriptedMessageBoxes boxes;
+    boxes.Expect("Unsafe File Name!", MbAnswer::Ok);
+    boxes.Expect(kRollbackTitle, MbAnswer::Ok);
+    EXPECT_EQ(Install().outcome, InstallOutcome::RolledBack) << bad.name;
+    EXPECT_EQ(ReadFileBytes(victim), "keep me") << bad.name;
+    EXPECT_TRUE(fs::is_directory(victimFolder)) << bad.name;
+    EXPECT_FALSE(fs::exists(LogPath())) << bad.name;
+    EXPECT_FALSE(fs::exists(In("qlver"))) << bad.name;
+  }
+}
+
+// Lines of an old log that the removal engine would not act on (a lone CR
+// inside) are not carried into the new log cut short.
+TEST_F(InstallerTest, AReinstallCarriesOnlyWholeLinesOfTheOldLog) {
+  const fs::path victim = FreshDir("victim") / "victim";
+  WriteFileBytes(victim, "keep me");
+  fs::create_directories(Folder());
+  WriteFileBytes(LogPath(), "Name:Quillseal Verifier\r\nFile:" + victim.string() + "\rtail\r\nFile:" +
+                                In("qlver") + "\r\n");
+  ScriptedMessageBoxes boxes;
+  boxes.Expect(kCompleteTitle, MbAnswer::Ok);
+  ASSERT_EQ(Install().outcome, InstallOutcome::Complete);
+  for (const std::string& line : LogLines(LogPath())) EXPECT_EQ(line.find(victim.string()), std::string::npos) << line;
+  std::FILE* log = std::fopen(LogPath().c_str(), "r");
+  ASSERT_NE(log, nullptr);
+  RemoveInstalledItems(log, InstallLog::kGeneralGroup);
+  std::fclose(log);
+  EXPECT_EQ(ReadFileBytes(victim), "keep me");
+}
+
 TEST_F(InstallerTest, FailuresBeforeTheLogEndWithAMessageOnly) {
   ScriptedMessageBoxes boxes;
   // The installation folder lies below a file.
