@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -150,7 +151,10 @@ class Installation {
     if (ListMemberNames(setupFolder_, kArchiveName, &names) != 0) return true;  // the extraction will tell
     std::string list;
     for (const std::string& name : names) {
-      if (name.empty() || name.back() == platform::kSep) continue;
+      // Names with control characters are refused by the extraction anyway.
+      if (name.empty() || name.back() == platform::kSep ||
+          std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+        continue;
       const std::string path = folder_ + name;
       struct stat st;
       if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || known_.count(path)) continue;
@@ -185,11 +189,15 @@ class Installation {
     std::fflush(log_);
     const std::vector<std::string> written = ReadLogEntries(newLogPath_);
     std::set<std::string> have(written.begin(), written.end());
-    for (const SetAside& a : asides_) {
+    for (SetAside& a : asides_) {
       if (!a.usersOwn) continue;
       const std::string kept = KeptCopyPath(a.path);
       CreateFolderLevels(kept);
-      if (platform::MoveFile(a.aside, kept)) Write(InstallLog::kKept, a.path);
+      // One that cannot be moved stays where it was set aside, never deleted.
+      if (platform::MoveFile(a.aside, kept)) {
+        Write(InstallLog::kKept, a.path);
+        a.aside = kept;
+      }
     }
     for (const std::string& line : oldEntries_) {
       if (have.insert(line).second && line.size() >= InstallLog::kTagLength)
@@ -199,7 +207,9 @@ class Installation {
     if (std::rename(newLogPath_.c_str(), report_.logPath.c_str()) != 0) return false;
     std::fclose(log_);
     log_ = nullptr;
-    for (const SetAside& a : asides_) platform::DeleteFile(a.aside);
+    for (const SetAside& a : asides_) {
+      if (!a.usersOwn) platform::DeleteFile(a.aside);
+    }
     return true;
   }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "installlog/install_log.h"
+#include "platform/messagebox.h"
 #include "setup/zip/ziparchive.h"
 
 namespace {
@@ -43,6 +44,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char tmpl[] = "/tmp/ziparchive_fuzz-XXXXXX";
   if (!mkdtemp(tmpl)) std::abort();
   gRoot = tmpl;
+  // The extraction's messages are answered silently with their default.
+  qlx::platform::SetMessageBoxImpl(
+      [](const qlx::platform::MessageBoxRequest& r) { return qlx::platform::DefaultAnswer(r); });
   fs::create_directories(gRoot / "outside");
   fs::create_directories(gRoot / "source");
   return 0;
