@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace qlx {
 
@@ -30,6 +31,12 @@ struct InstallLog {
   static constexpr char kHKUS[] = "HKUS:";
   static constexpr char kHKCC[] = "HKCC:";
   static constexpr char kHKDD[] = "HKDD:";
+  // A file of the user's that the installation replaced: the argument is its
+  // path; the setup program kept the user's copy at KeptCopyPath(path), and
+  // removal puts it back once the installed file of that name is gone.
+  static constexpr char kKept[] = "Kept:";
+  // The folder, beside the replaced file, that holds the kept copy.
+  static constexpr char kKeptFolder[] = ".qlx-kept";
 
   // User entries (group 1): the per-user settings the verifier creates.
   static constexpr char kUserFile[] = "UFil:";
@@ -57,11 +64,26 @@ struct InstallLog {
 // buffer/size/log cannot hold a line at all.
 bool ReadLogLine(char* buffer, int size, std::FILE* log);
 
+// Every whole line of the open log from its start, as the removal engine
+// sees them: a line that a NUL, a lone CR or the 1998-character limit cuts
+// is left out (the engine never acts on it). The "Name:" line is included.
+std::vector<std::string> ReadWholeLines(std::FILE* log);
+
+// Where the setup program keeps a user's file that it replaces:
+// the file's folder + ".qlx-kept/" + its name.
+std::string KeptCopyPath(const std::string& path);
+
+// True when `text` can be a log line's argument: no CR, LF or NUL in it.
+bool IsLogArgument(const std::string& text);
+
 // Appends one record: tag, argument and a CR LF line end. Writing "Name:"
-// first is the caller's business. 0 on success, -1 when the write failed.
+// first is the caller's business. 0 on success, -1 when the write failed or
+// tag or argument hold a CR, LF or NUL (then nothing is written).
 int WriteLogLine(std::FILE* log, const char* tag, const std::string& argument);
 
-// Removes every entry of the group listed in the open log: first all files,
+// Removes every entry of the group listed in the open log: first all files
+// (and a "Kept:" line puts the user's file back, in file order, after the
+// installed one has gone),
 // then all folders (only empty ones go), then all registry keys, each in
 // file order. The log is rewound before each pass and left open.
 // 0 when the log was walked three times without a read error; 1 when it

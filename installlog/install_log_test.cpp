@@ -79,5 +79,19 @@ TEST(WriteLogLine, WritesTagArgumentAndCrLf) {
   EXPECT_EQ(WriteLogLine(nullptr, InstallLog::kFile, "x"), -1);
 }
 
+// No argument can split a line or end it early: nothing of it is written.
+TEST(WriteLogLine, RefusesLineEndsAndNulInTheArgument) {
+  const auto path = testing::FreshDir("writebad") / "deinst.lst";
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  for (const std::string& bad : {std::string("x\nFile:/any/path"), std::string("x\rDire:/"),
+                                std::string("victim\0.bak", 11), std::string("\n")}) {
+    EXPECT_EQ(WriteLogLine(f, InstallLog::kFile, bad), -1);
+  }
+  EXPECT_EQ(WriteLogLine(f, "Fi\nl:", "x"), -1);
+  std::fclose(f);
+  EXPECT_EQ(testing::ReadFileBytes(path), "");
+}
+
 }  // namespace
 }  // namespace qlx

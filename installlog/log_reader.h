@@ -6,8 +6,13 @@
 
 namespace qlx {
 
-// As ReadLogLine; *complete (when given) tells whether the piece read reaches
-// its line's end, i.e. the line was not cut because the buffer filled up.
-bool ReadLogPiece(char* buffer, int size, std::FILE* log, bool* complete);
+// What the removal engine needs to know of a piece beyond its text.
+struct LogPiece {
+  bool endsLine = true;  // the piece reaches its line's end (the buffer did not fill up)
+  bool clean = true;     // no NUL byte, and no CR with more text after it
+};
+
+// As ReadLogLine, and fills *piece when given.
+bool ReadLogPiece(char* buffer, int size, std::FILE* log, LogPiece* piece);
 
 }  // namespace qlx

@@ -34,6 +34,15 @@ constexpr KeyTag kUserKeyTags[] = {
     {InstallLog::kUKCC, RootKey::HKCC}, {InstallLog::kUKDD, RootKey::HKDD},
 };
 
+// Puts a user's file back that the installation had replaced; nothing is
+// overwritten (MoveFile refuses an existing target).
+void RestoreKeptFile(const std::string& path) {
+  if (path.empty()) return;
+  const std::string kept = KeptCopyPath(path);
+  if (!platform::MoveFile(kept, path)) return;
+  platform::RemoveFolder(platform::FolderOfPath(kept));
+}
+
 // Acts on one whole line of the selected group and pass; anything else is
 // passed over. Failures of single deletions are not reported.
 void RemoveEntry(const char* line, int group, Pass pass) {
@@ -43,6 +52,8 @@ void RemoveEntry(const char* line, int group, Pass pass) {
     case Pass::Files:
       if (HasTag(line, general ? InstallLog::kFile : InstallLog::kUserFile)) {
         platform::DeleteFile(argument);
+      } else if (general && HasTag(line, InstallLog::kKept)) {
+        RestoreKeptFile(argument);
       }
       break;
     case Pass::Folders:
@@ -70,14 +81,15 @@ int RemoveInstalledItems(std::FILE* log, int group) {
     if (std::fseek(log, 0, SEEK_SET) != 0) return 1;
     char line[InstallLog::kLineBufferSize];
     bool inLongLine = false;
-    bool complete = true;
-    while (ReadLogPiece(line, InstallLog::kLineReadSize, log, &complete)) {
+    LogPiece piece;
+    while (ReadLogPiece(line, InstallLog::kLineReadSize, log, &piece)) {
       // A line too long for the buffer comes in pieces. None of them is
       // acted on: the first holds a cut-off path (which may name another,
       // existing file or key) and the rest are the middle of an argument.
-      const bool cutPiece = inLongLine || !complete;
-      inLongLine = !complete;
-      if (selects && !cutPiece) RemoveEntry(line, group, pass);
+      // Nor is a line whose text a NUL or a lone CR cuts short.
+      const bool whole = !inLongLine && piece.endsLine && piece.clean;
+      inLongLine = !piece.endsLine;
+      if (selects && whole) RemoveEntry(line, group, pass);
     }
     if (std::ferror(log)) return 1;
   }

@@ -271,6 +271,59 @@ TEST(RemoveInstalledItems, PiecesOfAnOverlongLineAreNotActedOn) {
   EXPECT_FALSE(fs::exists(listed));  // the reader is back in step after it
 }
 
+// Lines that are not what they read as: a NUL byte cuts the C string short
+// ("victim\0.bak" would name "victim"), and a lone CR in a line over 1998
+// characters would end the first piece early and let the rest of the line be
+// read as a fresh entry. None of them is acted on; the lines after them are.
+TEST(RemoveInstalledItems, LinesCutByNulOrLoneCrAreNotActedOn) {
+  const fs::path dir = testing::FreshDir("cutlines");
+  const fs::path victim = dir / "victim", tail = dir / "tail", listed = dir / "listed",
+                 crFirst = dir / "crfirst";
+  for (const fs::path& p : {victim, tail, listed, crFirst}) Touch(p);
+  const std::string padding(1600, 'p');
+  const std::vector<std::string> lines = {
+      "File:" + victim.string() + std::string(1, '\0') + ".bak",
+      "File:" + crFirst.string() + "\r" + padding + "File:" + tail.string(),
+      "File:" + dir.string() + "/" + padding + "\r" + std::string(400, 'q') + "File:" + tail.string(),
+      "Dire:" + dir.string() + "/\rx",
+      "File:" + listed.string(),
+  };
+  ASSERT_GT(lines[2].size(), 1998u);
+  const fs::path log = WriteLog(dir, lines);
+  EXPECT_EQ(RemoveFromLog(log, 0), 0);
+  EXPECT_TRUE(fs::exists(victim));
+  EXPECT_TRUE(fs::exists(crFirst));
+  EXPECT_TRUE(fs::exists(tail));
+  EXPECT_TRUE(fs::exists(dir));
+  EXPECT_FALSE(fs::exists(listed));  // a whole line after them still counts
+  // A CR LF line end (and a CR before it) leaves the line whole.
+  Touch(listed);
+  testing::WriteFileBytes(log, "Name:Q\r\nFile:" + listed.string() + "\r\r\n");
+  EXPECT_EQ(RemoveFromLog(log, 0), 0);
+  EXPECT_FALSE(fs::exists(listed));
+}
+
+// A user's file that the installation replaced comes back once the installed
+// file is deleted; one the user made again meanwhile is not overwritten.
+TEST(RemoveInstalledItems, KeptUserFilesArePutBack) {
+  const fs::path dir = testing::FreshDir("kept");
+  const fs::path readme = dir / "ReadMe.txt", other = dir / "Other.txt";
+  testing::WriteFileBytes(readme, "installed");
+  fs::create_directories(dir / ".qlx-kept");
+  testing::WriteFileBytes(dir / ".qlx-kept" / "ReadMe.txt", "the user's");
+  testing::WriteFileBytes(dir / ".qlx-kept" / "Other.txt", "kept");
+  testing::WriteFileBytes(other, "made again");
+  EXPECT_EQ(KeptCopyPath(readme.string()), (dir / ".qlx-kept" / "ReadMe.txt").string());
+  const fs::path log = WriteLog(dir, {"File:" + readme.string(), "Kept:" + readme.string(),
+                                      "Kept:" + other.string()});
+  EXPECT_EQ(RemoveFromLog(log, 1), 0);  // not a user-settings entry
+  EXPECT_EQ(testing::ReadFileBytes(readme), "installed");
+  EXPECT_EQ(RemoveFromLog(log, 0), 0);
+  EXPECT_EQ(testing::ReadFileBytes(readme), "the user's");
+  EXPECT_EQ(testing::ReadFileBytes(other), "made again");
+  EXPECT_EQ(testing::ReadFileBytes(dir / ".qlx-kept" / "Other.txt"), "kept");
+}
+
 // The setup's rollback: the log is still open for writing and reading, and
 // what was written so far (not yet flushed) is read back and removed.
 TEST(RemoveInstalledItems, ReadsBackALogStillOpenForWriting) {

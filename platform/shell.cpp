@@ -92,7 +92,8 @@ std::string ShortcutPath(const std::string& linkFolder, const std::string& linkN
 }
 
 bool CreateShortcutFile(const std::string& shortcutPath, const std::string& target,
-                        const std::string& arguments, const std::string& description) {
+                        const std::string& arguments, const std::string& description,
+                        const std::string& icon, const std::string& categories) {
   if (shortcutPath.empty() || target.empty()) return false;
   std::vector<std::string> args;
   if (IsExecutableFile(target)) {
@@ -102,13 +103,15 @@ bool CreateShortcutFile(const std::string& shortcutPath, const std::string& targ
     // A document: opened with the user's application for it.
     args = {"xdg-open", target};
   }
-  const std::string text = "[Desktop Entry]\n"
-                           "Type=Application\n"
-                           "Version=1.0\n"
-                           "Name=" + DesktopEntryString(description) + "\n"
-                           "Comment=" + DesktopEntryString(description) + "\n"
-                           "Exec=" + DesktopEntryString(xdg::QuoteExec(args)) + "\n"
-                           "Terminal=false\n";
+  std::string text = "[Desktop Entry]\n"
+                     "Type=Application\n"
+                     "Version=1.0\n"
+                     "Name=" + DesktopEntryString(description) + "\n"
+                     "Comment=" + DesktopEntryString(description) + "\n"
+                     "Exec=" + DesktopEntryString(xdg::QuoteExec(args)) + "\n"
+                     "Terminal=false\n";
+  if (!icon.empty()) text += "Icon=" + DesktopEntryString(icon) + "\n";
+  if (!categories.empty()) text += "Categories=" + DesktopEntryString(categories) + "\n";
   {
     std::ofstream out(shortcutPath, std::ios::binary | std::ios::trunc);
     if (!out) return false;

@@ -24,10 +24,13 @@ std::optional<std::string> ShellFolder(const std::string& valueName);
 std::string ShortcutPath(const std::string& linkFolder, const std::string& linkName);
 // Writes a freedesktop desktop entry at `shortcutPath` (Type=Application,
 // Name and Comment `description`, Exec with `target` and `arguments` — a
-// command line split by the Windows rules) and makes it executable. A target
-// that is not an executable file is opened through xdg-open. True on success.
+// command line split by the Windows rules), the `icon` (a picture's path) and
+// the menu `categories` ("Utility;") when given, and makes it executable. A
+// target that is not an executable file is opened through xdg-open. True on
+// success.
 bool CreateShortcutFile(const std::string& shortcutPath, const std::string& target,
-                        const std::string& arguments, const std::string& description);
+                        const std::string& arguments, const std::string& description,
+                        const std::string& icon = "", const std::string& categories = "");
 
 // A desktop entry's string value: backslashes and control characters escaped.
 std::string DesktopEntryString(const std::string& s);

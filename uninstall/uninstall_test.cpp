@@ -74,7 +74,7 @@ struct Installation {
     fs::create_directories(in.menu);
     in.log = in.folder / logName;
     for (const char* n : {"qlver", "qlver.hlp", "ReadMe.txt", "Trust.db"}) in.files.push_back(in.folder / n);
-    for (const char* n : {"Quillseal Verifier.desktop", "Uninstall.desktop"}) in.files.push_back(in.menu / n);
+    for (const char* n : {"Quillseal Verifier.desktop", "Uninstall Quillseal Verifier.desktop"}) in.files.push_back(in.menu / n);
     for (const auto& f : in.files) testing::WriteFileBytes(f, "x");
     in.userFile = in.folder / "signed by me.txt";
     testing::WriteFileBytes(in.userFile, "mine");

@@ -92,6 +92,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "setup: %s\n%s", error.c_str(), qlx::setup::kUsage);
     return kEndedBeforeLog;
   }
+  if (options.help) {
+    std::fputs(qlx::setup::kHelp, stdout);
+    return 0;
+  }
   const std::string setupFolder = qlx::setup::SetupFolderOf(argc > 0 ? argv[0] : "");
   if (options.unattended) return Unattended(setupFolder, options);
   return Interactive(argc, argv, setupFolder);

@@ -1,7 +1,9 @@
 // inflate_bench ARCHIVE DEST
 //   Extracts ARCHIVE with ExtractArchive into DEST and, in the same run, with
-//   Info-ZIP "unzip -o -qq" into DEST.unzip; prints both times (best of three
-//   alternating runs) and their ratio, and checks that both trees agree.
+//   Info-ZIP "unzip -o -qq" into DEST.unzip, first into empty folders and
+//   then over the trees already there (an upgrade); prints the times (best
+//   of three alternating runs) and both ratios, and checks that the trees
+//   agree.
 // inflate_bench
 //   First makes a deflated archive of about 256 MiB of mixed text and binary
 //   members under the temporary folder, measures it as above, and deletes
@@ -164,25 +166,34 @@ int Measure(const fs::path& archive, const fs::path& dest) {
     while (in.read(buf.data(), static_cast<std::streamsize>(buf.size()))) {
     }
   }
-  double ours = 1e9, theirs = 1e9;
+  // Fresh: into an empty folder. Overwrite: over the tree a run before left
+  // (an upgrade), where each side meets its own earlier output.
+  double ours = 1e9, theirs = 1e9, oursOver = 1e9, theirsOver = 1e9;
   int ourResult = 0, theirResult = 0;
-  for (int run = 0; run < kRuns; ++run) {
-    for (int side = 0; side < 2; ++side) {
-      const bool oursFirst = run % 2 == 0;
-      const bool doOurs = (side == 0) == oursFirst;
-      const fs::path& out = doOurs ? dest : second;
-      fs::remove_all(out);
-      fs::create_directories(out);
-      const auto start = std::chrono::steady_clock::now();
-      if (doOurs) {
-        ourResult = qlx::ExtractArchive(archive.parent_path().string(), archive.filename().string(),
-                                        out.string(), qlx::ExtractLogFn());
-      } else {
-        theirResult = RunProgram({"unzip", "-o", "-qq", archive.string(), "-d", out.string()});
+  for (const bool overwrite : {false, true}) {
+    for (int run = 0; run < kRuns; ++run) {
+      for (int side = 0; side < 2; ++side) {
+        const bool oursFirst = run % 2 == 0;
+        const bool doOurs = (side == 0) == oursFirst;
+        const fs::path& out = doOurs ? dest : second;
+        if (!overwrite) {
+          fs::remove_all(out);
+          fs::create_directories(out);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        if (doOurs) {
+          ourResult = qlx::ExtractArchive(archive.parent_path().string(), archive.filename().string(),
+                                          out.string(), qlx::ExtractLogFn());
+        } else {
+          theirResult = RunProgram({"unzip", "-o", "-qq", archive.string(), "-d", out.string()});
+        }
+        const double t = Seconds(std::chrono::steady_clock::now() - start);
+        double& best = overwrite ? (doOurs ? oursOver : theirsOver) : (doOurs ? ours : theirs);
+        best = std::min(best, t);
+        std::printf("  %s run %d: %-15s %8.3f s\n", overwrite ? "overwrite" : "fresh    ", run + 1,
+                    doOurs ? "ExtractArchive" : "unzip -o -qq", t);
+        std::fflush(stdout);
       }
-      const double t = Seconds(std::chrono::steady_clock::now() - start);
-      (doOurs ? ours : theirs) = std::min(doOurs ? ours : theirs, t);
-      std::printf("  run %d: %-15s %8.3f s\n", run + 1, doOurs ? "ExtractArchive" : "unzip -o -qq", t);
     }
   }
   std::uintmax_t bytes = 0;
@@ -190,9 +201,13 @@ int Measure(const fs::path& archive, const fs::path& dest) {
   const bool same = ourResult == 0 && theirResult == 0 && SameTrees(second, dest, &bytes, &files);
   std::printf("archive %s: %ju bytes, %d files, %ju bytes extracted\n", archive.c_str(),
               static_cast<std::uintmax_t>(fs::file_size(archive)), files, bytes);
-  std::printf("ExtractArchive (result %d): %.3f s (best of %d)\n", ourResult, ours, kRuns);
-  std::printf("unzip -o -qq   (exit %d):   %.3f s (best of %d)\n", theirResult, theirs, kRuns);
-  std::printf("ratio ExtractArchive / Info-ZIP unzip: %.3f (target: at most 1.25)\n", ours / theirs);
+  std::printf("ExtractArchive (result %d): fresh %.3f s, overwrite %.3f s (best of %d)\n", ourResult, ours,
+              oursOver, kRuns);
+  std::printf("unzip -o -qq   (exit %d):   fresh %.3f s, overwrite %.3f s (best of %d)\n", theirResult, theirs,
+              theirsOver, kRuns);
+  std::printf("ratio ExtractArchive / Info-ZIP unzip, fresh:     %.3f (target: about 0.5)\n", ours / theirs);
+  std::printf("ratio ExtractArchive / Info-ZIP unzip, overwrite: %.3f (target: at most 0.7)\n",
+              oursOver / theirsOver);
   std::printf("outputs identical: %s\n", same ? "yes" : "NO");
   return same ? 0 : 1;
 }

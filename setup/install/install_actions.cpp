@@ -61,10 +61,14 @@ int GetShellFolder(const std::string& valueName, std::string* folder) {
 
 int CreateShortcut(const std::string& destFolder, const std::string& targetName,
                    const std::string& arguments, const std::string& linkName,
-                   const std::string& linkFolder, std::FILE* log) {
+                   const std::string& linkFolder, std::FILE* log, const std::string& icon,
+                   const std::string& categories) {
   const std::string link = platform::ShortcutPath(linkFolder, linkName);
   Log(log, InstallLog::kFile, link);
-  return platform::CreateShortcutFile(link, WithSep(destFolder) + targetName, arguments, linkName) ? 0 : -1;
+  return platform::CreateShortcutFile(link, WithSep(destFolder) + targetName, arguments, linkName, icon,
+                                      categories)
+             ? 0
+             : -1;
 }
 
 int MakeSubfolder(const std::string& parentFolder, const std::string& name, std::string* out,

@@ -37,11 +37,12 @@ int GetShellFolder(const std::string& valueName, std::string* folder);
 
 // The shortcut file linkFolder + linkName (a desktop entry, ".desktop")
 // that starts destFolder + targetName with `arguments` and is described by
-// linkName. Its "File:" line is written first, whether or not the shortcut
-// can be made. 0 or -1.
+// linkName, with the menu's `icon` and `categories` when given. Its "File:"
+// line is written first, whether or not the shortcut can be made. 0 or -1.
 int CreateShortcut(const std::string& destFolder, const std::string& targetName,
                    const std::string& arguments, const std::string& linkName,
-                   const std::string& linkFolder, std::FILE* log);
+                   const std::string& linkFolder, std::FILE* log, const std::string& icon = "",
+                   const std::string& categories = "");
 
 // `out` = parentFolder + name + separator (separators only where missing);
 // -1 when parentFolder and name together exceed 260 characters; else the

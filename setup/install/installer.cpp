@@ -1,13 +1,21 @@
 #include "setup/install/installer.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "installlog/install_log.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
 #include "setup/install/install_actions.h"
 #include "setup/install/setup_texts.h"
 #include "setup/zip/ziparchive.h"
@@ -26,13 +34,48 @@ void Tell(const char* text, const char* title, MbIcon icon = MbIcon::Error) {
 }
 
 // "Do you want to continue?": true to go on.
-bool Ask(const char* text, const char* title) {
+bool Ask(const std::string& text, const char* title) {
   return platform::MessageBox(text, title, MbButtons::YesNo, MbIcon::Error) == MbAnswer::Yes;
 }
 
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The whole lines of a log file after its "Name:" line (those the removal
+// engine acts on); none when it cannot be read.
+std::vector<std::string> ReadLogEntries(const std::string& path) {
+  std::vector<std::string> lines;
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) return lines;
+  lines = ReadWholeLines(f);
+  std::fclose(f);
+  if (!lines.empty() && lines.front().rfind(InstallLog::kName, 0) == 0) lines.erase(lines.begin());
+  std::erase(lines, std::string());
+  return lines;
+}
+
+// A file the installation replaces waits under a name of its own until the
+// installation is complete (then it goes) or rolled back (then it returns).
+struct SetAside {
+  std::string path;
+  std::string aside;
+  bool usersOwn = false;  // not installed by us: kept for the uninstaller
+};
+
+// A registry key that existed before, with its values, to be put back.
+struct KeySnapshot {
+  platform::RootKey root;
+  std::string path;
+  std::vector<platform::RegValue> values;
+};
+
+// Only a regular file of our own: a symbolic link left in the folder is
+// not followed to make its target executable.
 void MakeExecutable(const std::string& path) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) return;
   using std::filesystem::perms;
   std::filesystem::permissions(path, perms::owner_exec | perms::group_exec | perms::others_exec,
                                std::filesystem::perm_options::add, ec);
@@ -57,17 +100,29 @@ class Installation {
       Tell(kNoInstallFolderText, kSetupTitle);
       return report_;
     }
-    log_ = std::fopen(report_.logPath.c_str(), "w+");
+    // An installation already in the folder keeps its log until this one is
+    // complete; the new log is written beside it and then takes its place.
+    oldEntries_ = ReadLogEntries(report_.logPath);
+    for (const std::string& line : oldEntries_) {
+      if (line.rfind(InstallLog::kFile, 0) == 0) known_.insert(line.substr(InstallLog::kTagLength));
+    }
+    if (!ConfirmUsersFiles()) return report_;
+
+    newLogPath_ = report_.logPath + kNewLogSuffix;
+    if (platform::FolderExists(report_.logPath)) {  // the new log could never take its place
+      Tell(kNoLogText, kSetupTitle);
+      return report_;
+    }
+    platform::DeleteFile(newLogPath_);  // left by a run that was killed
+    log_ = std::fopen(newLogPath_.c_str(), "w+x");
     if (log_ == nullptr) {
       Tell(kNoLogText, kSetupTitle);
       return report_;
     }
     Write(InstallLog::kName, kDisplayName);
 
-    if (!Install()) return Rollback();
+    if (!Install() || !Complete()) return Rollback();
 
-    std::fclose(log_);
-    log_ = nullptr;
     if (!report_.submenuFolder.empty() && env_.openFolder) env_.openFolder(report_.submenuFolder);
     Tell(kCompleteText, kCompleteTitle, MbIcon::None);
     report_.outcome = InstallOutcome::Complete;
@@ -80,11 +135,93 @@ class Installation {
     std::fflush(log_);
   }
 
+  // A shortcut file that exists already is set aside like any other file.
+  int Shortcut(const std::string& destFolder, const std::string& target, const std::string& arguments,
+               const std::string& name, const std::string& linkFolder) {
+    SetAsideIfPresent(platform::ShortcutPath(linkFolder, name));
+    return CreateShortcut(destFolder, target, arguments, name, linkFolder, log_, folder_ + kEntryIcon,
+                          kEntryCategories);
+  }
+
+  // Files of the archive that are in the folder already and that no log of
+  // ours lists are the user's: the user is asked before anything is written,
+  // and they are kept for the uninstaller to put back. False: end.
+  bool ConfirmUsersFiles() {
+    std::vector<std::string> names;
+    if (ListMemberNames(setupFolder_, kArchiveName, &names) != 0) return true;  // the extraction will tell
+    std::string list;
+    for (const std::string& name : names) {
+      // Names with control characters are refused by the extraction anyway.
+      if (name.empty() || name.back() == platform::kSep ||
+          std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+        continue;
+      const std::string path = folder_ + name;
+      struct stat st;
+      if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || known_.count(path)) continue;
+      usersOwn_.insert(path);
+      list += "    " + name + "\n";
+    }
+    if (usersOwn_.empty()) return true;
+    return Ask(UsersFilesText(folder_, list), kUsersFilesTitle);
+  }
+
+  // Moves an existing file (or link) out of the way of a new one.
+  void SetAsideIfPresent(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
+    std::string aside = path + kReplacedSuffix;
+    for (int n = 1; Exists(aside); ++n) aside = path + kReplacedSuffix + std::to_string(n);
+    if (::rename(path.c_str(), aside.c_str()) != 0) return;  // then it cannot be replaced either
+    asides_.push_back({path, aside, usersOwn_.count(path) > 0});
+  }
+
+  // A key that exists already is not ours to remove in a rollback; its
+  // values are put back instead.
+  void RememberKey(platform::RootKey root, const std::string& path, const std::string& logLine) {
+    if (!platform::Registry::KeyExists(root, path)) return;
+    existed_.insert(logLine);
+    keys_.push_back({root, path, platform::Registry::ListValues(root, path)});
+  }
+
+  // The new log takes the old one's place, listing what both installed; the
+  // files set aside go, except the user's, which are kept for the uninstaller.
+  bool Complete() {
+    std::fflush(log_);
+    const std::vector<std::string> written = ReadLogEntries(newLogPath_);
+    std::set<std::string> have(written.begin(), written.end());
+    for (SetAside& a : asides_) {
+      if (!a.usersOwn) continue;
+      const std::string kept = KeptCopyPath(a.path);
+      CreateFolderLevels(kept);
+      // One that cannot be moved stays where it was set aside, never deleted.
+      if (platform::MoveFile(a.aside, kept)) {
+        Write(InstallLog::kKept, a.path);
+        a.aside = kept;
+      }
+    }
+    for (const std::string& line : oldEntries_) {
+      if (have.insert(line).second && line.size() >= InstallLog::kTagLength)
+        Write(line.substr(0, InstallLog::kTagLength).c_str(), line.substr(InstallLog::kTagLength));
+    }
+    if (std::fflush(log_) != 0 || ::fsync(::fileno(log_)) != 0) return false;
+    if (std::rename(newLogPath_.c_str(), report_.logPath.c_str()) != 0) return false;
+    std::fclose(log_);
+    log_ = nullptr;
+    for (const SetAside& a : asides_) {
+      if (!a.usersOwn) platform::DeleteFile(a.aside);
+    }
+    return true;
+  }
+
   // Steps from the archive to the user entries; false: roll back.
   bool Install() {
     const int extracted = ExtractArchive(
         setupFolder_, kArchiveName, folder_,
-        [this](const std::string& path) { Write(InstallLog::kFile, path); }, env_.progress);
+        [this](const std::string& path) {
+          SetAsideIfPresent(path);
+          Write(InstallLog::kFile, path);
+        },
+        env_.progress);
     if (extracted != 0) return false;
     for (const char* name : kArchivePrograms) MakeExecutable(folder_ + Program(name));
 
@@ -93,21 +230,28 @@ class Installation {
 
     const std::string uninstaller = Program(kUninstallerName);
     bool registerUninstaller = true;
+    SetAsideIfPresent(windowsFolder_ + uninstaller);
     if (CopyToFolder(setupFolder_, uninstaller, windowsFolder_, nullptr, true) == 0) {
       report_.uninstallerFolder = windowsFolder_;
-    } else if (CopyToFolder(setupFolder_, uninstaller, folder_, nullptr, true) == 0) {
+    } else if (SetAsideIfPresent(folder_ + uninstaller),
+               CopyToFolder(setupFolder_, uninstaller, folder_, nullptr, true) == 0) {
       report_.uninstallerFolder = folder_;
     } else {
       if (!Ask(kUninstallSetupText, kUninstallSetupTitle)) return false;
       registerUninstaller = false;
     }
     const std::string uninstallerFolder = report_.uninstallerFolder.empty() ? windowsFolder_ : report_.uninstallerFolder;
+    const std::string entry = std::string(kUninstallKey) + "\\" + kKeyName;
+    RememberKey(platform::RootKey::HKLM, entry, InstallLog::kHKLM + entry);
     if (registerUninstaller)
       RegisterUninstaller(kKeyName, kDisplayName, UninstallCommand(uninstallerFolder + uninstaller, report_.logPath), log_);
 
     // Quoted when the folder holds a blank, so the command splits into the
     // program and the file. The file managers' entries come with the verb,
     // as the verifier's own switch makes them; their result is ignored too.
+    const std::string verb = std::string("*\\shell\\") + kVerbName;
+    RememberKey(platform::RootKey::HKCR, verb + "\\command", InstallLog::kHKCR + verb + "\\command");
+    RememberKey(platform::RootKey::HKCR, verb, InstallLog::kHKCR + verb);
     const std::string verifier = folder_ + Program(kVerifierName);
     if (RegisterShellVerb(kVerbName, kVerbCaption, platform::JoinCommandLine({verifier}) + " \"%1\"", log_) == 0)
       CreateVerbEntries(verifier, log_);
@@ -115,28 +259,34 @@ class Installation {
     std::string shellFolder;
     if (choices_.desktopOption) {
       if (GetShellFolder("Desktop", &shellFolder) != 0 ||
-          CreateShortcut(folder_, Program(kVerifierName), "", kDisplayName, shellFolder, log_) != 0) {
+          Shortcut(folder_, Program(kVerifierName), "", kDisplayName, shellFolder) != 0) {
         if (!Ask(kDesktopShortcutText, kShortcutTitle)) return false;
       }
     }
-    if (choices_.startMenuOption) {
+    // Where the Start menu is the Programs menu (as on this desktop, which
+    // lists the submenu's entries too), the submenu's entry is that item.
+    if (choices_.startMenuOption && !StartMenuIsProgramsMenu()) {
       if (GetShellFolder("Start Menu", &shellFolder) != 0 ||
-          CreateShortcut(folder_, Program(kVerifierName), "", kDisplayName, shellFolder, log_) != 0) {
+          Shortcut(folder_, Program(kVerifierName), "", kDisplayName, shellFolder) != 0) {
         if (!Ask(kStartMenuText, kStartMenuTitle)) return false;
       }
     }
 
     std::string submenu;
+    if (GetShellFolder("Programs", &shellFolder) == 0 && platform::FolderExists(WithSep(shellFolder) + kKeyName))
+      existed_.insert(InstallLog::kDir + WithSep(WithSep(shellFolder) + kKeyName));
     if (GetShellFolder("Programs", &shellFolder) != 0 || MakeSubfolder(shellFolder, kKeyName, &submenu, log_) != 0) {
       if (!Ask(kSubmenuErrorText, kShortcutTitle)) return false;
     } else {
       report_.submenuFolder = submenu;
       // Each entry is tried even when one before it failed.
       int failed = 0;
-      failed |= CreateShortcut(folder_, Program(kVerifierName), "", kSubmenuVerifier, submenu, log_);
-      failed |= CreateShortcut(folder_, kReadMeName, "", kSubmenuReadMe, submenu, log_);
-      failed |= CreateShortcut(folder_, kHelpEntryFile, "", kSubmenuHelp, submenu, log_);
-      failed |= CreateShortcut(uninstallerFolder, uninstaller, report_.logPath, kSubmenuUninstall, submenu, log_);
+      failed |= Shortcut(folder_, Program(kVerifierName), "", kSubmenuVerifier, submenu);
+      failed |= Shortcut(folder_, kReadMeName, "", kSubmenuReadMe, submenu);
+      failed |= Shortcut(folder_, kHelpEntryFile, "", kSubmenuHelp, submenu);
+      // The log's path as one quoted argument, whatever it holds.
+      failed |= Shortcut(uninstallerFolder, uninstaller, platform::detail::QuoteArgument(report_.logPath, false),
+                         kSubmenuUninstall, submenu);
       if (failed != 0 && !Ask(kSubmenuEntriesText, kSubmenuEntriesTitle)) return false;
     }
 
@@ -144,13 +294,40 @@ class Installation {
     return true;
   }
 
+  bool StartMenuIsProgramsMenu() const {
+    std::string start, programs;
+    if (GetShellFolder("Start Menu", &start) != 0 || GetShellFolder("Programs", &programs) != 0) return false;
+    std::error_code ec1, ec2;
+    return std::filesystem::weakly_canonical(start, ec1) == std::filesystem::weakly_canonical(programs, ec2) &&
+           !ec1 && !ec2;
+  }
+
+  // Removes what this run made, from the lines written so far, but nothing
+  // that was there before it: those files come back from where they were
+  // set aside, those keys get their values back, and the old log (still in
+  // its place) stays valid for the uninstaller.
   InstallReport Rollback() {
     Tell(kRollbackText, kRollbackTitle);
-    RemoveInstalledItems(log_, InstallLog::kGeneralGroup);
-    std::fclose(log_);
+    if (log_ != nullptr) std::fflush(log_);
+    std::FILE* made = std::tmpfile();
+    if (made != nullptr) {
+      WriteLogLine(made, InstallLog::kName, kDisplayName);
+      for (const std::string& line : ReadLogEntries(newLogPath_)) {
+        if (!existed_.count(line) && line.size() >= InstallLog::kTagLength)
+          WriteLogLine(made, line.substr(0, InstallLog::kTagLength).c_str(), line.substr(InstallLog::kTagLength));
+      }
+      RemoveInstalledItems(made, InstallLog::kGeneralGroup);
+      std::fclose(made);
+    }
+    for (const KeySnapshot& k : keys_) {
+      platform::Registry::CreateKey(k.root, k.path);
+      for (const platform::RegValue& v : k.values) platform::Registry::SetValue(k.root, k.path, v);
+    }
+    for (auto a = asides_.rbegin(); a != asides_.rend(); ++a) std::rename(a->aside.c_str(), a->path.c_str());
+    if (log_ != nullptr) std::fclose(log_);
     log_ = nullptr;
     std::this_thread::sleep_for(env_.settle);
-    platform::DeleteFile(report_.logPath);
+    platform::DeleteFile(newLogPath_);
     report_.outcome = InstallOutcome::RolledBack;
     return report_;
   }
@@ -161,6 +338,13 @@ class Installation {
   const InstallEnvironment& env_;
   std::string windowsFolder_;
   std::FILE* log_ = nullptr;
+  std::string newLogPath_;
+  std::vector<std::string> oldEntries_;  // the log of an installation already there
+  std::set<std::string> known_;          // the files it lists
+  std::set<std::string> usersOwn_;       // files of the archive's names that no log lists
+  std::vector<SetAside> asides_;
+  std::set<std::string> existed_;        // log lines of things that were there before
+  std::vector<KeySnapshot> keys_;
   InstallReport report_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -79,12 +80,14 @@ class InstallerTest : public ::testing::Test {
         "File:" + DataHome("nemo/actions/quillseal-verify-signature.nemo_action"),
         "File:" + DataHome("nautilus/scripts/Verify Signature"),
         "File:" + (Desktop() / "Quillseal Verifier.desktop").string(),
-        "File:" + (Applications() / "Quillseal Verifier.desktop").string(),
+        // No Start-menu item of its own: here the Start menu is the Programs
+        // menu, where the submenu's first entry is that item.
         "Dire:" + menu,
         "File:" + menu + "Quillseal Verifier.desktop",
-        "File:" + menu + "ReadMe.desktop",
-        "File:" + menu + "Help.desktop",
-        "File:" + menu + "Uninstall.desktop",
+        "File:" + menu + "Quillseal Verifier ReadMe.desktop",
+        "File:" + menu + "Quillseal Verifier Help.desktop",
+        "File:" + menu + "Uninstall Quillseal Verifier.desktop",
+        "UKCU:Software\\Corvanta\\QLX Verifier\\QLVER\\Recent File List",
         "UKCU:Software\\Corvanta\\QLX Verifier\\QLVER\\QLX Verifier",
         "UKCU:Software\\Corvanta\\QLX Verifier\\QLVER",
         "UKCU:Software\\Corvanta\\QLX Verifier",
@@ -133,10 +136,10 @@ TEST_F(InstallerTest, CompleteInstallationWritesEverythingAndItsLogInOrder) {
   for (const platform::VerbEntry& e : platform::VerbEntries(In("qlver"))) EXPECT_EQ(ReadFileBytes(e.path), e.text) << e.path;
 
   const fs::path menu = Applications() / "QLX Verifier";
-  const std::string uninstallEntry = ReadFileBytes(menu / "Uninstall.desktop");
+  const std::string uninstallEntry = ReadFileBytes(menu / "Uninstall Quillseal Verifier.desktop");
   EXPECT_NE(uninstallEntry.find("Exec=" + uninstaller + " "), std::string::npos) << uninstallEntry;
-  EXPECT_NE(ReadFileBytes(menu / "Help.desktop").find(In("help/index.html")), std::string::npos);
-  EXPECT_NE(ReadFileBytes(menu / "ReadMe.desktop").find(In("ReadMe.txt")), std::string::npos);
+  EXPECT_NE(ReadFileBytes(menu / "Quillseal Verifier Help.desktop").find(In("help/index.html")), std::string::npos);
+  EXPECT_NE(ReadFileBytes(menu / "Quillseal Verifier ReadMe.desktop").find(In("ReadMe.txt")), std::string::npos);
   EXPECT_EQ(opened, (std::vector<std::string>{menu.string() + "/"}));
 }
 
@@ -157,7 +160,7 @@ TEST_F(InstallerTest, BothOptionsOffMakesOnlyTheSubmenu) {
   boxes.Expect(kCompleteTitle, MbAnswer::Ok);
   ASSERT_EQ(Install().outcome, InstallOutcome::Complete);
   std::vector<std::string> expected = FullLog("");
-  expected.erase(expected.begin() + 13, expected.begin() + 15);
+  expected.erase(expected.begin() + 13, expected.begin() + 14);
   EXPECT_EQ(LogLines(LogPath()), expected);
   EXPECT_FALSE(fs::exists(Desktop() / "Quillseal Verifier.desktop"));
   EXPECT_FALSE(fs::exists(Applications() / "Quillseal Verifier.desktop"));
@@ -202,7 +205,7 @@ TEST_F(InstallerTest, WithoutTheWindowsFolderTheUninstallerGoesIntoTheInstallati
   // The folder holds a blank: the program is quoted so that it reads back whole.
   EXPECT_EQ(Registry::GetString(RootKey::HKLM, kUninstallEntry, "UninstallString"),
             "\"" + In("UninstallQLX") + "\" " + LogPath());
-  const std::string entry = ReadFileBytes(Applications() / "QLX Verifier" / "Uninstall.desktop");
+  const std::string entry = ReadFileBytes(Applications() / "QLX Verifier" / "Uninstall Quillseal Verifier.desktop");
   EXPECT_NE(entry.find(In("UninstallQLX")), std::string::npos) << entry;
   // The copy itself is never logged (the uninstaller cannot remove itself).
   EXPECT_EQ(LogLines(LogPath()), FullLog(""));
@@ -243,7 +246,9 @@ TEST_F(InstallerTest, ProgramsFolderNotFoundYesCompletesWithoutSubmenu) {
   ASSERT_EQ(r.outcome, InstallOutcome::Complete);
   EXPECT_EQ(boxes.Shown()[0].text, kSubmenuErrorText);
   std::vector<std::string> expected = FullLog("");
-  expected.erase(expected.begin() + 15, expected.begin() + 20);
+  // Without a Programs menu the Start menu gets its own item.
+  expected.erase(expected.begin() + 14, expected.begin() + 19);
+  expected.insert(expected.begin() + 14, "File:" + (Applications() / "Quillseal Verifier.desktop").string());
   EXPECT_EQ(LogLines(LogPath()), expected);
   EXPECT_TRUE(r.submenuFolder.empty());
   EXPECT_TRUE(opened.empty());
@@ -281,6 +286,183 @@ TEST_F(InstallerTest, DesktopShortcutFailureAsksWithItsTitle) {
   std::vector<std::string> expected = FullLog("");
   expected.erase(expected.begin() + 13);
   EXPECT_EQ(LogLines(LogPath()), expected);
+}
+
+// A second installation into the same folder: its log lists every file of
+// both, nothing set aside stays behind, and its uninstall removes both.
+TEST_F(InstallerTest, AReinstallLogsTheFilesOfBoth) {
+  auto members = testing::SampleMembers();
+  members.push_back({"old.txt", "only in the first"});
+  setupFolder = MakeSetupFolder(members);
+  {
+    ScriptedMessageBoxes boxes;
+    boxes.Expect(kCompleteTitle, MbAnswer::Ok);
+    ASSERT_EQ(Install().outcome, InstallOutcome::Complete);
+  }
+  members.pop_back();
+  members.push_back({"new.txt", "only in the second"});
+  members[0].data = "#!/bin/sh\necho verifier 2\n";
+  setupFolder = MakeSetupFolder(members);
+  {
+    ScriptedMessageBoxes boxes;  // no question: every file there is in the old log
+    boxes.Expect(kCompleteTitle, MbAnswer::Ok);
+    ASSERT_EQ(Install().outcome, InstallOutcome::Complete);
+  }
+  const std::vector<std::string> lines = LogLines(LogPath());
+  for (const char* name : {"old.txt", "new.txt", "qlver"})
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "File:" + In(name)), 1) << name;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "HKLM:" + kUninstallEntry), 1);
+  EXPECT_EQ(lines.front(), "Name:Quillseal Verifier");
+  EXPECT_EQ(ReadFileBytes(In("qlver")), members[0].data);
+  EXPECT_FALSE(fs::exists(LogPath() + ".new"));
+  for (const auto& e : fs::recursive_directory_iterator(Folder()))
+    EXPECT_EQ(e.path().string().find(".qlx-old"), std::string::npos) << e.path();
+  std::FILE* log = std::fopen(LogPath().c_str(), "r");
+  ASSERT_NE(log, nullptr);
+  EXPECT_EQ(RemoveInstalledItems(log, InstallLog::kGeneralGroup), 0);
+  std::fclose(log);
+  for (const char* name : {"old.txt", "new.txt", "qlver", "ReadMe.txt"}) EXPECT_FALSE(fs::exists(In(name))) << name;
+  EXPECT_FALSE(Registry::KeyExists(RootKey::HKLM, kUninstallEntry));
+}
+
+// A failed re-install (the user's No to the submenu question, after the
+// files were replaced) puts everything of the first back: its files, its
+// desktop entries, its keys and values, its log.
+TEST_F(InstallerTest, AFailedReinstallPutsTheFirstBack) {
+  {
+    ScriptedMessageBoxes boxes;
+    boxes.Expect(kCompleteTitle, MbAnswer::Ok);
+    ASSERT_EQ(Install().outcome, InstallOutcome::Complete);
+  }
+  const std::string log = ReadFileBytes(LogPath());
+  const fs::path menu = Applications() / "QLX Verifier";
+  const std::string entry = ReadFileBytes(menu / "Uninstall Quillseal Verifier.desktop");
+  ASSERT_TRUE(Registry::SetString(RootKey::HKCR, "*\\shell\\checksig", "", "the first's caption"));
+  auto members = testing::SampleMembers();
+  members[0].data = "#!/bin/sh\necho second\n";
+  setupFolder = MakeSetupFolder(members);
+  // The Programs folder goes missing, so the second run asks, and hears No.
+  ASSERT_TRUE(Registry::CreateKey(RootKey::HKCU, platform::kShellFoldersKey));
+  ASSERT_TRUE(Registry::SetDword(RootKey::HKCU, platform::kShellFoldersKey, "Programs", 1));
+  ScriptedMessageBoxes boxes;
+  boxes.Expect(kShortcutTitle, MbAnswer::No);
+  boxes.Expect(kRollbackTitle, MbAnswer::Ok);
+  ASSERT_EQ(Install().outcome, InstallOutcome::RolledBack);
+
+  EXPECT_EQ(ReadFileBytes(LogPath()), log);
+  EXPECT_FALSE(fs::exists(LogPath() + ".new"));
+  EXPECT_EQ(ReadFileBytes(In("qlver")), testing::SampleMembers()[0].data);
+  EXPECT_EQ(access(In("qlver").c_str(), X_OK), 0);
+  for (const std::string& line : LogLines(LogPath())) {
+    if (line.rfind("File:", 0) == 0) {
+      EXPECT_TRUE(fs::exists(line.substr(5))) << line;
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(menu / "Uninstall Quillseal Verifier.desktop"), entry);
+  EXPECT_TRUE(fs::exists(Desktop() / "Quillseal Verifier.desktop"));
+  EXPECT_EQ(Registry::GetString(RootKey::HKCR, "*\\shell\\checksig", ""), "the first's caption");
+  EXPECT_TRUE(Registry::KeyExists(RootKey::HKCR, "*\\shell\\checksig\\command"));
+  EXPECT_EQ(Registry::GetString(RootKey::HKLM, kUninstallEntry, "UninstallString"),
+            (Windows() / "UninstallQLX").string() + " " + LogPath());
+  for (const auto& e : fs::recursive_directory_iterator(Folder()))
+    EXPECT_EQ(e.path().string().find(".qlx-old"), std::string::npos) << e.path();
+}
+
+// Files of the archive's names that no log lists are the user's: asked
+// about first (No: nothing is written), kept aside on Yes, and put back by
+// the uninstaller's removal.
+TEST_F(InstallerTest, AUsersFilesAreAskedAboutAndKept) {
+  fs::create_directories(Folder());
+  WriteFileBytes(In("ReadMe.txt"), "my own notes");
+  {
+    ScriptedMessageBoxes boxes;
+    boxes.Expect(kUsersFilesTitle, MbAnswer::No);
+    EXPECT_EQ(Install().outcome, InstallOutcome::EndedBeforeLog);
+    EXPECT_NE(boxes.Shown()[0].text.find("\n    ReadMe.txt\n"), std::string::npos) << boxes.Shown()[0].text;
+    EXPECT_EQ(ReadFileBytes(In("ReadMe.txt")), "my own notes");
+    EXPECT_FALSE(fs::exists(In("qlver")));
+    EXPECT_FALSE(fs::exists(LogPath()));
+  }
+  ScriptedMessageBoxes boxes;
+  boxes.Expect(kUsersFilesTitle, MbAnswer::Yes);
+  boxes.Expect(kCompleteTitle, MbAnswer::Ok);
+  ASSERT_EQ(Install().outcome, InstallOutcome::Complete);
+  EXPECT_EQ(ReadFileBytes(In("ReadMe.txt")), "Read me first.\r\n");
+  EXPECT_EQ(ReadFileBytes(In(".qlx-kept/ReadMe.txt")), "my own notes");
+  const std::vector<std::string> lines = LogLines(LogPath());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Kept:" + In("ReadMe.txt")), lines.end());
+  std::FILE* log = std::fopen(LogPath().c_str(), "r");
+  ASSERT_NE(log, nullptr);
+  EXPECT_EQ(RemoveInstalledItems(log, InstallLog::kGeneralGroup), 0);
+  std::fclose(log);
+  EXPECT_EQ(ReadFileBytes(In("ReadMe.txt")), "my own notes");
+  EXPECT_FALSE(fs::exists(In(".qlx-kept")));
+  EXPECT_FALSE(fs::exists(In("qlver")));
+}
+
+// A symbolic link where the archive puts a program: replaced, and the file
+// it pointed at is neither overwritten nor made executable.
+TEST_F(InstallerTest, ALinkInTheFolderIsNotFollowed) {
+  const fs::path victim = FreshDir("victim") / "victim";
+  WriteFileBytes(victim, "not a program");
+  fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directories(Folder());
+  fs::create_symlink(victim, In("qlcheck"));
+  ScriptedMessageBoxes boxes;
+  boxes.Expect(kUsersFilesTitle, MbAnswer::Yes);
+  boxes.Expect(kCompleteTitle, MbAnswer::Ok);
+  ASSERT_EQ(Install().outcome, InstallOutcome::Complete);
+  EXPECT_EQ(ReadFileBytes(victim), "not a program");
+  EXPECT_EQ(fs::status(victim).permissions() & fs::perms::owner_exec, fs::perms::none);
+  EXPECT_FALSE(fs::is_symlink(In("qlcheck")));
+}
+
+// An archive whose member names would write log lines of their own, or
+// replace the log: the installation rolls back, and neither the rollback nor
+// a later removal from any log touches the victim outside the folder.
+TEST_F(InstallerTest, AnArchiveCannotWriteTheLog) {
+  const fs::path victim = FreshDir("victim") / "victim";
+  const fs::path victimFolder = FreshDir("victim-folder");
+  const std::vector<testing::Member> hostile = {
+      {"x\nFile:" + victim.string(), "evil"},
+      {"x\r\nDire:" + victimFolder.string() + "/", "evil"},
+      {"deinst.lst", "Name:Quillseal Verifier\r\nFile:" + victim.string() + "\r\n"},
+      {"DeInSt.LsT", "Name:Quillseal Verifier\r\nFile:" + victim.string() + "\r\n"},
+  };
+  for (const testing::Member& bad : hostile) {
+    WriteFileBytes(victim, "keep me");
+    auto members = testing::SampleMembers();
+    members.insert(members.begin() + 2, bad);
+    setupFolder = MakeSetupFolder(members);
+    choices.installFolder = (FreshDir("install") / "QLX Verifier").string() + "/";
+    ScriptedMessageBoxes boxes;
+    boxes.Expect("Unsafe File Name!", MbAnswer::Ok);
+    boxes.Expect(kRollbackTitle, MbAnswer::Ok);
+    EXPECT_EQ(Install().outcome, InstallOutcome::RolledBack) << bad.name;
+    EXPECT_EQ(ReadFileBytes(victim), "keep me") << bad.name;
+    EXPECT_TRUE(fs::is_directory(victimFolder)) << bad.name;
+    EXPECT_FALSE(fs::exists(LogPath())) << bad.name;
+    EXPECT_FALSE(fs::exists(In("qlver"))) << bad.name;
+  }
+}
+
+// Lines of an old log that the removal engine would not act on (a lone CR
+// inside) are not carried into the new log cut short.
+TEST_F(InstallerTest, AReinstallCarriesOnlyWholeLinesOfTheOldLog) {
+  const fs::path victim = FreshDir("victim") / "victim";
+  WriteFileBytes(victim, "keep me");
+  fs::create_directories(Folder());
+  WriteFileBytes(LogPath(), "Name:Quillseal Verifier\r\nFile:" + victim.string() + "\rtail\r\nFile:" +
+                                In("qlver") + "\r\n");
+  ScriptedMessageBoxes boxes;
+  boxes.Expect(kCompleteTitle, MbAnswer::Ok);
+  ASSERT_EQ(Install().outcome, InstallOutcome::Complete);
+  for (const std::string& line : LogLines(LogPath())) EXPECT_EQ(line.find(victim.string()), std::string::npos) << line;
+  std::FILE* log = std::fopen(LogPath().c_str(), "r");
+  ASSERT_NE(log, nullptr);
+  RemoveInstalledItems(log, InstallLog::kGeneralGroup);
+  std::fclose(log);
+  EXPECT_EQ(ReadFileBytes(victim), "keep me");
 }
 
 TEST_F(InstallerTest, FailuresBeforeTheLogEndWithAMessageOnly) {

@@ -2,6 +2,8 @@
 // messages of the installation, and the fixed names it installs under.
 #pragma once
 
+#include <string>
+
 namespace qlx::setup {
 
 // ---- fixed names
@@ -104,15 +106,36 @@ inline constexpr char kRollbackText[] =
     "not be removed automatically and you should remove them manually.";
 inline constexpr char kRollbackTitle[] = "Installation Error";
 
+// The new install log is written beside the old one, under its name + this,
+// and takes its place once the installation is complete.
+inline constexpr char kNewLogSuffix[] = ".new";
+
+// Asked before anything is written when the folder holds files of the
+// archive's names that no install log of ours lists (the user's own).
+inline constexpr char kUsersFilesTitle[] = "Files in the Installation Folder";
+inline std::string UsersFilesText(const std::string& folder, const std::string& list) {
+  return "The folder " + folder +
+         " holds files that this setup program did not install, and it would replace them:\n" + list +
+         "\nThey are kept aside, and the uninstaller puts them back.\nDo you want to continue?";
+}
+
 // The entries of the Programs submenu, in the order they are made.
+// Each names whose it is: a desktop menu lists them among everyone's.
 inline constexpr char kSubmenuVerifier[] = "Quillseal Verifier";
-inline constexpr char kSubmenuReadMe[] = "ReadMe";
-inline constexpr char kSubmenuHelp[] = "Help";
-inline constexpr char kSubmenuUninstall[] = "Uninstall";
+inline constexpr char kSubmenuReadMe[] = "Quillseal Verifier ReadMe";
+inline constexpr char kSubmenuHelp[] = "Quillseal Verifier Help";
+inline constexpr char kSubmenuUninstall[] = "Uninstall Quillseal Verifier";
+// The picture every entry shows (installed from the archive) and the menu
+// category they are listed under.
+inline constexpr char kEntryIcon[] = "res/program_icon_48.png";
+inline constexpr char kEntryCategories[] = "Utility;";
 
 // The verifier's per-user settings keys, deepest first, for the log's user
-// entries.
+// entries: its two profile sections (the settings and the list of recently
+// checked files), then their parents. A key with subkeys cannot be deleted,
+// so each section must be listed for the parents to go too.
 inline constexpr const char* kUserSettingsKeys[] = {
+    "Software\\Corvanta\\QLX Verifier\\QLVER\\Recent File List",
     "Software\\Corvanta\\QLX Verifier\\QLVER\\QLX Verifier",
     "Software\\Corvanta\\QLX Verifier\\QLVER",
     "Software\\Corvanta\\QLX Verifier",

@@ -7,7 +7,19 @@ namespace qlx::setup {
 bool ParseSetupCommandLine(int argc, const char* const* argv, SetupCommandLine* parsed,
                            std::string* error) {
   *parsed = SetupCommandLine{};
-  if (argc < 2 || std::string(argv[1]) != "--unattended") return true;
+  if (argc < 2) return true;
+  const std::string first = argv[1];
+  if (first == "--help" || first == "-h") {
+    parsed->help = argc == 2;
+    if (!parsed->help) *error = "--help takes no other option";
+    return parsed->help;
+  }
+  if (first != "--unattended") {
+    // Other words stay the wizard's (its command line only names the program).
+    if (first.rfind("-", 0) != 0) return true;
+    *error = "unknown option: " + first;
+    return false;
+  }
   parsed->unattended = true;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];

@@ -15,20 +15,41 @@
 namespace qlx::setup {
 
 struct SetupCommandLine {
+  bool help = false;  // "--help" or "-h": print kHelp and end with 0
   bool unattended = false;
   std::optional<std::string> dir;
   bool desktop = true;
   bool startMenu = true;
 };
 
-// Options are read only when the first argument is "--unattended"; any other
-// command line is the wizard's. False with `error` for an unknown or
-// incomplete option.
+// Options are read only when the first argument is "--unattended" (or it is
+// "--help"); without arguments the wizard runs. False with `error` for an
+// unknown or incomplete option, also one given without "--unattended".
 bool ParseSetupCommandLine(int argc, const char* const* argv, SetupCommandLine* parsed,
                            std::string* error);
 
 inline constexpr char kUsage[] =
     "usage: setup [--unattended [--dir FOLDER] [--no-desktop] [--no-start-menu]]\n";
+
+// What "setup --help" prints (on standard output).
+inline constexpr char kHelp[] =
+    "usage: setup [--unattended [--dir FOLDER] [--no-desktop] [--no-start-menu]]\n"
+    "       setup --help\n"
+    "\n"
+    "Installs the Quillseal Verifier from the folder that holds this program,\n"
+    "data1.qlz, Trust.db and UninstallQLX.\n"
+    "\n"
+    "Without options the setup wizard asks for the folder and the shortcuts.\n"
+    "  --unattended     install without a window; every message goes to standard\n"
+    "                   error, and every \"do you want to continue?\" is answered No\n"
+    "  --dir FOLDER     the installation folder (default: the wizard's)\n"
+    "  --no-desktop     no shortcut on the desktop\n"
+    "  --no-start-menu  no item in the Start menu\n"
+    "  --help           print this text\n"
+    "\n"
+    "Exit codes: 0 installation complete; 1 rolled back (what it had done was\n"
+    "removed again); 2 ended before anything was installed (a usage error, a\n"
+    "cancelled wizard, a refused start).\n";
 
 // The wizard's answers for an unattended run.
 SetupChoices UnattendedChoices(const SetupCommandLine& parsed);

@@ -114,10 +114,11 @@ TEST_F(PackageTest, InstallUseAndUninstall) {
 
   // The desktop entries.
   const fs::path menu = Applications() / "QLX Verifier";
+  // No Start-menu item beside the submenu's: here both menus are one.
+  EXPECT_FALSE(fs::exists(Applications() / "Quillseal Verifier.desktop"));
   const std::vector<fs::path> entries = {Desktop() / "Quillseal Verifier.desktop",
-                                         Applications() / "Quillseal Verifier.desktop",
-                                         menu / "Quillseal Verifier.desktop", menu / "ReadMe.desktop",
-                                         menu / "Help.desktop", menu / "Uninstall.desktop"};
+                                         menu / "Quillseal Verifier.desktop", menu / "Quillseal Verifier ReadMe.desktop",
+                                         menu / "Quillseal Verifier Help.desktop", menu / "Uninstall Quillseal Verifier.desktop"};
   for (const fs::path& e : entries) {
     ASSERT_TRUE(fs::exists(e)) << e;
     EXPECT_EQ(ReadFileBytes(e).rfind("[Desktop Entry]\n", 0), 0u) << e;
@@ -149,13 +150,13 @@ TEST_F(PackageTest, InstallUseAndUninstall) {
                       "File:" + verbEntries[2],
                       "File:" + verbEntries[3],
                       "File:" + entries[0].string(),
-                      "File:" + entries[1].string(),
                       "Dire:" + menu.string() + "/",
+                      "File:" + entries[1].string(),
                       "File:" + entries[2].string(),
                       "File:" + entries[3].string(),
                       "File:" + entries[4].string(),
-                      "File:" + entries[5].string(),
-                      "UKCU:Software\\Corvanta\\QLX Verifier\\QLVER\\QLX Verifier",
+                      "UKCU:Software\\Corvanta\\QLX Verifier\\QLVER\\Recent File List",
+        "UKCU:Software\\Corvanta\\QLX Verifier\\QLVER\\QLX Verifier",
                       "UKCU:Software\\Corvanta\\QLX Verifier\\QLVER",
                       "UKCU:Software\\Corvanta\\QLX Verifier",
                   }));
@@ -178,6 +179,10 @@ TEST_F(PackageTest, InstallUseAndUninstall) {
 
   // The verifier's settings as a run of it leaves them (the user entries).
   ASSERT_TRUE(Registry::CreateKey(RootKey::HKCU, "Software\\Corvanta\\QLX Verifier\\qlver\\QLX Verifier"));
+  ASSERT_TRUE(Registry::CreateKey(RootKey::HKCU, "Software\\Corvanta\\QLX Verifier\\qlver\\Recent File List"));
+  ASSERT_TRUE(Registry::SetString(RootKey::HKCU, "Software\\Corvanta\\QLX Verifier\\qlver\\Recent File List",
+                                  "File1", "/home/someone/checked.txt"));
+  ASSERT_TRUE(Registry::CreateKey(RootKey::HKCU, "Software\\Corvanta\\Other Product"));
   // A Trusted List of the user's own, in the folder the verifier gives each user.
   qlx::testing::WriteFileBytes(install / "someone" / "trust.db", std::string("\0\0", 2));
 
@@ -191,7 +196,11 @@ TEST_F(PackageTest, InstallUseAndUninstall) {
   }
   EXPECT_FALSE(Registry::KeyExists(RootKey::HKLM, kEntry));
   EXPECT_FALSE(Registry::KeyExists(RootKey::HKCR, "*\\shell\\checksig"));
+  // Yes to the settings removes all of the verifier's, its recent files too,
+  // and nothing beside them.
   EXPECT_FALSE(Registry::KeyExists(RootKey::HKCU, "Software\\Corvanta\\QLX Verifier"));
+  EXPECT_TRUE(Registry::KeyExists(RootKey::HKCU, "Software\\Corvanta\\Other Product"));
+  Registry::DeleteKey(RootKey::HKCU, "Software\\Corvanta\\Other Product");
   EXPECT_FALSE(fs::exists(log));
   // What the log never listed stays: the folder, the user's own list.
   EXPECT_TRUE(fs::is_directory(install));
@@ -204,7 +213,7 @@ TEST_F(PackageTest, ATrustedListAlreadyInTheFolderOutlivesTheUninstaller) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_FALSE(fs::exists(Desktop() / "Quillseal Verifier.desktop"));
   EXPECT_FALSE(fs::exists(Applications() / "Quillseal Verifier.desktop"));
-  EXPECT_TRUE(fs::exists(Applications() / "QLX Verifier" / "Uninstall.desktop"));
+  EXPECT_TRUE(fs::exists(Applications() / "QLX Verifier" / "Uninstall Quillseal Verifier.desktop"));
   const auto removed = RunProgram({(Windows() / "UninstallQLX").string(), In("deinst.lst")},
                                   Answering("Yes,No"));
   EXPECT_EQ(removed.exitCode, 0) << removed.err;
@@ -213,21 +222,67 @@ TEST_F(PackageTest, ATrustedListAlreadyInTheFolderOutlivesTheUninstaller) {
   EXPECT_EQ(ReadFileBytes(install / "trust.db"), "kept");
 }
 
-TEST_F(PackageTest, ADamagedArchiveIsRolledBack) {
-  // A copy of the package whose last member's data is changed.
+// A copy of the package whose last member's data is changed.
+fs::path DamagedPackage() {
   const fs::path copy = FreshDir("damaged-package");
   for (const char* name : {"setup", "data1.qlz", "Trust.db", "UninstallQLX"})
     fs::copy_file(PackageDir() / name, copy / name, fs::copy_options::overwrite_existing);
   std::string zip = ReadFileBytes(copy / "data1.qlz");
   const std::size_t last = zip.rfind(std::string("PK\3\4", 4));
-  ASSERT_NE(last, std::string::npos);
+  EXPECT_NE(last, std::string::npos);
   const std::size_t nameLength = static_cast<unsigned char>(zip[last + 26]) | (static_cast<unsigned char>(zip[last + 27]) << 8);
   const std::size_t extraLength = static_cast<unsigned char>(zip[last + 28]) | (static_cast<unsigned char>(zip[last + 29]) << 8);
   const std::size_t data = last + 30 + nameLength + extraLength;
-  ASSERT_LT(data + 8, zip.size());
-  for (std::size_t i = data; i < data + 8; ++i) zip[i] = static_cast<char>(zip[i] ^ 0x5A);
+  EXPECT_LT(data + 8, zip.size());
+  for (std::size_t i = data; i < data + 8 && i < zip.size(); ++i) zip[i] = static_cast<char>(zip[i] ^ 0x5A);
   qlx::testing::WriteFileBytes(copy / "data1.qlz", zip);
+  return copy;
+}
 
+// The Exec line of a desktop entry as the desktop starts it: string escapes
+// undone, split by its quoting rules, "%%" read as "%".
+std::vector<std::string> ExecArguments(const fs::path& entry) {
+  std::ifstream in(entry);
+  std::string line, exec;
+  while (std::getline(in, line))
+    if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
+  std::string value;
+  for (std::size_t i = 0; i < exec.size(); ++i) {
+    if (exec[i] == '\\' && i + 1 < exec.size()) {
+      const char c = exec[++i];
+      value += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+    } else {
+      value += exec[i];
+    }
+  }
+  std::vector<std::string> args;
+  std::string arg;
+  bool inArg = false, quoted = false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == '%' && i + 1 < value.size() && value[i + 1] == '%') {
+      arg += value[++i];
+      inArg = true;
+    } else if (quoted) {
+      if (c == '\\' && i + 1 < value.size()) arg += value[++i];
+      else if (c == '"') quoted = false;
+      else arg += c;
+    } else if (c == ' ') {
+      if (inArg) args.push_back(arg);
+      arg.clear();
+      inArg = false;
+    } else {
+      inArg = true;
+      if (c == '"') quoted = true;
+      else arg += c;
+    }
+  }
+  if (inArg) args.push_back(arg);
+  return args;
+}
+
+TEST_F(PackageTest, ADamagedArchiveIsRolledBack) {
+  const fs::path copy = DamagedPackage();
   const auto run = Setup(copy);
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_NE(run.err.find("Installation Error"), std::string::npos) << run.err;
@@ -237,6 +292,90 @@ TEST_F(PackageTest, ADamagedArchiveIsRolledBack) {
   EXPECT_FALSE(Registry::KeyExists(RootKey::HKLM, kEntry));
 }
 
+// Setup run again over a working installation fails (a damaged archive):
+// the installation before it is left exactly as it was, still checks a
+// file, and its uninstaller removes it completely.
+TEST_F(PackageTest, AFailedReinstallLeavesTheFirstOneWorking) {
+  ASSERT_EQ(Setup(PackageDir()).exitCode, 0);
+  const std::string log = ReadFileBytes(install / "deinst.lst");
+  const auto command = Registry::GetString(RootKey::HKLM, kEntry, "UninstallString");
+  ASSERT_TRUE(command.has_value());
+  std::vector<std::pair<fs::path, std::string>> before;
+  for (const std::string& line : LogLines(install / "deinst.lst")) {
+    if (line.rfind("File:", 0) == 0) before.emplace_back(line.substr(5), ReadFileBytes(line.substr(5)));
+  }
+
+  const auto failed = Setup(DamagedPackage());
+  EXPECT_EQ(failed.exitCode, 1) << failed.err;
+  EXPECT_EQ(ReadFileBytes(install / "deinst.lst"), log);
+  for (const auto& [path, bytes] : before) {
+    ASSERT_TRUE(fs::exists(path)) << path;
+    EXPECT_TRUE(ReadFileBytes(path) == bytes) << path;
+  }
+  for (const auto& e : fs::recursive_directory_iterator(install))
+    EXPECT_EQ(e.path().string().find(".qlx-old"), std::string::npos) << e.path();
+  EXPECT_FALSE(fs::exists(install / "deinst.lst.new"));
+  EXPECT_EQ(access(In("qlcheck").c_str(), X_OK), 0);
+  EXPECT_EQ(Registry::GetString(RootKey::HKLM, kEntry, "UninstallString"), *command);
+  EXPECT_TRUE(Registry::KeyExists(RootKey::HKCR, "*\\shell\\checksig\\command"));
+
+  // The first one still checks a file.
+  if (const auto ref = qlx::testing::ReferenceDir()) {
+    const std::string manifest = ReadFileBytes(*ref / "manifest.json");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(manifest, m, std::regex("\"file\": \"([^\"]+)\"")));
+    const std::string signed_ = (*ref / m[1].str()).string();
+    const auto installed = RunProgram({In("qlcheck"), signed_});
+    const auto built = RunProgram({qlx::testing::BuiltProgram("qlcheck"), signed_});
+    EXPECT_EQ(installed.out, built.out);
+    EXPECT_EQ(installed.exitCode, built.exitCode);
+  }
+
+  const auto removed = RunProgram(platform::SplitCommandLine(*command), Answering("Yes,Yes"));
+  EXPECT_EQ(removed.exitCode, 0) << removed.err;
+  for (const auto& [path, bytes] : before) EXPECT_FALSE(fs::exists(path)) << path;
+  EXPECT_FALSE(fs::exists(install / "deinst.lst"));
+  EXPECT_FALSE(fs::exists(Applications() / "QLX Verifier"));
+  EXPECT_FALSE(Registry::KeyExists(RootKey::HKLM, kEntry));
+  EXPECT_FALSE(Registry::KeyExists(RootKey::HKCR, "*\\shell\\checksig"));
+}
+
+// A folder whose path holds two blanks in a row, quotes and "%": the Uninstall
+// menu entry, started as the desktop starts it, finds the log and removes
+// the installation.
+TEST_F(PackageTest, TheUninstallEntryWorksWhateverThePathHolds) {
+  install = FreshDir("odd") / "Quill  \"seal\" 100%" / "QLX Verifier";
+  ASSERT_EQ(Setup(PackageDir(), {"--no-desktop"}).exitCode, 0);
+  const fs::path menu = Applications() / "QLX Verifier";
+  for (const auto& e : fs::directory_iterator(menu)) {
+    const std::string text = ReadFileBytes(e.path());
+    EXPECT_NE(text.find("\nIcon=" + In("res/program_icon_48.png") + "\n"), std::string::npos) << e.path();
+    EXPECT_NE(text.find("\nCategories=Utility;\n"), std::string::npos) << e.path();
+  }
+  const std::vector<std::string> args = ExecArguments(menu / "Uninstall Quillseal Verifier.desktop");
+  ASSERT_EQ(args.size(), 2u);
+  EXPECT_EQ(args[1], In("deinst.lst"));
+  const auto removed = RunProgram(args, Answering("Yes,Yes"));
+  EXPECT_EQ(removed.exitCode, 0) << removed.err;
+  EXPECT_EQ(removed.err.find("Cannot Open"), std::string::npos) << removed.err;
+  EXPECT_FALSE(fs::exists(install / "deinst.lst"));
+  EXPECT_FALSE(fs::exists(install / "qlcheck"));
+  EXPECT_FALSE(fs::exists(menu));
+}
+
+// A file of the user's that the archive would replace: unattended, the
+// question is answered No and nothing is written; answered Yes (in the
+// installer's tests) the file is kept and comes back with the uninstaller.
+TEST_F(PackageTest, AUsersFileStopsAnUnattendedInstallation) {
+  qlx::testing::WriteFileBytes(install / "ReadMe.txt", "my own notes");
+  const auto run = Setup(PackageDir());
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_NE(run.err.find("Files in the Installation Folder"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFileBytes(install / "ReadMe.txt"), "my own notes");
+  EXPECT_FALSE(fs::exists(install / "qlcheck"));
+  EXPECT_FALSE(fs::exists(install / "deinst.lst"));
+}
+
 TEST_F(PackageTest, FailureBeforeTheLogEndsWithTwo) {
   const fs::path blocker = FreshDir("blocker") / "file";
   qlx::testing::WriteFileBytes(blocker, "");
@@ -244,9 +383,25 @@ TEST_F(PackageTest, FailureBeforeTheLogEndsWithTwo) {
   const auto run = Setup(PackageDir());
   EXPECT_EQ(run.exitCode, 2) << run.err;
   EXPECT_NE(run.err.find("Error Creating Installation Directory!"), std::string::npos) << run.err;
-  const auto bad = RunProgram({(PackageDir() / "setup").string(), "--unattended", "--colour"});
-  EXPECT_EQ(bad.exitCode, 2);
-  EXPECT_NE(bad.err.find("usage: setup"), std::string::npos) << bad.err;
+  for (const char* option : {"--colour", "--help"}) {
+    const auto bad = RunProgram({(PackageDir() / "setup").string(), "--unattended", option});
+    EXPECT_EQ(bad.exitCode, 2) << option;
+    EXPECT_NE(bad.err.find("usage: setup"), std::string::npos) << bad.err;
+  }
+  // An unknown option is a usage error without "--unattended" too (the
+  // wizard does not open: there is no display here either way).
+  const auto unknown = RunProgram({(PackageDir() / "setup").string(), "--colour"});
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_NE(unknown.err.find("unknown option: --colour\nusage: setup"), std::string::npos) << unknown.err;
+  // --help prints the usage with the options and the exit codes, and ends with 0.
+  for (const char* help : {"--help", "-h"}) {
+    const auto usage = RunProgram({(PackageDir() / "setup").string(), help});
+    EXPECT_EQ(usage.exitCode, 0) << help;
+    for (const char* part : {"usage: setup", "--unattended", "--dir FOLDER", "--no-desktop", "--no-start-menu",
+                             "Exit codes: 0 installation complete; 1 rolled back"})
+      EXPECT_NE(usage.out.find(part), std::string::npos) << part << "\n" << usage.out;
+    EXPECT_TRUE(usage.err.empty()) << usage.err;
+  }
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -11,6 +15,7 @@
 #include <new>
 #include <vector>
 
+#include "installlog/install_log.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
 #include "setup/zip/crc32.h"
@@ -119,18 +124,40 @@ class ArchiveSource : public InflateSource {
   ExtractionRun& run_;
 };
 
+// Writes a member's bytes, never more than its declared uncompressed size:
+// the first byte beyond it ends the member as a data error, so a small
+// member cannot fill the disk.
 class FileSink : public InflateSink {
  public:
-  FileSink(int fd, std::uint32_t& crc) : fd_(fd), crc_(crc) {}
+  FileSink(int fd, std::uint32_t& crc, std::uint64_t limit) : fd_(fd), crc_(crc), limit_(limit) {}
   bool Write(const unsigned char* data, std::size_t size) override {
+    bool fits = true;
+    if (size > limit_ - written_) {
+      size = static_cast<std::size_t>(limit_ - written_);
+      fits = false;
+      oversize_ = true;
+    }
     crc_ = Crc32Update(crc_, data, size);
-    return WriteAll(fd_, data, size);
+    if (size > 0 && !WriteAll(fd_, data, size)) {
+      writeErrno_ = errno;
+      return false;
+    }
+    written_ += size;
+    return fits;
   }
+  bool oversize() const { return oversize_; }
+  int writeErrno() const { return writeErrno_; }
 
  private:
   int fd_;
   std::uint32_t& crc_;
+  std::uint64_t limit_;
+  std::uint64_t written_ = 0;
+  bool oversize_ = false;
+  int writeErrno_ = 0;
 };
+
+bool IsNoSpace(int error) { return error == ENOSPC || error == EDQUOT; }
 
 // The member's DOS date and time, taken as local time, as the file's
 // last-write time. An invalid date or time sets nothing.
@@ -165,12 +192,19 @@ void SetMemberTime(int fd, std::uint16_t date, std::uint16_t time) {
 }
 
 // CreateFolderLevels relative to `dirFd` (AT_FDCWD: the current folder).
-int CreateFolderLevelsAt(int dirFd, const std::string& path, std::size_t length) {
+// With `ownLevelsOnly` (the levels of a member name) a level that exists as
+// a symbolic link is refused, so that no member is written through a link.
+int CreateFolderLevelsAt(int dirFd, const std::string& path, std::size_t length, bool ownLevelsOnly) {
   if (length > path.size()) length = path.size();
   for (std::size_t i = 1; i < length; ++i) {
     if (path[i] != kSep) continue;
     const std::string partial = path.substr(0, i);
-    if (::mkdirat(dirFd, partial.c_str(), 0777) != 0 && errno != EEXIST) {
+    bool ok = ::mkdirat(dirFd, partial.c_str(), 0777) == 0 || errno == EEXIST;
+    if (ok && ownLevelsOnly) {
+      struct stat st;
+      ok = ::fstatat(dirFd, partial.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode);
+    }
+    if (!ok) {
       platform::MessageBox(partial, kCreateFolderErrorTitle, MbButtons::Ok, MbIcon::Error);
       return kExtractFolderFailed;
     }
@@ -183,31 +217,69 @@ std::string WithFinalSeparator(std::string path) {
   return path;
 }
 
-// Reads a member name: at most 260 characters, cut at a NUL byte (the name
-// is a C string to the file system), "/" as the native separator.
+// Reads a member name: at most 260 characters, "/" as the native
+// separator. (A name holding a NUL byte is refused before it is used.)
 std::string MemberName(const unsigned char* bytes, std::size_t length) {
   std::string name(reinterpret_cast<const char*>(bytes), length);
-  const std::size_t nul = name.find('\0');
-  if (nul != std::string::npos) name.resize(nul);
   for (char& c : name)
     if (c == '/') c = kSep;
   return name;
 }
 
-int ExtractMembers(ExtractionRun& run, std::int64_t directory, unsigned entries, std::int64_t adjustment,
-                   const std::string& target, const ExtractLogFn& log) {
+// The name as a message shows it: control bytes written out visibly.
+std::string VisibleName(const std::string& name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : name) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool EndsWithIgnoringCase(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && EqualsIgnoringCase(s.substr(s.size() - tail.size()), tail);
+}
+
+// One member as the directory and its local header describe it.
+struct MemberPlan {
+  ZipLocalHeader header;
+  std::string rawName;        // the name's bytes as read (at most 260)
+  bool nameCut = false;       // the name was longer than 260 characters
+  std::int64_t start = 0;     // the local header
+  std::int64_t dataStart = 0;
+  std::int64_t dataEnd = 0;   // dataStart + compressed size
+};
+
+// Reads every directory entry and its local header before anything is
+// written. 2 for a failed read, a short read or a wrong signature.
+int ReadMemberPlans(ExtractionRun& run, std::int64_t directory, unsigned entries, std::int64_t adjustment,
+                    std::vector<MemberPlan>* plans) {
   unsigned char record[kCentralEntrySize];
   unsigned char name[kMaxMemberName];
   for (unsigned entry = 0; entry < entries; ++entry) {
-    if (run.progress != nullptr) run.progress->HandleMessages();
-
-    // The central-directory entry: its CRC-32, compressed size and the
-    // local header's offset.
+    // The central-directory entry: its CRC-32, sizes and the local header's
+    // offset.
     if (!ReadExactly(run.archiveFd, record, kCentralEntrySize, directory) || Le32(record) != 0x02014B50u)
       return kExtractFailed;
     directory += kCentralEntrySize;
     const std::uint32_t centralCrc = Le32(record + 16);
     const std::uint32_t centralSize = Le32(record + 20);
+    const std::uint32_t centralUncompressed = Le32(record + 24);
     const std::uint16_t centralNameLength = Le16(record + 28);
     const std::uint16_t centralExtraLength = Le16(record + 30);
     const std::uint16_t centralCommentLength = Le16(record + 32);
@@ -217,10 +289,12 @@ int ExtractMembers(ExtractionRun& run, std::int64_t directory, unsigned entries,
     directory += centralNameLength + centralExtraLength + centralCommentLength;
 
     // The local header.
-    const std::int64_t local = adjustment + localOffset;
-    if (local < 0 || !ReadExactly(run.archiveFd, record, kLocalHeaderSize, local) || Le32(record) != 0x04034B50u)
+    MemberPlan plan;
+    plan.start = adjustment + localOffset;
+    if (plan.start < 0 || !ReadExactly(run.archiveFd, record, kLocalHeaderSize, plan.start) ||
+        Le32(record) != 0x04034B50u)
       return kExtractFailed;
-    ZipLocalHeader header;
+    ZipLocalHeader& header = plan.header;
     header.flags = Le16(record + 6);
     header.method = Le16(record + 8);
     header.time = Le16(record + 10);
@@ -233,25 +307,87 @@ int ExtractMembers(ExtractionRun& run, std::int64_t directory, unsigned entries,
     if (header.flags & 0x0008) {  // sizes and CRC follow the data: take the directory's
       header.crc32 = centralCrc;
       header.compressedSize = centralSize;
+      header.uncompressedSize = centralUncompressed;
+    } else {
+      // The smaller of the two declared sizes bounds what may be written.
+      header.uncompressedSize = std::min(header.uncompressedSize, centralUncompressed);
     }
     const std::size_t nameRead = std::min<std::size_t>(header.nameLength, kMaxMemberName);
-    if (!ReadExactly(run.archiveFd, name, nameRead, local + static_cast<std::int64_t>(kLocalHeaderSize)))
+    if (!ReadExactly(run.archiveFd, name, nameRead, plan.start + static_cast<std::int64_t>(kLocalHeaderSize)))
       return kExtractFailed;
-    run.position = local + static_cast<std::int64_t>(kLocalHeaderSize) + header.nameLength + header.extraLength;
-    const std::string memberName = MemberName(name, nameRead);
+    plan.rawName.assign(reinterpret_cast<const char*>(name), nameRead);
+    plan.nameCut = header.nameLength > kMaxMemberName;
+    plan.dataStart = plan.start + static_cast<std::int64_t>(kLocalHeaderSize) + header.nameLength + header.extraLength;
+    plan.dataEnd = plan.dataStart + header.compressedSize;
+    plans->push_back(std::move(plan));
+  }
+  return kExtractOk;
+}
 
-    // Nothing of a member that would land outside the target is written,
-    // not even its folders.
-    if (IsUnsafeMemberName(memberName)) {
-      platform::MessageBox(memberName, kUnsafeNameTitle, MbButtons::Ok, MbIcon::Error);
+// Two members whose records or data share bytes (one member's data read
+// again as another's, the shape of a "zip bomb") are refused, naming both.
+bool OverlapsRefused(const std::vector<MemberPlan>& plans) {
+  std::vector<const MemberPlan*> order;
+  for (const MemberPlan& p : plans) order.push_back(&p);
+  std::sort(order.begin(), order.end(), [](const MemberPlan* a, const MemberPlan* b) { return a->start < b->start; });
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    if (order[i]->start < order[i - 1]->dataEnd) {
+      platform::MessageBox(VisibleName(MemberName(reinterpret_cast<const unsigned char*>(order[i - 1]->rawName.data()),
+                                                  order[i - 1]->rawName.size())) +
+                               "\n" +
+                               VisibleName(MemberName(reinterpret_cast<const unsigned char*>(order[i]->rawName.data()),
+                                                      order[i]->rawName.size())),
+                           kOverlapTitle, MbButtons::Ok, MbIcon::Error);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The target's file system must hold every member at its declared size
+// (in whole blocks) before anything is written.
+bool NotEnoughSpace(int folderFd, const std::vector<MemberPlan>& plans, const std::string& target) {
+  struct statvfs fsInfo;
+  if (::fstatvfs(folderFd, &fsInfo) != 0) return false;  // not known: the writes will tell
+  const std::uint64_t block = fsInfo.f_frsize ? fsInfo.f_frsize : 4096;
+  std::uint64_t needed = 0;
+  for (const MemberPlan& p : plans) needed += (p.header.uncompressedSize + block - 1) / block * block;
+  const std::uint64_t available = static_cast<std::uint64_t>(fsInfo.f_bavail) * block;
+  if (needed <= available) return false;
+  platform::MessageBox(NoSpaceText(target, needed, available), kNoSpaceTitle, MbButtons::Ok, MbIcon::Error);
+  return true;
+}
+
+int ExtractMembers(ExtractionRun& run, std::int64_t directory, unsigned entries, std::int64_t adjustment,
+                   const std::string& target, const ExtractLogFn& log) {
+  std::vector<MemberPlan> plans;
+  const int read = ReadMemberPlans(run, directory, entries, adjustment, &plans);
+  if (read != kExtractOk) return read;
+  if (OverlapsRefused(plans)) return kExtractFailed;
+  if (NotEnoughSpace(run.folderFd, plans, target)) return kExtractNoSpace;
+
+  for (const MemberPlan& plan : plans) {
+    if (run.progress != nullptr) run.progress->HandleMessages();
+    run.position = plan.dataStart;
+    const std::string memberName =
+        MemberName(reinterpret_cast<const unsigned char*>(plan.rawName.data()), plan.rawName.size());
+
+    // Nothing of a member that would land outside the target, that would
+    // split or replace the install log, or whose name was cut to a folder's
+    // is written, not even its folders.
+    if (IsUnsafeMemberName(memberName) || IsReservedMemberName(memberName) ||
+        std::any_of(plan.rawName.begin(), plan.rawName.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }) ||
+        (plan.nameCut && !memberName.empty() && memberName.back() == kSep)) {
+      platform::MessageBox(VisibleName(memberName), kUnsafeNameTitle, MbButtons::Ok, MbIcon::Error);
       return kExtractFailed;
     }
-    if (CreateFolderLevelsAt(run.folderFd, memberName, memberName.size()) != 0) return kExtractFolderFailed;
+    if (CreateFolderLevelsAt(run.folderFd, memberName, memberName.size(), true) != 0) return kExtractFolderFailed;
     if (!memberName.empty() && memberName.back() == kSep) continue;  // a folder entry
 
     if (run.progress != nullptr) run.progress->SetCurrent("Extracting: " + memberName);
     if (log) log(target + memberName);  // before the file exists
-    const int result = ExtractEntry(run, header, memberName);
+    const int result = ExtractEntry(run, plan.header, memberName);
     if (result != 0) return result;
   }
   return kExtractOk;
@@ -276,15 +412,46 @@ bool IsUnsafeMemberName(const std::string& name) {
 }
 
 int CreateFolderLevels(const std::string& path, std::size_t length) {
-  return CreateFolderLevelsAt(AT_FDCWD, path, length);
+  return CreateFolderLevelsAt(AT_FDCWD, path, length, false);
+}
+
+bool IsReservedMemberName(const std::string& name) {
+  // The levels of the name, without empty and "." ones ("./deinst.lst" is
+  // the log too).
+  std::vector<std::string> levels;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || name[i] == '/' || name[i] == '\\') {
+      const std::string level = name.substr(start, i - start);
+      if (!level.empty() && level != ".") levels.push_back(level);
+      start = i + 1;
+    }
+  }
+  for (const std::string& level : levels) {
+    if (EqualsIgnoringCase(level, InstallLog::kKeptFolder) || EndsWithIgnoringCase(level, kReplacedSuffix))
+      return true;
+  }
+  // The log and the new log written beside it during an installation.
+  const std::string log = InstallLog::kFileName;
+  return levels.size() == 1 && levels[0].size() >= log.size() && EqualsIgnoringCase(levels[0].substr(0, log.size()), log);
+}
+
+std::string NoSpaceText(const std::string& folder, std::uint64_t needed, std::uint64_t available) {
+  return "Not enough disk space in " + folder + ": the files need " + std::to_string(needed) +
+         " bytes, and " + std::to_string(available) + " bytes are free.";
 }
 
 int ExtractEntry(ExtractionRun& run, const ZipLocalHeader& header, const std::string& name) {
   std::uint32_t crc = 0;
-  const int fd = ::openat(run.folderFd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // An existing file is removed and the member made anew: never written
+  // through a symbolic link, never truncated in place (a running program
+  // keeps its old file, and nothing has to be flushed on close).
+  if (::unlinkat(run.folderFd, name.c_str(), 0) != 0 && errno != ENOENT) return kExtractFailed;
+  const int fd = ::openat(run.folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return kExtractFailed;
 
   int result = kExtractOk;
+  int writeErrno = 0;
   switch (header.method) {
     case 0: {  // stored: copied in pieces of at most 16384 bytes
       std::unique_ptr<unsigned char[]> piece(new (std::nothrow) unsigned char[kStoredPiece]);
@@ -292,6 +459,7 @@ int ExtractEntry(ExtractionRun& run, const ZipLocalHeader& header, const std::st
         result = kExtractNoMemory;
         break;
       }
+      FileSink sink(fd, crc, header.uncompressedSize);
       std::uint32_t remaining = header.compressedSize;
       while (remaining > 0) {
         const std::size_t want = std::min<std::size_t>(remaining, kStoredPiece);
@@ -306,8 +474,8 @@ int ExtractEntry(ExtractionRun& run, const ZipLocalHeader& header, const std::st
           break;
         }
         run.position += got;
-        crc = Crc32Update(crc, piece.get(), want);
-        if (!WriteAll(fd, piece.get(), want)) {
+        if (!sink.Write(piece.get(), want)) {
+          writeErrno = sink.writeErrno();
           result = kExtractFailed;
           break;
         }
@@ -318,7 +486,7 @@ int ExtractEntry(ExtractionRun& run, const ZipLocalHeader& header, const std::st
     }
     case 8: {  // deflated
       ArchiveSource source(run);
-      FileSink sink(fd, crc);
+      FileSink sink(fd, crc, header.uncompressedSize);
       switch (Inflate(source, sink)) {
         case InflateStatus::Ok:
           break;
@@ -329,6 +497,7 @@ int ExtractEntry(ExtractionRun& run, const ZipLocalHeader& header, const std::st
           result = kExtractFailed;
           break;
       }
+      writeErrno = sink.writeErrno();
       break;
     }
     default:
@@ -337,31 +506,45 @@ int ExtractEntry(ExtractionRun& run, const ZipLocalHeader& header, const std::st
       break;
   }
 
-  if (crc != header.crc32) {
+  if (!IsNoSpace(writeErrno) && crc != header.crc32) {
     platform::MessageBox(name, kCrcErrorTitle, MbButtons::Ok, MbIcon::Error);
     result = kExtractFailed;
   }
   SetMemberTime(fd, header.date, header.time);
   // A failed close can be a failed write of the last data.
-  if (::close(fd) != 0 && result == kExtractOk) result = kExtractFailed;
+  if (::close(fd) != 0 && result == kExtractOk) {
+    writeErrno = errno;
+    result = kExtractFailed;
+  }
+  if (IsNoSpace(writeErrno)) {
+    platform::MessageBox("Not enough disk space to write " + name + ".",
+                         kNoSpaceTitle, MbButtons::Ok, MbIcon::Error);
+    result = kExtractNoSpace;
+  }
   return result;
 }
 
-int ExtractArchive(const std::string& sourceFolder, const std::string& archiveName,
-                   const std::string& destFolder, const ExtractLogFn& log, ExtractProgress* progress) {
-  const std::string archivePath = WithFinalSeparator(sourceFolder) + archiveName;
-  Descriptor archive(::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC));
-  if (archive.get() < 0) return kExtractFailed;
+namespace {
 
+// The archive opened and its central directory found: where the directory
+// starts, how many entries it has, and the offset adjustment for data in
+// front of the archive. 2 when any of it fails.
+struct OpenedArchive {
+  std::int64_t size = 0;
+  std::int64_t directory = 0;
+  unsigned entries = 0;
+  std::int64_t adjustment = 0;
+};
+
+int FindDirectory(int fd, OpenedArchive* found) {
   // The end record: the first signature from the end within the last 32000
   // bytes, at least 22 bytes before the end.
   struct stat st;
-  if (::fstat(archive.get(), &st) != 0 || !S_ISREG(st.st_mode)) return kExtractFailed;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return kExtractFailed;
   const std::int64_t size = st.st_size;
   const std::size_t tailSize = static_cast<std::size_t>(std::min<std::int64_t>(size, kEndSearch));
   std::vector<unsigned char> tail(tailSize);
-  if (!ReadExactly(archive.get(), tail.data(), tailSize, size - static_cast<std::int64_t>(tailSize)))
-    return kExtractFailed;
+  if (!ReadExactly(fd, tail.data(), tailSize, size - static_cast<std::int64_t>(tailSize))) return kExtractFailed;
   if (tailSize < kEndRecordSize) return kExtractFailed;
   std::size_t hit = tailSize - kEndRecordSize + 1;
   for (std::size_t i = tailSize - kEndRecordSize + 1; i-- > 0;) {
@@ -372,15 +555,44 @@ int ExtractArchive(const std::string& sourceFolder, const std::string& archiveNa
   }
   if (hit > tailSize - kEndRecordSize) return kExtractFailed;
   const unsigned char* end = &tail[hit];
-  const unsigned entries = Le16(end + 10);
   const std::uint32_t directorySize = Le32(end + 12);
   const std::uint32_t directoryOffset = Le32(end + 16);
   // The directory is taken to end where the end record begins; the
   // difference to its stated offset is data in front of the archive.
   const std::int64_t endRecord = size - static_cast<std::int64_t>(tailSize) + static_cast<std::int64_t>(hit);
-  const std::int64_t directory = endRecord - directorySize;
-  if (directory < 0) return kExtractFailed;
-  const std::int64_t adjustment = directory - directoryOffset;
+  found->size = size;
+  found->entries = Le16(end + 10);
+  found->directory = endRecord - directorySize;
+  if (found->directory < 0) return kExtractFailed;
+  found->adjustment = found->directory - directoryOffset;
+  return kExtractOk;
+}
+
+}  // namespace
+
+int ListMemberNames(const std::string& sourceFolder, const std::string& archiveName,
+                    std::vector<std::string>* names) {
+  Descriptor archive(::open((WithFinalSeparator(sourceFolder) + archiveName).c_str(), O_RDONLY | O_CLOEXEC));
+  if (archive.get() < 0) return kExtractFailed;
+  OpenedArchive opened;
+  if (FindDirectory(archive.get(), &opened) != kExtractOk) return kExtractFailed;
+  ExtractionRun run;
+  run.archiveFd = archive.get();
+  std::vector<MemberPlan> plans;
+  const int rc = ReadMemberPlans(run, opened.directory, opened.entries, opened.adjustment, &plans);
+  if (rc != kExtractOk) return rc;
+  for (const MemberPlan& p : plans)
+    names->push_back(MemberName(reinterpret_cast<const unsigned char*>(p.rawName.data()), p.rawName.size()));
+  return kExtractOk;
+}
+
+int ExtractArchive(const std::string& sourceFolder, const std::string& archiveName,
+                   const std::string& destFolder, const ExtractLogFn& log, ExtractProgress* progress) {
+  const std::string archivePath = WithFinalSeparator(sourceFolder) + archiveName;
+  Descriptor archive(::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC));
+  if (archive.get() < 0) return kExtractFailed;
+  OpenedArchive opened;
+  if (FindDirectory(archive.get(), &opened) != kExtractOk) return kExtractFailed;
 
   const std::string target = WithFinalSeparator(destFolder);
   if (CreateFolderLevels(target) != 0) return kExtractFailed;
@@ -389,11 +601,11 @@ int ExtractArchive(const std::string& sourceFolder, const std::string& archiveNa
 
   ExtractionRun run;
   run.archiveFd = archive.get();
-  run.archiveSize = size;
+  run.archiveSize = opened.size;
   run.folderFd = folder.get();
   run.progress = progress;
   if (progress != nullptr) progress->Open("Installing files to: " + target, "Decompressing: " + archivePath);
-  const int result = ExtractMembers(run, directory, entries, adjustment, target, log);
+  const int result = ExtractMembers(run, opened.directory, opened.entries, opened.adjustment, target, log);
   if (progress != nullptr) progress->Close();
   return result;
 }

@@ -1,6 +1,7 @@
 #include "setup/zip/ziparchive.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <utime.h>
 #include <zlib.h>
@@ -105,6 +106,8 @@ struct Member {
   std::uint16_t date = DosDate(2021, 6, 15);
   std::uint16_t time = DosTime(10, 20, 30);
   std::string localExtra;
+  std::optional<std::uint32_t> declaredSize;  // default: the data's own size
+  std::optional<std::size_t> sameDataAs;      // the directory points at that member's local header
   // Filled by BuildZip: the member's data as stored in the archive.
   std::string payload;
 };
@@ -120,7 +123,9 @@ void Put32(std::string& s, std::uint32_t v) {
 
 std::string BuildZip(std::vector<Member>& members, const std::string& comment = "") {
   std::string out, central;
+  std::vector<std::uint32_t> offsets;
   for (Member& m : members) {
+    const std::uint32_t declared = m.declaredSize ? *m.declaredSize : static_cast<std::uint32_t>(m.data.size());
     m.payload = m.method == 8 ? RawDeflate(m.data) : m.data;
     const std::uint32_t crc = m.crc ? *m.crc : Crc(m.data);
     const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
@@ -133,7 +138,7 @@ std::string BuildZip(std::vector<Member>& members, const std::string& comment = 
     Put16(out, m.date);
     Put32(out, m.descriptor ? 0 : crc);
     Put32(out, m.descriptor ? 0 : static_cast<std::uint32_t>(m.payload.size()));
-    Put32(out, m.descriptor ? 0 : static_cast<std::uint32_t>(m.data.size()));
+    Put32(out, m.descriptor ? 0 : declared);
     Put16(out, static_cast<unsigned>(m.name.size()));
     Put16(out, static_cast<unsigned>(m.localExtra.size()));
     out += m.name + m.localExtra + m.payload;
@@ -141,7 +146,7 @@ std::string BuildZip(std::vector<Member>& members, const std::string& comment = 
       Put32(out, 0x08074B50);
       Put32(out, crc);
       Put32(out, static_cast<std::uint32_t>(m.payload.size()));
-      Put32(out, static_cast<std::uint32_t>(m.data.size()));
+      Put32(out, declared);
     }
     Put32(central, 0x02014B50);
     Put16(central, 20);
@@ -152,14 +157,15 @@ std::string BuildZip(std::vector<Member>& members, const std::string& comment = 
     Put16(central, m.date);
     Put32(central, crc);
     Put32(central, static_cast<std::uint32_t>(m.payload.size()));
-    Put32(central, static_cast<std::uint32_t>(m.data.size()));
+    Put32(central, declared);
     Put16(central, static_cast<unsigned>(m.name.size()));
     Put16(central, 0);
     Put16(central, 0);
     Put16(central, 0);
     Put16(central, 0);
     Put32(central, 0);
-    Put32(central, offset);
+    offsets.push_back(offset);
+    Put32(central, m.sameDataAs ? offsets.at(*m.sameDataAs) : offset);
     central += m.name;
   }
   const std::uint32_t centralOffset = static_cast<std::uint32_t>(out.size());
@@ -627,6 +633,201 @@ TEST(ExtractArchiveTest, MemberTimes) {
       EXPECT_GE(MTime(f.Path("t.txt")), before) << c.date << " " << c.time;
     }
   }
+}
+
+// Names that would split an install-log line, replace the log, or that the
+// cut to 260 characters turned into a folder's: refused with the message
+// (control bytes shown visibly) before anything of the member is written;
+// no log line for it, and a victim named in it survives.
+TEST(ExtractArchiveTest, NamesThatCouldWriteTheLogAreRefused) {
+  const fs::path outside = FreshDir("victim");
+  const std::string victim = (outside / "victim").string();
+  WriteFileBytes(victim, "keep me");
+  struct Case {
+    std::string name, shown;
+  };
+  const std::vector<Case> cases = {
+      {"x\nFile:" + victim, "x\\nFile:" + victim},
+      {"x\r\nDire:" + outside.string() + "/", "x\\r\\nDire:" + outside.string() + "/"},
+      {"sub/y\nHKCU:Software", "sub/y\\nHKCU:Software"},
+      {std::string("victim\0.bak", 11), "victim\\x00.bak"},
+      {"tab\there", "tab\\there"},
+      {"del\x7f", "del\\x7F"},
+      {"deinst.lst", "deinst.lst"},
+      {"DEINST.LST", "DEINST.LST"},
+      {"./Deinst.Lst", "./Deinst.Lst"},
+      {"deinst.lst.new", "deinst.lst.new"},
+      {"qlver.qlx-old", "qlver.qlx-old"},
+      {"help/.qlx-kept/x", "help/.qlx-kept/x"},
+      {std::string(259, 'd') + "/tail.txt", std::string(259, 'd') + "/"},
+  };
+  for (const Case& c : cases) {
+    ZipFixture f;
+    std::vector<Member> members = {{"first.txt", "first"}, {c.name, "evil"}, {"last.txt", "last"}};
+    f.Write(BuildZip(members));
+    ScriptedMessageBoxes boxes;
+    boxes.Expect(kUnsafeNameTitle, MbAnswer::Ok);
+    const Extraction e = f.Extract();
+    EXPECT_EQ(e.result, 2) << c.shown;
+    ASSERT_EQ(boxes.Shown().size(), 1u) << c.shown;
+    EXPECT_EQ(boxes.Shown()[0].text, c.shown);
+    EXPECT_EQ(e.log, (std::vector<std::string>{f.Path("first.txt")})) << c.shown;
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.target), fs::directory_iterator()), 1) << c.shown;
+    EXPECT_EQ(ReadFileBytes(victim), "keep me");
+  }
+  // The log's name deeper down, and names only like the reserved ones, are fine.
+  for (const char* fine : {"help/deinst.lst", "deinst.ls", "old.qlx-older", ".qlx-keptx"}) {
+    EXPECT_FALSE(IsReservedMemberName(fine)) << fine;
+  }
+}
+
+// A symbolic link in the target is never written through: a file link is
+// replaced by the member (its target's bytes unchanged), a folder level that
+// is a link is refused.
+TEST(ExtractArchiveTest, SymbolicLinksInTheTargetAreNotFollowed) {
+  const fs::path outside = FreshDir("linked");
+  WriteFileBytes(outside / "victim", "the victim's bytes");
+  ::chmod((outside / "victim").c_str(), 0644);
+  {
+    ZipFixture f;
+    fs::create_directories(f.target);
+    fs::create_symlink(outside / "victim", f.target / "qlcheck");
+    std::vector<Member> members = {{"qlcheck", "the program", 0}};
+    f.Write(BuildZip(members));
+    ScriptedMessageBoxes boxes;
+    EXPECT_EQ(f.Extract().result, 0);
+    EXPECT_FALSE(fs::is_symlink(f.target / "qlcheck"));
+    EXPECT_EQ(ReadFileBytes(f.target / "qlcheck"), "the program");
+    EXPECT_EQ(ReadFileBytes(outside / "victim"), "the victim's bytes");
+  }
+  {
+    ZipFixture f;
+    fs::create_directories(f.target);
+    fs::create_directory_symlink(outside, f.target / "help");
+    std::vector<Member> members = {{"help/victim", "overwritten"}, {"help/new.html", "new"}};
+    f.Write(BuildZip(members));
+    ScriptedMessageBoxes boxes;
+    boxes.Expect(kCreateFolderErrorTitle, MbAnswer::Ok);
+    EXPECT_EQ(f.Extract().result, 53);
+    EXPECT_EQ(boxes.Shown().at(0).text, "help");
+    EXPECT_EQ(ReadFileBytes(outside / "victim"), "the victim's bytes");
+    EXPECT_FALSE(fs::exists(outside / "new.html"));
+  }
+}
+
+// An existing file is replaced by a new one (a new inode): a program that
+// runs from the old file keeps it.
+TEST(ExtractArchiveTest, ExistingFilesAreReplacedNotTruncated) {
+  ZipFixture f;
+  fs::create_directories(f.target);
+  WriteFileBytes(f.target / "qlver", "old program");
+  const fs::path held = FreshDir("held") / "hardlink";
+  fs::create_hard_link(f.target / "qlver", held);
+  std::vector<Member> members = {{"qlver", Text(70000, 30)}};
+  f.Write(BuildZip(members));
+  ScriptedMessageBoxes boxes;
+  EXPECT_EQ(f.Extract().result, 0);
+  EXPECT_TRUE(ReadFileBytes(f.target / "qlver") == members[0].data);
+  EXPECT_EQ(ReadFileBytes(held), "old program");
+}
+
+// A member may not write more than its declared size: the first byte beyond
+// it is a data error, and the file holds at most the declared bytes.
+TEST(ExtractArchiveTest, MemberLargerThanDeclaredIsADataError) {
+  for (int method : {8, 0}) {
+    ZipFixture f;
+    std::vector<Member> members = {{"bomb.bin", std::string(3 << 20, 'A'), method}, {"after.txt", "after"}};
+    members[0].declaredSize = 1024;
+    f.Write(BuildZip(members));
+    ScriptedMessageBoxes boxes;
+    boxes.Expect(kCrcErrorTitle, MbAnswer::Ok);
+    const Extraction e = f.Extract();
+    EXPECT_EQ(e.result, 2) << method;
+    EXPECT_LE(fs::file_size(f.Path("bomb.bin")), 1024u) << method;
+    EXPECT_FALSE(fs::exists(f.Path("after.txt"))) << method;
+    // Exactly the declared size is fine.
+    ZipFixture g;
+    std::vector<Member> exact = {{"exact.bin", std::string(5000, 'B'), method}};
+    exact[0].declaredSize = 5000;
+    g.Write(BuildZip(exact));
+    EXPECT_EQ(g.Extract().result, 0) << method;
+  }
+}
+
+// Members that share data (the directory points two entries at one local
+// header, or into another member's data) are refused before anything is
+// written.
+TEST(ExtractArchiveTest, OverlappingMembersAreRefused) {
+  ZipFixture f;
+  std::vector<Member> members = {{"one.txt", Text(20000, 31)}, {"two.txt", Text(20000, 31)}};
+  members[1].sameDataAs = 0;
+  f.Write(BuildZip(members));
+  ScriptedMessageBoxes boxes;
+  boxes.Expect(kOverlapTitle, MbAnswer::Ok);
+  const Extraction e = f.Extract();
+  EXPECT_EQ(e.result, 2);
+  EXPECT_TRUE(e.log.empty());
+  EXPECT_FALSE(fs::exists(f.Path("one.txt")));
+  EXPECT_EQ(boxes.Shown().at(0).text, "one.txt\none.txt");  // both entries read its local header
+}
+
+// Declared sizes that the target's file system cannot hold: said with the
+// figures before anything is written.
+TEST(ExtractArchiveTest, NotEnoughSpaceIsToldBeforeWriting) {
+  ZipFixture f;
+  std::vector<Member> members;
+  for (int i = 0; i < 6000; ++i) {
+    members.emplace_back("m" + std::to_string(i), "x", 0);
+    members.back().declaredSize = 0xFFFFFFFFu;  // 6000 x 4 GiB: more than any disk here
+  }
+  f.Write(BuildZip(members));
+  ScriptedMessageBoxes boxes;
+  boxes.Expect(kNoSpaceTitle, MbAnswer::Ok);
+  const Extraction e = f.Extract();
+  EXPECT_EQ(e.result, kExtractNoSpace);
+  EXPECT_TRUE(e.log.empty());
+  EXPECT_EQ(boxes.Shown().at(0).text.rfind("Not enough disk space in " + f.target.string() + "/: the files need " +
+                                               std::to_string(6000ull * 0x100000000ull) + " bytes, and ",
+                                           0),
+            0u)
+      << boxes.Shown().at(0).text;
+}
+
+// A write that fails because the file system is full is said so, not as a
+// CRC error. A small file system is mounted for it where that is allowed;
+// it is filled up by "another program" once the extraction has begun.
+TEST(ExtractArchiveTest, FullFileSystemIsToldAsSuch) {
+  const fs::path mountPoint = FreshDir("smallfs");
+  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "cannot mount a small file system here";
+  struct Unmount {
+    fs::path p;
+    ~Unmount() { ::umount2(p.c_str(), MNT_DETACH); }
+  } unmount{mountPoint};
+  ZipFixture f;
+  f.target = mountPoint / "QLX Verifier";
+  std::vector<Member> members = {{"a.bin", RandomBytes(300000, 40), 8}, {"b.bin", RandomBytes(300000, 41), 0}};
+  f.Write(BuildZip(members));
+  struct Filler : RecordingProgress {
+    fs::path where;
+    void HandleMessages() override {
+      if (handled++ == 1) {
+        std::string block(4096, 'f');
+        std::FILE* out = std::fopen(where.c_str(), "w");
+        while (out && std::fwrite(block.data(), 1, block.size(), out) == block.size() && std::fflush(out) == 0) {
+        }
+        if (out) std::fclose(out);
+      }
+    }
+  };
+  Filler filler;
+  filler.where = mountPoint / "filler";
+  ScriptedMessageBoxes boxes;
+  boxes.Expect(kNoSpaceTitle, MbAnswer::Ok);
+  const int result = ExtractArchive(f.source.string(), "data1.qlz", f.target.string(), ExtractLogFn(), &filler);
+  EXPECT_EQ(result, kExtractNoSpace);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Not enough disk space to write b.bin.");
 }
 
 TEST(CreateFolderLevelsTest, LevelsUpToLength) {
