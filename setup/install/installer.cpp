@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
+#include "platform/verb_entries.h"
 #include "setup/install/install_actions.h"
 #include "setup/install/setup_texts.h"
 #include "setup/zip/ziparchive.h"
@@ -253,6 +254,7 @@ class Installation {
     RememberKey(platform::RootKey::HKCR, verb + "\\command", InstallLog::kHKCR + verb + "\\command");
     RememberKey(platform::RootKey::HKCR, verb, InstallLog::kHKCR + verb);
     const std::string verifier = folder_ + Program(kVerifierName);
+    for (const std::string& path : platform::VerbEntryPaths()) SetAsideIfPresent(path);
     if (RegisterShellVerb(kVerbName, kVerbCaption, platform::JoinCommandLine({verifier}) + " \"%1\"", log_) == 0)
       CreateVerbEntries(verifier, log_);
 
