@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/temp_files.h"
 
 namespace qlx {
 namespace {
@@ -22,11 +23,15 @@ void Call(const std::function<void()>& f) {
 bool CheckSession::CheckInProgress() { return checkInProgress; }
 
 void CheckSession::ReserveTemporaryFiles(const std::string& folder) {
-  originalTemp = platform::MakeTempFile(folder, "ori");
-  certificateTemp = platform::MakeTempFile(folder, "cer");
+  // The names carry the process id, so what a killed verifier left behind
+  // (a copy of an original among it) goes at the next start, and what a
+  // running one holds stays.
+  for (const char* prefix : {"ori", "cer"}) platform::RemoveStaleTempFiles(folder, prefix);
+  originalTemp = platform::CreateTempFile(folder, "ori");
+  certificateTemp = platform::CreateTempFile(folder, "cer");
   if (originalTemp.empty() || certificateTemp.empty()) {
-    if (!originalTemp.empty()) platform::DeleteFile(originalTemp);
-    if (!certificateTemp.empty()) platform::DeleteFile(certificateTemp);
+    if (!originalTemp.empty()) platform::RemoveTempFile(originalTemp);
+    if (!certificateTemp.empty()) platform::RemoveTempFile(certificateTemp);
     originalTemp = folder + "origfile.tmp";
     certificateTemp = folder + "certfile.tmp";
   }
@@ -37,7 +42,7 @@ void CheckSession::DeleteTemporaryFiles() {
     if (p->empty()) continue;
     // A read-only original restored onto the temporary file must not keep it.
     platform::SetFileAttributes(*p, platform::kAttrArchive);
-    platform::DeleteFile(*p);
+    platform::RemoveTempFile(*p);
   }
 }
 
