@@ -29,8 +29,8 @@ constexpr std::int64_t kBinaryBlock = 2000;
 constexpr std::int64_t kBinaryChunk = 32 * kBinaryBlock;
 constexpr int kTextBatch = 2000;
 constexpr int kTextBufferSize = 1000;
-// Text mode reads the stream through a block of its own and hands the bytes
-// out one at a time; the block only saves per-byte stream calls.
+// Text mode reads the stream in blocks of its own; the results are those of
+// a reader that takes one byte per stream call.
 constexpr std::int64_t kTextReadBlock = 1 << 16;
 
 constexpr std::array<unsigned char, 256> MakeVisibleTable() {
