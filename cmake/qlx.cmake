@@ -5,7 +5,7 @@
 set(QLX_REFERENCE_DIR "${CMAKE_SOURCE_DIR}/../shared/reference"
     CACHE PATH "Folder of reference signed files with manifest.json")
 
-# qlx_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l])
+# qlx_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l] [PREFIX p.])
 # One GoogleTest program, run through CTest. Every test program links
 # qlx_testmain, which gives each process its own temporary world (HOME,
 # registry folder, temporary folder, XDG folders) so that no test ever touches
@@ -14,7 +14,7 @@ function(qlx_add_test name)
   if(NOT QLX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;PREFIX" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} qlx_testmain)
   if(NOT T_TIMEOUT)
@@ -24,7 +24,9 @@ function(qlx_add_test name)
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()
+  # PREFIX keeps apart the names of one test source built twice.
   gtest_discover_tests(${name}
+    TEST_PREFIX "${T_PREFIX}"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})

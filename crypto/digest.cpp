@@ -4,7 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <memory>
+#include <span>
+
+#if defined(__SSE2__) && !defined(QLX_DIGEST_PORTABLE)
+#include <emmintrin.h>
+#endif
 
 #include "crypto/md5.h"
 
@@ -22,8 +29,8 @@ constexpr std::int64_t kBinaryBlock = 2000;
 constexpr std::int64_t kBinaryChunk = 32 * kBinaryBlock;
 constexpr int kTextBatch = 2000;
 constexpr int kTextBufferSize = 1000;
-// Text mode reads the stream through a block of its own and hands the bytes
-// out one at a time; the block only saves per-byte stream calls.
+// Text mode reads the stream in blocks of its own; the results are those of
+// a reader that takes one byte per stream call.
 constexpr std::int64_t kTextReadBlock = 1 << 16;
 
 constexpr std::array<unsigned char, 256> MakeVisibleTable() {
@@ -33,36 +40,139 @@ constexpr std::array<unsigned char, 256> MakeVisibleTable() {
 }
 constexpr std::array<unsigned char, 256> kVisible = MakeVisibleTable();
 
-// The folding keeps visible bytes and turns each white run into one blank:
-// a byte is written when it is visible or when the byte before it was
-// (`prevVisible` starts at 1: a white run at the very start gives a blank
-// too). The function folds `count` bytes into out[len ..] and returns the new
-// length; out needs room for len + count bytes. Written this way the only
-// state carried from byte to byte is the length, which keeps the per-byte
-// loop short.
-inline int FoldBytes(const unsigned char* in, std::size_t count, unsigned char* out, int len,
-                     unsigned& prevVisible) {
-  unsigned prev = prevVisible;
+// Text mode folds a read block in two passes. Whether a byte changes
+// depends only on it and the byte before it: a white byte after a visible
+// one (or at the very start) stands for its run and becomes a blank; a white
+// byte after a white one is dropped. The first pass turns every white byte of
+// the block into a blank in place and notes, for each group of 32 bytes,
+// which of its bytes are dropped; the second copies the groups to the
+// canonical buffer with 32-byte moves, one for the group and one more for
+// the rest of the group after each dropped byte. No byte is looked at alone
+// except in the last, short group of a block. The 2000-byte batches remain
+// only as the points of the progress reports: MD5 takes the canonical bytes
+// in its own 64-byte blocks, which gives the same digest.
+constexpr std::size_t kGroup = 32;
+// Bytes the copying may read and write beyond the end of its input and
+// output.
+constexpr std::size_t kFoldSlack = 2 * kGroup;
+
+// Blanks the white bytes of in[0, count) (count at most 32) and returns the
+// mask of its white bytes, bit i for byte i.
+inline std::uint32_t BlankBytes(unsigned char* in, std::size_t count) {
+  std::uint32_t white = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const unsigned char c = in[i];
-    const unsigned visible = kVisible[c];
-    out[len] = visible ? c : ' ';
-    len += static_cast<int>(visible | prev);
-    prev = visible;
+    const std::uint32_t w = !kVisible[in[i]];
+    if (w) in[i] = ' ';
+    white |= w << i;
   }
-  prevVisible = prev;
-  return len;
+  return white;
 }
+
+#if defined(__SSE2__) && !defined(QLX_DIGEST_PORTABLE)
+// 16 bytes: their white lanes as a mask, and the white bytes turned into
+// blanks in place. As signed bytes 0x80..0xFF are negative, so visible is
+// 0x20 < b < 0x7F.
+inline std::uint32_t Blank16(unsigned char* in) {
+  const __m128i blank = _mm_set1_epi8(0x20);
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  const __m128i visible = _mm_and_si128(_mm_cmpgt_epi8(v, blank), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(in),
+                   _mm_or_si128(_mm_and_si128(visible, v), _mm_andnot_si128(visible, blank)));
+  return ~static_cast<std::uint32_t>(_mm_movemask_epi8(visible)) & 0xFFFF;
+}
+inline std::uint32_t BlankGroup(unsigned char* in) { return Blank16(in) | Blank16(in + 16) << 16; }
+#else
+inline std::uint32_t BlankGroup(unsigned char* in) { return BlankBytes(in, kGroup); }
+#endif
+
+// The folding of one text-mode digest. MD5 is bound by the latency of its
+// rounds and leaves most of the processor idle; handing it one 64-byte block
+// after every two groups lets the folding run in that idle time.
+class TextFolder {
+ public:
+  TextFolder(Md5& md5, std::int64_t total) : md5_(md5), total_(total) {}
+
+  // Folds in[0, count) (changing it; kFoldSlack readable bytes must follow),
+  // the input bytes numbered from `base`. Reports each full batch; false
+  // when the user aborted.
+  bool Add(unsigned char* in, std::size_t count, std::int64_t base) {
+    const std::size_t groups = (count + kGroup - 1) / kGroup;
+    for (std::size_t g = 0; g < groups; ++g) {
+      const std::size_t n = std::min(kGroup, count - g * kGroup);
+      const std::uint32_t white = n == kGroup ? BlankGroup(in + g * kGroup) : BlankBytes(in + g * kGroup, n);
+      dropped_[g] = white & (white << 1 | inRun_);
+      inRun_ = white >> (n - 1) & 1;
+    }
+    for (std::size_t g = 0; g < groups; ++g) {
+      const std::size_t n = std::min(kGroup, count - g * kGroup);
+      const std::size_t kept = CopyGroup(in + g * kGroup, n, dropped_[g], canon_ + len_);
+      const std::size_t room = static_cast<std::size_t>(kTextBatch - batchLen_);
+      if (kept >= room) {
+        // The batch fills inside this group, at its room-th kept byte.
+        std::uint32_t keptBits = ~dropped_[g];
+        for (std::size_t i = 1; i < room; ++i) keptBits &= keptBits - 1;
+        ProgressHook(base + static_cast<std::int64_t>(g * kGroup) + std::countr_zero(keptBits), total_);
+        if (AbortFlag) return false;
+        batchLen_ = static_cast<int>(kept - room);
+      } else {
+        batchLen_ += static_cast<int>(kept);
+      }
+      len_ += kept;
+      if (len_ - hashed_ >= 64) {
+        md5_.Update(std::span(canon_ + hashed_, 64));
+        hashed_ += 64;
+        if (hashed_ >= kCanonKeep) {
+          std::memmove(canon_, canon_ + hashed_, len_ - hashed_);
+          len_ -= hashed_;
+          hashed_ = 0;
+        }
+      }
+    }
+    return true;
+  }
+
+  void Finish(unsigned char digestOut[16]) {
+    md5_.Update(std::span(canon_ + hashed_, len_ - hashed_));
+    if (!inRun_) md5_.Update(" ", 1);
+    md5_.Final(digestOut);
+  }
+
+ private:
+  // Copies one group's kept bytes to out (which has room for kFoldSlack
+  // bytes: the moves write scratch bytes past the result) and returns
+  // their number.
+  static std::size_t CopyGroup(const unsigned char* group, std::size_t n, std::uint32_t d, unsigned char* out) {
+    const std::size_t kept = n - static_cast<std::size_t>(std::popcount(d));
+    std::memcpy(out, group, kGroup);
+    for (std::size_t removed = 1; d; d &= d - 1, ++removed) {
+      const std::size_t at = static_cast<std::size_t>(std::countr_zero(d));
+      std::memcpy(out + at + 1 - removed, group + at + 1, kGroup);
+    }
+    return kept;
+  }
+
+  // The canonical bytes not yet hashed move back to the start of the
+  // buffer once this many are hashed; the buffer stays in the first-level
+  // cache.
+  static constexpr std::size_t kCanonKeep = 4096;
+
+  Md5& md5_;
+  std::int64_t total_;
+  std::uint32_t inRun_ = 0;  // the byte before was white
+  int batchLen_ = 0;         // canonical bytes of the current batch
+  std::uint32_t dropped_[kTextReadBlock / kGroup];
+  unsigned char canon_[kCanonKeep + 64 + 2 * kFoldSlack] = {};
+  std::size_t len_ = 0, hashed_ = 0;
+};
 
 std::int64_t DigestTextMode(std::FILE* file, Md5& md5, std::int64_t limit, std::int64_t total,
                             unsigned char digestOut[16]) {
   // Per call, not static: the progress hook lets other work run in the
-  // middle of a digest, and that work may digest too.
-  std::unique_ptr<unsigned char[]> blockBuffer(new unsigned char[kTextReadBlock]);
+  // middle of a digest, and that work may digest too. The slack beyond the
+  // block is zeroed so that the folding never reads undefined bytes.
+  std::unique_ptr<unsigned char[]> blockBuffer(new unsigned char[kTextReadBlock + kFoldSlack]());
   unsigned char* const block = blockBuffer.get();
-  unsigned char canon[kTextBatch];
-  int len = 0;
-  unsigned prevVisible = 1;
+  auto folder = std::make_unique<TextFolder>(md5, total);
   std::int64_t consumed = 0;
   while (consumed < limit) {
     // Ask for one byte beyond the limit, as a byte-by-byte reader that
@@ -71,27 +181,12 @@ std::int64_t DigestTextMode(std::FILE* file, Md5& md5, std::int64_t limit, std::
     const std::size_t want = static_cast<std::size_t>(remaining >= kTextReadBlock ? kTextReadBlock : remaining + 1);
     const std::size_t got = std::fread(block, 1, want, file);
     const std::size_t usable = static_cast<std::int64_t>(got) < remaining ? got : static_cast<std::size_t>(remaining);
-    std::size_t pos = 0;
-    while (pos < usable) {
-      // Each byte adds at most one canonical byte, so the batch can fill
-      // only at the last byte of this run.
-      const std::size_t run = std::min(usable - pos, static_cast<std::size_t>(kTextBatch - len));
-      len = FoldBytes(block + pos, run, canon, len, prevVisible);
-      pos += run;
-      if (len == kTextBatch) {
-        ProgressHook(consumed + static_cast<std::int64_t>(pos) - 1, total);
-        if (AbortFlag) return kDigestAborted;
-        md5.Update(canon, kTextBatch);
-        len = 0;
-      }
-    }
+    if (!folder->Add(block, usable, consumed)) return kDigestAborted;
     consumed += static_cast<std::int64_t>(usable);
     if (got < want) break;  // end of file or a read error
   }
   if (std::ferror(file)) return kDigestReadError;
-  md5.Update(canon, static_cast<std::size_t>(len));
-  if (prevVisible) md5.Update(" ", 1);
-  md5.Final(digestOut);
+  folder->Finish(digestOut);
   return consumed;
 }
 
@@ -157,20 +252,24 @@ std::int64_t DigestFile(std::FILE* file, unsigned char digestOut[16], std::int64
   return DigestBinaryMode(file, md5, limit, total, digestOut);
 }
 
+// Texts in memory are short (certificate and signer texts): a byte loop.
 void DigestText(const char* text, unsigned char digestOut[16]) {
   Md5 md5;
   unsigned char buffer[kTextBufferSize];
   int len = 0;
-  unsigned prevVisible = 1;
+  bool inRun = false;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-    len = FoldBytes(p, 1, buffer, len, prevVisible);
+    const bool white = !kVisible[*p];
+    if (white && inRun) continue;
+    buffer[len++] = white ? ' ' : *p;
+    inRun = white;
     if (len == kTextBufferSize) {
       md5.Update(buffer, kTextBufferSize);
       len = 0;
     }
   }
   md5.Update(buffer, static_cast<std::size_t>(len));
-  if (prevVisible) md5.Update(" ", 1);
+  if (!inRun) md5.Update(" ", 1);
   md5.Final(digestOut);
 }
 

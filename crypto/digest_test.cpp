@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "crypto/fuzz/digest_oracle.h"
 #include "crypto/md5.h"
 #include "testing/test_world.h"
 
@@ -194,6 +195,79 @@ TEST_F(DigestFileTest, BinaryModeBlocksShortFilesAndBoundaries) {
   DigestOf(data.substr(0, 7000), 5000, 0);
   const std::vector<std::pair<std::int64_t, std::int64_t>> expect = {{0, 5000}, {2000, 5000}, {4000, 5000}};
   EXPECT_EQ(reports, expect);
+}
+
+// Content that puts bytes the folding changes at and across the sizes where
+// the digest's buffers end (its 32-byte groups, the 2000-byte batches and
+// blocks, the 64 KiB reads).
+std::string BoundaryContent(std::size_t size, int kind) {
+  static const std::size_t boundaries[] = {15,    16,    17,    31,    32,      33,      63,     64,  65, 1999,
+                                           2000,  2001,  4000,  65535, 65536,   65537,   131072, 1048575, 1048576};
+  static const char white[] = {'\t', '\r', '\n', ' ', '\x7F', '\x80', '\xFF', '\0', '\x1F', '\xE9'};
+  std::string s(size, 'x');
+  std::uint32_t rng = 12345u + static_cast<std::uint32_t>(kind);
+  for (std::size_t i = 0; i < size; ++i) {
+    rng = rng * 1103515245u + 12345u;
+    const unsigned r = rng >> 16;
+    switch (kind) {
+      case 0: s[i] = static_cast<char>('a' + i % 26); break;              // all visible
+      case 1: s[i] = white[r % sizeof white]; break;                       // all white
+      case 2: s[i] = static_cast<char>(r & 0xFF); break;                   // any byte
+      default: s[i] = r % 7 == 0 ? ' ' : static_cast<char>('A' + r % 26);  // words with single blanks
+    }
+  }
+  for (std::size_t b : boundaries) {
+    auto put = [&](std::size_t at, char c) {
+      if (at < size) s[at] = c;
+    };
+    switch (kind) {
+      case 3: put(b - 1, '\r'), put(b, '\n'); break;           // a line end across
+      case 4: put(b - 1, ' '), put(b, ' '); break;              // a dropped blank at
+      case 5: put(b - 1, 'v'), put(b, ' '), put(b + 1, 'w'); break;  // a kept blank at
+      case 6:                                                  // a long mixed run across
+        for (std::size_t k = 0; k < 7; ++k) put(b - 3 + k, white[(b + k) % sizeof white]);
+        break;
+      default: break;
+    }
+  }
+  return s;
+}
+
+// Both modes, every size around the buffers' ends and every kind of content
+// agree with the byte-by-byte digest in result, digest and progress reports,
+// also when the user aborts at the first or a later report.
+TEST(DigestFileOracle, SizesAroundEveryBufferBoundary) {
+  const std::size_t sizes[] = {0,     1,     15,    16,    17,      31,      32,     33,   63, 64,
+                               65,    1999,  2000,  2001,  4000,    65535,   65536,  65537, 1048575,
+                               1048576, 1048577};
+  for (std::size_t size : sizes) {
+    for (int kind = 0; kind < 7; ++kind) {
+      const std::string content = BoundaryContent(size, kind);
+      std::string path = WriteTemp("boundary", content);
+      std::FILE* f = std::fopen(path.c_str(), "rb");
+      ASSERT_NE(f, nullptr);
+      const std::int64_t exact = std::max<std::int64_t>(1, static_cast<std::int64_t>(size));
+      for (int flags : {0, kDigestTextMode}) {
+        const struct {
+          std::int64_t limit;
+          int abortAt;
+        } runs[] = {{exact, 0}, {exact + 5000, 0}, {exact, 1}, {exact, 17}, {exact - 1, 0}};
+        for (const auto& run : runs) {
+          if (run.limit < 1) continue;
+          ASSERT_EQ(std::fseek(f, 0, SEEK_SET), 0);
+          EXPECT_EQ(oracle::Compare(f, run.limit, flags, run.abortAt), "")
+              << "size " << size << " kind " << kind << " flags " << flags << " limit " << run.limit
+              << " abort at " << run.abortAt;
+        }
+      }
+      std::fclose(f);
+      // The text digest in memory folds the same way (up to the first NUL).
+      Digest text(16);
+      DigestText(content.c_str(), text.data());
+      EXPECT_EQ(text, Md5Of(oracle::Canonical(content.substr(0, std::strlen(content.c_str())))))
+          << "size " << size << " kind " << kind;
+    }
+  }
 }
 
 TEST_F(DigestFileTest, BinaryAbortDuringTheFirstBlock) {

@@ -1,5 +1,6 @@
 #include "crypto/md5.h"
 
+#include <bit>
 #include <cstring>
 
 namespace qlx {
@@ -7,9 +8,12 @@ namespace {
 
 inline std::uint32_t Rotl(std::uint32_t x, int c) { return (x << c) | (x >> (32 - c)); }
 
+// A little-endian word at any alignment: memcpy compiles to one load.
 inline std::uint32_t Load32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+  return v;
 }
 
 inline void Store32(unsigned char* p, std::uint32_t v) {
@@ -30,96 +34,108 @@ void Md5::Init() {
 }
 
 // The four rounds of RFC 1321, written out so that the compiler keeps the
-// chaining words in registers.
+// chaining words in registers. Each message word is loaded where a step uses
+// it (no copy of the block); the addition of word and constant does not
+// depend on the previous step, so it overlaps with that step.
 #define QLX_MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
-#define QLX_MD5_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))
 #define QLX_MD5_H(x, y, z) ((x) ^ (y) ^ (z))
 #define QLX_MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
 #define QLX_MD5_STEP(f, a, b, c, d, x, t, s) \
   (a) += f((b), (c), (d)) + (x) + (t);       \
   (a) = Rotl((a), (s)) + (b)
+// G's two terms share no bit, so they may be added one at a time; the term
+// without b, the word just computed, is then added before b is ready.
+#define QLX_MD5_STEP_G(a, b, c, d, x, t, s) \
+  (a) += ((c) & ~(d)) + (x) + (t);          \
+  (a) += (b) & (d);                         \
+  (a) = Rotl((a), (s)) + (b)
 
-void Md5::Transform(const unsigned char block[64]) {
-  std::uint32_t x[16];
-  for (int i = 0; i < 16; ++i) x[i] = Load32(block + 4 * i);
+void Md5::Transform(const unsigned char* blocks, std::size_t count) {
   std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
+  for (; count; --count, blocks += 64) {
+    const std::uint32_t a0 = a, b0 = b, c0 = c, d0 = d;
 
-  QLX_MD5_STEP(QLX_MD5_F, a, b, c, d, x[0], 0xd76aa478u, 7);
-  QLX_MD5_STEP(QLX_MD5_F, d, a, b, c, x[1], 0xe8c7b756u, 12);
-  QLX_MD5_STEP(QLX_MD5_F, c, d, a, b, x[2], 0x242070dbu, 17);
-  QLX_MD5_STEP(QLX_MD5_F, b, c, d, a, x[3], 0xc1bdceeeu, 22);
-  QLX_MD5_STEP(QLX_MD5_F, a, b, c, d, x[4], 0xf57c0fafu, 7);
-  QLX_MD5_STEP(QLX_MD5_F, d, a, b, c, x[5], 0x4787c62au, 12);
-  QLX_MD5_STEP(QLX_MD5_F, c, d, a, b, x[6], 0xa8304613u, 17);
-  QLX_MD5_STEP(QLX_MD5_F, b, c, d, a, x[7], 0xfd469501u, 22);
-  QLX_MD5_STEP(QLX_MD5_F, a, b, c, d, x[8], 0x698098d8u, 7);
-  QLX_MD5_STEP(QLX_MD5_F, d, a, b, c, x[9], 0x8b44f7afu, 12);
-  QLX_MD5_STEP(QLX_MD5_F, c, d, a, b, x[10], 0xffff5bb1u, 17);
-  QLX_MD5_STEP(QLX_MD5_F, b, c, d, a, x[11], 0x895cd7beu, 22);
-  QLX_MD5_STEP(QLX_MD5_F, a, b, c, d, x[12], 0x6b901122u, 7);
-  QLX_MD5_STEP(QLX_MD5_F, d, a, b, c, x[13], 0xfd987193u, 12);
-  QLX_MD5_STEP(QLX_MD5_F, c, d, a, b, x[14], 0xa679438eu, 17);
-  QLX_MD5_STEP(QLX_MD5_F, b, c, d, a, x[15], 0x49b40821u, 22);
+    QLX_MD5_STEP(QLX_MD5_F, a, b, c, d, Load32(blocks + 4 * 0), 0xd76aa478u, 7);
+    QLX_MD5_STEP(QLX_MD5_F, d, a, b, c, Load32(blocks + 4 * 1), 0xe8c7b756u, 12);
+    QLX_MD5_STEP(QLX_MD5_F, c, d, a, b, Load32(blocks + 4 * 2), 0x242070dbu, 17);
+    QLX_MD5_STEP(QLX_MD5_F, b, c, d, a, Load32(blocks + 4 * 3), 0xc1bdceeeu, 22);
+    QLX_MD5_STEP(QLX_MD5_F, a, b, c, d, Load32(blocks + 4 * 4), 0xf57c0fafu, 7);
+    QLX_MD5_STEP(QLX_MD5_F, d, a, b, c, Load32(blocks + 4 * 5), 0x4787c62au, 12);
+    QLX_MD5_STEP(QLX_MD5_F, c, d, a, b, Load32(blocks + 4 * 6), 0xa8304613u, 17);
+    QLX_MD5_STEP(QLX_MD5_F, b, c, d, a, Load32(blocks + 4 * 7), 0xfd469501u, 22);
+    QLX_MD5_STEP(QLX_MD5_F, a, b, c, d, Load32(blocks + 4 * 8), 0x698098d8u, 7);
+    QLX_MD5_STEP(QLX_MD5_F, d, a, b, c, Load32(blocks + 4 * 9), 0x8b44f7afu, 12);
+    QLX_MD5_STEP(QLX_MD5_F, c, d, a, b, Load32(blocks + 4 * 10), 0xffff5bb1u, 17);
+    QLX_MD5_STEP(QLX_MD5_F, b, c, d, a, Load32(blocks + 4 * 11), 0x895cd7beu, 22);
+    QLX_MD5_STEP(QLX_MD5_F, a, b, c, d, Load32(blocks + 4 * 12), 0x6b901122u, 7);
+    QLX_MD5_STEP(QLX_MD5_F, d, a, b, c, Load32(blocks + 4 * 13), 0xfd987193u, 12);
+    QLX_MD5_STEP(QLX_MD5_F, c, d, a, b, Load32(blocks + 4 * 14), 0xa679438eu, 17);
+    QLX_MD5_STEP(QLX_MD5_F, b, c, d, a, Load32(blocks + 4 * 15), 0x49b40821u, 22);
 
-  QLX_MD5_STEP(QLX_MD5_G, a, b, c, d, x[1], 0xf61e2562u, 5);
-  QLX_MD5_STEP(QLX_MD5_G, d, a, b, c, x[6], 0xc040b340u, 9);
-  QLX_MD5_STEP(QLX_MD5_G, c, d, a, b, x[11], 0x265e5a51u, 14);
-  QLX_MD5_STEP(QLX_MD5_G, b, c, d, a, x[0], 0xe9b6c7aau, 20);
-  QLX_MD5_STEP(QLX_MD5_G, a, b, c, d, x[5], 0xd62f105du, 5);
-  QLX_MD5_STEP(QLX_MD5_G, d, a, b, c, x[10], 0x02441453u, 9);
-  QLX_MD5_STEP(QLX_MD5_G, c, d, a, b, x[15], 0xd8a1e681u, 14);
-  QLX_MD5_STEP(QLX_MD5_G, b, c, d, a, x[4], 0xe7d3fbc8u, 20);
-  QLX_MD5_STEP(QLX_MD5_G, a, b, c, d, x[9], 0x21e1cde6u, 5);
-  QLX_MD5_STEP(QLX_MD5_G, d, a, b, c, x[14], 0xc33707d6u, 9);
-  QLX_MD5_STEP(QLX_MD5_G, c, d, a, b, x[3], 0xf4d50d87u, 14);
-  QLX_MD5_STEP(QLX_MD5_G, b, c, d, a, x[8], 0x455a14edu, 20);
-  QLX_MD5_STEP(QLX_MD5_G, a, b, c, d, x[13], 0xa9e3e905u, 5);
-  QLX_MD5_STEP(QLX_MD5_G, d, a, b, c, x[2], 0xfcefa3f8u, 9);
-  QLX_MD5_STEP(QLX_MD5_G, c, d, a, b, x[7], 0x676f02d9u, 14);
-  QLX_MD5_STEP(QLX_MD5_G, b, c, d, a, x[12], 0x8d2a4c8au, 20);
+    QLX_MD5_STEP_G(a, b, c, d, Load32(blocks + 4 * 1), 0xf61e2562u, 5);
+    QLX_MD5_STEP_G(d, a, b, c, Load32(blocks + 4 * 6), 0xc040b340u, 9);
+    QLX_MD5_STEP_G(c, d, a, b, Load32(blocks + 4 * 11), 0x265e5a51u, 14);
+    QLX_MD5_STEP_G(b, c, d, a, Load32(blocks + 4 * 0), 0xe9b6c7aau, 20);
+    QLX_MD5_STEP_G(a, b, c, d, Load32(blocks + 4 * 5), 0xd62f105du, 5);
+    QLX_MD5_STEP_G(d, a, b, c, Load32(blocks + 4 * 10), 0x02441453u, 9);
+    QLX_MD5_STEP_G(c, d, a, b, Load32(blocks + 4 * 15), 0xd8a1e681u, 14);
+    QLX_MD5_STEP_G(b, c, d, a, Load32(blocks + 4 * 4), 0xe7d3fbc8u, 20);
+    QLX_MD5_STEP_G(a, b, c, d, Load32(blocks + 4 * 9), 0x21e1cde6u, 5);
+    QLX_MD5_STEP_G(d, a, b, c, Load32(blocks + 4 * 14), 0xc33707d6u, 9);
+    QLX_MD5_STEP_G(c, d, a, b, Load32(blocks + 4 * 3), 0xf4d50d87u, 14);
+    QLX_MD5_STEP_G(b, c, d, a, Load32(blocks + 4 * 8), 0x455a14edu, 20);
+    QLX_MD5_STEP_G(a, b, c, d, Load32(blocks + 4 * 13), 0xa9e3e905u, 5);
+    QLX_MD5_STEP_G(d, a, b, c, Load32(blocks + 4 * 2), 0xfcefa3f8u, 9);
+    QLX_MD5_STEP_G(c, d, a, b, Load32(blocks + 4 * 7), 0x676f02d9u, 14);
+    QLX_MD5_STEP_G(b, c, d, a, Load32(blocks + 4 * 12), 0x8d2a4c8au, 20);
 
-  QLX_MD5_STEP(QLX_MD5_H, a, b, c, d, x[5], 0xfffa3942u, 4);
-  QLX_MD5_STEP(QLX_MD5_H, d, a, b, c, x[8], 0x8771f681u, 11);
-  QLX_MD5_STEP(QLX_MD5_H, c, d, a, b, x[11], 0x6d9d6122u, 16);
-  QLX_MD5_STEP(QLX_MD5_H, b, c, d, a, x[14], 0xfde5380cu, 23);
-  QLX_MD5_STEP(QLX_MD5_H, a, b, c, d, x[1], 0xa4beea44u, 4);
-  QLX_MD5_STEP(QLX_MD5_H, d, a, b, c, x[4], 0x4bdecfa9u, 11);
-  QLX_MD5_STEP(QLX_MD5_H, c, d, a, b, x[7], 0xf6bb4b60u, 16);
-  QLX_MD5_STEP(QLX_MD5_H, b, c, d, a, x[10], 0xbebfbc70u, 23);
-  QLX_MD5_STEP(QLX_MD5_H, a, b, c, d, x[13], 0x289b7ec6u, 4);
-  QLX_MD5_STEP(QLX_MD5_H, d, a, b, c, x[0], 0xeaa127fau, 11);
-  QLX_MD5_STEP(QLX_MD5_H, c, d, a, b, x[3], 0xd4ef3085u, 16);
-  QLX_MD5_STEP(QLX_MD5_H, b, c, d, a, x[6], 0x04881d05u, 23);
-  QLX_MD5_STEP(QLX_MD5_H, a, b, c, d, x[9], 0xd9d4d039u, 4);
-  QLX_MD5_STEP(QLX_MD5_H, d, a, b, c, x[12], 0xe6db99e5u, 11);
-  QLX_MD5_STEP(QLX_MD5_H, c, d, a, b, x[15], 0x1fa27cf8u, 16);
-  QLX_MD5_STEP(QLX_MD5_H, b, c, d, a, x[2], 0xc4ac5665u, 23);
+    QLX_MD5_STEP(QLX_MD5_H, a, b, c, d, Load32(blocks + 4 * 5), 0xfffa3942u, 4);
+    QLX_MD5_STEP(QLX_MD5_H, d, a, b, c, Load32(blocks + 4 * 8), 0x8771f681u, 11);
+    QLX_MD5_STEP(QLX_MD5_H, c, d, a, b, Load32(blocks + 4 * 11), 0x6d9d6122u, 16);
+    QLX_MD5_STEP(QLX_MD5_H, b, c, d, a, Load32(blocks + 4 * 14), 0xfde5380cu, 23);
+    QLX_MD5_STEP(QLX_MD5_H, a, b, c, d, Load32(blocks + 4 * 1), 0xa4beea44u, 4);
+    QLX_MD5_STEP(QLX_MD5_H, d, a, b, c, Load32(blocks + 4 * 4), 0x4bdecfa9u, 11);
+    QLX_MD5_STEP(QLX_MD5_H, c, d, a, b, Load32(blocks + 4 * 7), 0xf6bb4b60u, 16);
+    QLX_MD5_STEP(QLX_MD5_H, b, c, d, a, Load32(blocks + 4 * 10), 0xbebfbc70u, 23);
+    QLX_MD5_STEP(QLX_MD5_H, a, b, c, d, Load32(blocks + 4 * 13), 0x289b7ec6u, 4);
+    QLX_MD5_STEP(QLX_MD5_H, d, a, b, c, Load32(blocks + 4 * 0), 0xeaa127fau, 11);
+    QLX_MD5_STEP(QLX_MD5_H, c, d, a, b, Load32(blocks + 4 * 3), 0xd4ef3085u, 16);
+    QLX_MD5_STEP(QLX_MD5_H, b, c, d, a, Load32(blocks + 4 * 6), 0x04881d05u, 23);
+    QLX_MD5_STEP(QLX_MD5_H, a, b, c, d, Load32(blocks + 4 * 9), 0xd9d4d039u, 4);
+    QLX_MD5_STEP(QLX_MD5_H, d, a, b, c, Load32(blocks + 4 * 12), 0xe6db99e5u, 11);
+    QLX_MD5_STEP(QLX_MD5_H, c, d, a, b, Load32(blocks + 4 * 15), 0x1fa27cf8u, 16);
+    QLX_MD5_STEP(QLX_MD5_H, b, c, d, a, Load32(blocks + 4 * 2), 0xc4ac5665u, 23);
 
-  QLX_MD5_STEP(QLX_MD5_I, a, b, c, d, x[0], 0xf4292244u, 6);
-  QLX_MD5_STEP(QLX_MD5_I, d, a, b, c, x[7], 0x432aff97u, 10);
-  QLX_MD5_STEP(QLX_MD5_I, c, d, a, b, x[14], 0xab9423a7u, 15);
-  QLX_MD5_STEP(QLX_MD5_I, b, c, d, a, x[5], 0xfc93a039u, 21);
-  QLX_MD5_STEP(QLX_MD5_I, a, b, c, d, x[12], 0x655b59c3u, 6);
-  QLX_MD5_STEP(QLX_MD5_I, d, a, b, c, x[3], 0x8f0ccc92u, 10);
-  QLX_MD5_STEP(QLX_MD5_I, c, d, a, b, x[10], 0xffeff47du, 15);
-  QLX_MD5_STEP(QLX_MD5_I, b, c, d, a, x[1], 0x85845dd1u, 21);
-  QLX_MD5_STEP(QLX_MD5_I, a, b, c, d, x[8], 0x6fa87e4fu, 6);
-  QLX_MD5_STEP(QLX_MD5_I, d, a, b, c, x[15], 0xfe2ce6e0u, 10);
-  QLX_MD5_STEP(QLX_MD5_I, c, d, a, b, x[6], 0xa3014314u, 15);
-  QLX_MD5_STEP(QLX_MD5_I, b, c, d, a, x[13], 0x4e0811a1u, 21);
-  QLX_MD5_STEP(QLX_MD5_I, a, b, c, d, x[4], 0xf7537e82u, 6);
-  QLX_MD5_STEP(QLX_MD5_I, d, a, b, c, x[11], 0xbd3af235u, 10);
-  QLX_MD5_STEP(QLX_MD5_I, c, d, a, b, x[2], 0x2ad7d2bbu, 15);
-  QLX_MD5_STEP(QLX_MD5_I, b, c, d, a, x[9], 0xeb86d391u, 21);
+    QLX_MD5_STEP(QLX_MD5_I, a, b, c, d, Load32(blocks + 4 * 0), 0xf4292244u, 6);
+    QLX_MD5_STEP(QLX_MD5_I, d, a, b, c, Load32(blocks + 4 * 7), 0x432aff97u, 10);
+    QLX_MD5_STEP(QLX_MD5_I, c, d, a, b, Load32(blocks + 4 * 14), 0xab9423a7u, 15);
+    QLX_MD5_STEP(QLX_MD5_I, b, c, d, a, Load32(blocks + 4 * 5), 0xfc93a039u, 21);
+    QLX_MD5_STEP(QLX_MD5_I, a, b, c, d, Load32(blocks + 4 * 12), 0x655b59c3u, 6);
+    QLX_MD5_STEP(QLX_MD5_I, d, a, b, c, Load32(blocks + 4 * 3), 0x8f0ccc92u, 10);
+    QLX_MD5_STEP(QLX_MD5_I, c, d, a, b, Load32(blocks + 4 * 10), 0xffeff47du, 15);
+    QLX_MD5_STEP(QLX_MD5_I, b, c, d, a, Load32(blocks + 4 * 1), 0x85845dd1u, 21);
+    QLX_MD5_STEP(QLX_MD5_I, a, b, c, d, Load32(blocks + 4 * 8), 0x6fa87e4fu, 6);
+    QLX_MD5_STEP(QLX_MD5_I, d, a, b, c, Load32(blocks + 4 * 15), 0xfe2ce6e0u, 10);
+    QLX_MD5_STEP(QLX_MD5_I, c, d, a, b, Load32(blocks + 4 * 6), 0xa3014314u, 15);
+    QLX_MD5_STEP(QLX_MD5_I, b, c, d, a, Load32(blocks + 4 * 13), 0x4e0811a1u, 21);
+    QLX_MD5_STEP(QLX_MD5_I, a, b, c, d, Load32(blocks + 4 * 4), 0xf7537e82u, 6);
+    QLX_MD5_STEP(QLX_MD5_I, d, a, b, c, Load32(blocks + 4 * 11), 0xbd3af235u, 10);
+    QLX_MD5_STEP(QLX_MD5_I, c, d, a, b, Load32(blocks + 4 * 2), 0x2ad7d2bbu, 15);
+    QLX_MD5_STEP(QLX_MD5_I, b, c, d, a, Load32(blocks + 4 * 9), 0xeb86d391u, 21);
 
-  state_[0] += a;
-  state_[1] += b;
-  state_[2] += c;
-  state_[3] += d;
+    a += a0;
+    b += b0;
+    c += c0;
+    d += d0;
+  }
+  state_[0] = a;
+  state_[1] = b;
+  state_[2] = c;
+  state_[3] = d;
 }
 
 #undef QLX_MD5_F
-#undef QLX_MD5_G
+#undef QLX_MD5_STEP_G
 #undef QLX_MD5_H
 #undef QLX_MD5_I
 #undef QLX_MD5_STEP
@@ -135,11 +151,14 @@ void Md5::Update(const void* data, std::size_t length) {
       return;
     }
     std::memcpy(buffer_ + used, in, room);
-    Transform(buffer_);
+    Transform(buffer_, 1);
     in += room;
     length -= room;
   }
-  for (; length >= 64; in += 64, length -= 64) Transform(in);
+  const std::size_t whole = length / 64;
+  if (whole) Transform(in, whole);
+  in += whole * 64;
+  length -= whole * 64;
   if (length) std::memcpy(buffer_, in, length);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace qlx {
 
@@ -11,12 +12,14 @@ class Md5 {
   Md5() { Init(); }
   void Init();
   void Update(const void* data, std::size_t length);
+  void Update(std::span<const unsigned char> bytes) { Update(bytes.data(), bytes.size()); }
   // Writes the 16-byte digest; the context must be initialised again before
   // further use.
   void Final(unsigned char digest[16]);
 
  private:
-  void Transform(const unsigned char block[64]);
+  // Absorbs `count` consecutive 64-byte blocks.
+  void Transform(const unsigned char* blocks, std::size_t count);
 
   std::uint32_t state_[4];
   std::uint64_t bitCount_;

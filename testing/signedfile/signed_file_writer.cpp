@@ -182,6 +182,48 @@ std::int64_t WriteZeroPrefixedSignedFile(const std::string& path, std::int64_t z
   return ok ? zeroBytes + static_cast<std::int64_t>(tailBytes.size()) : -1;
 }
 
+std::int64_t WritePatternSignedFile(const std::string& path, std::string_view pattern, std::int64_t repeats,
+                                    const SignedFileParts& parts) {
+  std::string headerRest;
+  const std::string rest = parts.original + CoveredBytes(parts, &headerRest);
+  const bool text = parts.typeLetter == 'T' || parts.typeLetter == 'S';
+  Md5 md5;
+  bool inRun = false;
+  // The canonical text of the pieces one after another: the run flag
+  // carries over from piece to piece.
+  auto absorb = [&](std::string_view piece) {
+    if (!text) return md5.Update(piece.data(), piece.size());
+    std::string canon;
+    for (unsigned char c : piece) {
+      if (c >= 0x21 && c <= 0x7E) {
+        canon.push_back(static_cast<char>(c));
+        inRun = false;
+      } else if (!inRun) {
+        canon.push_back(' ');
+        inRun = true;
+      }
+    }
+    md5.Update(canon.data(), canon.size());
+  };
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return -1;
+  bool ok = true;
+  std::int64_t size = 0;
+  for (std::int64_t i = 0; i < repeats && ok; ++i) {
+    absorb(pattern);
+    ok = std::fwrite(pattern.data(), 1, pattern.size(), f) == pattern.size();
+    size += static_cast<std::int64_t>(pattern.size());
+  }
+  absorb(rest);
+  if (text && !inRun) md5.Update(" ", 1);
+  std::array<unsigned char, 16> digest{};
+  md5.Final(digest.data());
+  const std::string tailBytes = rest + headerRest + SignatureSection(parts, digest);
+  ok = ok && std::fwrite(tailBytes.data(), 1, tailBytes.size(), f) == tailBytes.size();
+  if (std::fclose(f) != 0) ok = false;
+  return ok ? size + static_cast<std::int64_t>(tailBytes.size()) : -1;
+}
+
 std::string MakeCertificate(const CertificateParts& p) {
   const TestKey& notary = p.notary ? *p.notary : TestKey::Fixed(1);
   const std::string& le = p.lineEnd;

@@ -101,6 +101,13 @@ SignedFile MakeSignedFile(const SignedFileParts& parts);
 std::int64_t WriteZeroPrefixedSignedFile(const std::string& path, std::int64_t zeroBytes,
                                          const SignedFileParts& parts);
 
+// Writes a signed file whose original is `pattern` repeated `repeats` times
+// followed by parts.original, hashing as it writes (text mode for the type
+// letters 'T' and 'S'), so that files of any size never sit in memory. For
+// benchmarks. Returns the file's size, or -1 on failure.
+std::int64_t WritePatternSignedFile(const std::string& path, std::string_view pattern, std::int64_t repeats,
+                                    const SignedFileParts& parts);
+
 // ---- notary certificates
 
 struct CertificateParts {
