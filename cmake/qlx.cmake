@@ -79,3 +79,22 @@ function(qlx_add_fuzz name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${linked} ${F_LIBS})
 endfunction()
+
+# qlx_wx: the wxWidgets settings (headers, definitions, flags, libraries) in
+# one place, for the gui/ folders and the programs with a window; qlx_wx_html
+# adds the HTML help. Found on first use, so that a build of folders without
+# a window never looks for wxWidgets.
+function(qlx_use_wx)
+  if(TARGET qlx_wx)
+    return()
+  endif()
+  find_package(wxWidgets REQUIRED COMPONENTS core base)
+  add_library(qlx_wx INTERFACE)
+  target_include_directories(qlx_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+  target_compile_definitions(qlx_wx INTERFACE ${wxWidgets_DEFINITIONS})
+  target_compile_options(qlx_wx INTERFACE ${wxWidgets_CXX_FLAGS})
+  target_link_libraries(qlx_wx INTERFACE ${wxWidgets_LIBRARIES})
+  find_package(wxWidgets REQUIRED COMPONENTS html core base)
+  add_library(qlx_wx_html INTERFACE)
+  target_link_libraries(qlx_wx_html INTERFACE qlx_wx ${wxWidgets_LIBRARIES})
+endfunction()

@@ -16,6 +16,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "platform/gui/wx_text.h"
 #include "setup/gui/setup_windows.h"
 #include "setup/install/setup_fixture.h"
 #include "setup/install/setup_texts.h"

@@ -6,8 +6,9 @@
 
 #include "installlog/install_log.h"
 #include "platform/files.h"
+#include "platform/key_paths.h"
 #include "platform/messagebox.h"
-#include "platform/paths.h"
+#include "platform/process.h"
 #include "setup/install/install_actions.h"
 #include "setup/install/setup_texts.h"
 #include "setup/zip/ziparchive.h"

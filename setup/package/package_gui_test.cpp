@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/files.h"
-#include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 #include "setup/testing/x_display.h"
 #include "testing/run_program.h"

@@ -8,7 +8,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "verifier/gui/wx_text.h"
+#include "platform/gui/wx_text.h"
 
 namespace qlx {
 namespace {

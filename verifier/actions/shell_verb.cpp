@@ -4,7 +4,9 @@
 #include <fstream>
 
 #include "platform/files.h"
+#include "platform/key_paths.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/xdg.h"

@@ -12,6 +12,7 @@
 
 #include "crypto/digest.h"
 #include "platform/files.h"
+#include "platform/gui/wx_text.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
 #include "verifier/gui/about_box.h"
@@ -19,7 +20,6 @@
 #include "verifier/gui/qlver_app.h"
 #include "verifier/gui/test_state.h"
 #include "verifier/gui/wx_report_canvas.h"
-#include "verifier/gui/wx_text.h"
 #include "verifier/help_contexts.h"
 #include "verifier/layout/frame_model.h"
 

@@ -19,7 +19,7 @@
 #include "verifier/gui/pictures.h"
 #include "verifier/gui/qlver_doc.h"
 #include "verifier/gui/view_actions.h"
-#include "verifier/gui/wx_text.h"
+#include "platform/gui/wx_text.h"
 #include "verifier/help_contexts.h"
 
 namespace qlx {

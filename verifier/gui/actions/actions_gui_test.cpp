@@ -14,7 +14,6 @@
 #include <thread>
 
 #include "platform/files.h"
-#include "platform/paths.h"
 #include "platform/registry.h"
 #include "testing/run_program.h"
 #include "testing/signedfile/signed_file_writer.h"
