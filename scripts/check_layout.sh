@@ -53,7 +53,11 @@ while IFS= read -r f; do
     done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<wx/' "$f" || true)
     ;;
   esac
-done < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h')
+done < <(if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+           git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h'
+         else
+           find . -path ./build\* -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||'
+         fi)
 
 [[ $status -eq 0 ]] && echo "layout: every include keeps to the folder order"
 exit $status

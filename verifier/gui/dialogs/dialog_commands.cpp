@@ -1,6 +1,6 @@
 #include "verifier/gui/dialogs/dialog_commands.h"
 
-#include "trust/gui/trusted_list_window.h"
+#include "verifier/gui/dialogs/trusted_list_window.h"
 #include "verifier/actions/lookup.h"
 #include "verifier/app_folders.h"
 #include "verifier/check_session.h"

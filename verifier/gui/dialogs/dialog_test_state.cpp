@@ -10,7 +10,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "trust/gui/trusted_list_window.h"
+#include "verifier/gui/dialogs/trusted_list_window.h"
 #include "verifier/gui/dialogs/certificate_viewer_window.h"
 #include "verifier/gui/dialogs/unzip_window.h"
 

@@ -1,4 +1,4 @@
-#include "trust/gui/trusted_list_window.h"
+#include "verifier/gui/dialogs/trusted_list_window.h"
 
 #include <wx/button.h>
 #include <wx/dcmemory.h>
