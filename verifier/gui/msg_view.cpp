@@ -15,7 +15,12 @@
 #include "platform/gui/wx_text.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
+#include "verifier/actions/lookup.h"
+#include "verifier/actions/recover.h"
+#include "verifier/actions/shell_verb.h"
 #include "verifier/gui/about_box.h"
+#include "verifier/gui/actions/recover_file_dialog.h"
+#include "verifier/gui/dialogs/dialog_runners.h"
 #include "verifier/gui/main_frame.h"
 #include "verifier/gui/qlver_app.h"
 #include "verifier/gui/test_state.h"
@@ -217,8 +222,6 @@ CQlverMSGView::~CQlverMSGView() {
 AppStartup& CQlverMSGView::App() { return TheApp().startup(); }
 
 CMainFrame* CQlverMSGView::frame() const { return TheApp().mainFrame(); }
-
-wxWindow* CQlverMSGView::OwnerWindow() { return frame(); }
 
 bool CQlverMSGView::OnCreate(wxDocument* doc, long flags) {
   if (!wxView::OnCreate(doc, flags)) return false;
@@ -464,12 +467,23 @@ bool CQlverMSGView::EndSession() {
 
 void CQlverMSGView::ShowHelp(unsigned context) { TheApp().ShowHelp(context); }
 
+AutoCheck& CQlverMSGView::AutoCheckMachine() {
+  if (!autoCheck_) {
+    const AppFolders& folders = App().folders;
+    autoCheck_ = std::make_unique<AutoCheck>(folders.autoCheckDir, folders.checkedDir);
+  }
+  return *autoCheck_;
+}
+
 void CQlverMSGView::PostAutoCheckMessage() {
   TheApp().CallAfter([this] {
     // A check already running is not interrupted, nor a dialog; a later
     // tick posts again.
     if (CheckSession::CheckInProgress() || ModalDialogs().AnyOpen() || shutDown_) return;
-    if (auto& f = InstalledViewActions().autoCheckMessage) f(*this);
+    AutoCheckMachine().OnAutoCheckMessage(session_, App().settings, [this] {
+      const std::string source = session_.currentFile;  // CheckFileNow assigns currentFile from it
+      return CheckFileNow(source);
+    });
   });
 }
 
@@ -486,28 +500,25 @@ void CQlverMSGView::OnCheckSignature(wxCommandEvent&) {
   CheckFileNow(PathFromWx(dialog.GetPath()));
 }
 
-namespace {
-
-void Run(const std::function<void(VerifierView&)>& action, VerifierView& view) {
-  if (action) action(view);
-}
-
-}  // namespace
-
 void CQlverMSGView::OnRecover(wxCommandEvent&) {
-  if (report().flags.canRecover) Run(InstalledViewActions().recover, *this);
+  if (!report().flags.canRecover) return;
+  RecoverOriginalFile(session_, App().settings,
+                      MakeRecoverFileDialog(frame(), [this](unsigned context) { ShowHelp(context); }));
 }
 
 void CQlverMSGView::OnOpenOrRun(wxCommandEvent&) {
-  if (report().flags.canOpenOrRun) Run(InstalledViewActions().openOrRun, *this);
+  if (report().flags.canOpenOrRun) OpenOrRunFile(session_);
 }
 
 void CQlverMSGView::OnUnzip(wxCommandEvent&) {
-  if (report().flags.canUnzip) Run(InstalledViewActions().unzip, *this);
+  if (!report().flags.canUnzip) return;
+  AppStartup& app = App();
+  RunUnzip(frame(), session_.currentFile, &app.settings.defUnzipDir, app.folders.tempDir,
+           [this](unsigned context) { ShowHelp(context); });
 }
 
 void CQlverMSGView::OnLookUp(wxCommandEvent&) {
-  if (report().flags.canLookUp) Run(InstalledViewActions().lookUp, *this);
+  if (report().flags.canLookUp) LookUpSignature(session_);
 }
 
 void CQlverMSGView::OnRecentFile(wxCommandEvent& event) {
@@ -530,11 +541,11 @@ void CQlverMSGView::OnExit(wxCommandEvent&) {
 
 void CQlverMSGView::OnViewCertificates(wxCommandEvent&) {
   if (!report().flags.canViewCertificates) return;
-  Run(InstalledViewActions().viewCertificates, *this);
+  RunCertificateViewer(frame(), session_.certificates, trusted_, [this](unsigned context) { ShowHelp(context); });
   RebuildReport();
 }
 
-void CQlverMSGView::OnShellVerb(wxCommandEvent&) { Run(InstalledViewActions().toggleShellVerb, *this); }
+void CQlverMSGView::OnShellVerb(wxCommandEvent&) { ToggleVerifierShortcut(App().folders.homeDir); }
 
 void CQlverMSGView::OnAdd(wxCommandEvent&) {
   if (!report().flags.canAdd) return;
@@ -553,8 +564,7 @@ void CQlverMSGView::OnListAll(wxCommandEvent&) {
   // After a failed authentication check the list is written anew at exit,
   // with a fresh code.
   if (listWarningShown) trusted_.MarkChanged();
-  bool changed = false;
-  if (auto& f = InstalledViewActions().listAll) changed = f(*this);
+  const bool changed = RunTrustedList(frame(), trusted_, [this](unsigned context) { ShowHelp(context); });
   if (session_.reportExists && changed) RebuildReport();
 }
 
@@ -575,9 +585,9 @@ void CQlverMSGView::OnAbout(wxCommandEvent&) { ShowAboutBox(frame()); }
 void CQlverMSGView::OnAutoCheckTimer(wxTimerEvent&) {
   if (shutDown_) return;
   // While a dialog is open the folder waits; the file is taken after it closes.
-  if (!ModalDialogs().AnyOpen()) {
-    if (auto& f = InstalledViewActions().autoCheckTick) f(*this);
-  }
+  // The view runs the one-shot timer and posts the message; the machine
+  // decides what a tick and the message do.
+  if (!ModalDialogs().AnyOpen() && AutoCheckMachine().Tick().postMessage) PostAutoCheckMessage();
   autoCheckTimer_.StartOnce(500);
 }
 
@@ -612,8 +622,7 @@ void CQlverMSGView::OnUpdateAlways(wxUpdateUIEvent& event) {
 
 void CQlverMSGView::OnUpdateShellVerb(wxUpdateUIEvent& event) {
   event.Enable(true);
-  auto& registered = InstalledViewActions().shellVerbRegistered;
-  event.Check(registered ? registered(*this) : false);
+  event.Check(VerifierShortcutOn());
 }
 
 }  // namespace qlx

@@ -18,7 +18,6 @@
 #include "verifier/gui/msg_view.h"
 #include "verifier/gui/pictures.h"
 #include "verifier/gui/qlver_doc.h"
-#include "verifier/gui/view_actions.h"
 #include "platform/gui/wx_text.h"
 #include "verifier/help_contexts.h"
 
@@ -117,7 +116,6 @@ bool CQlverApp::InitInstance() {
   }
   SetTopWindow(frame_);
   wxHelpProvider::Set(new wxSimpleHelpProvider);
-  InstallViewActions();
 
   // 17. The command line: the program, then optionally one file.
   std::string path;

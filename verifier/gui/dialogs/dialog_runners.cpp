@@ -1,14 +1,11 @@
-#include "verifier/gui/dialogs/dialog_commands.h"
+#include "verifier/gui/dialogs/dialog_runners.h"
 
-#include "verifier/gui/dialogs/trusted_list_window.h"
 #include "verifier/actions/lookup.h"
-#include "verifier/app_folders.h"
-#include "verifier/check_session.h"
 #include "verifier/gui/dialogs/certificate_viewer_window.h"
 #include "verifier/gui/dialogs/dialog_test_state.h"
+#include "verifier/gui/dialogs/trusted_list_window.h"
 #include "verifier/gui/dialogs/unzip_window.h"
 #include "verifier/gui/pictures.h"
-#include "verifier/gui/view_actions.h"
 
 namespace qlx {
 namespace {
@@ -18,50 +15,44 @@ wxBitmap Picture(int resourceId) {
   return image.IsOk() ? wxBitmap(image) : wxBitmap();
 }
 
-void RunUnzip(VerifierView& view) {
-  AppStartup& app = view.App();
+}  // namespace
+
+void RunUnzip(wxWindow* parent, const std::string& zipPath, std::string* defUnzipDir, const std::string& tempDir,
+              const ShowHelpFunction& help) {
   std::function<void(CUnzipDialog&)> watch;
   if (DialogTestState::active()) watch = [](CUnzipDialog& d) { DialogTestState::Shown(d); };
   RunUnzipDialog(
-      view.OwnerWindow(), view.Session().currentFile, &app.settings.defUnzipDir, app.folders.tempDir,
-      [&view] { view.ShowHelp(HelpContextOfResource(kUnzipDialogResource)); }, watch);
+      parent, zipPath, defUnzipDir, tempDir, [&help] { help(HelpContextOfResource(kUnzipDialogResource)); }, watch);
   DialogTestState::Closed("unzip");
 }
 
-void RunCertificateViewer(VerifierView& view) {
-  CertificateViewerLogic logic(view.Session().certificates, view.Trusted());
+void RunCertificateViewer(wxWindow* parent, const std::vector<CheckedCertificate>& certificates,
+                          TrustedList& trusted, const ShowHelpFunction& help) {
+  CertificateViewerLogic logic(certificates, trusted);
   CCertificateViewerDialog::Services services;
   services.picture = Picture;
-  services.help = [&view] { view.ShowHelp(kCertificateViewerHelpContext); };
+  services.help = [&help] { help(kCertificateViewerHelpContext); };
   // The lookup's message box (no browser) goes over the focused window: this dialog.
   services.lookup = [](const NotaryCertificate& issuer) { LookUpIssuer(issuer); };
   {
-    CCertificateViewerDialog dialog(view.OwnerWindow(), logic, std::move(services));
+    CCertificateViewerDialog dialog(parent, logic, std::move(services));
     if (DialogTestState::active()) dialog.onShown = [](CCertificateViewerDialog& d) { DialogTestState::Shown(d); };
     dialog.ShowModal();
   }
   DialogTestState::Closed("certificateViewer");
 }
 
-bool RunTrustedList(VerifierView& view) {
-  TrustedListDialogLogic logic(view.Trusted());
+bool RunTrustedList(wxWindow* parent, TrustedList& trusted, const ShowHelpFunction& help) {
+  TrustedListDialogLogic logic(trusted);
   logic.Open();
   {
-    CTrustedListDialog dialog(view.OwnerWindow(), logic, Picture(kKeptBitmap), Picture(kMarkedBitmap),
-                              [&view] { view.ShowHelp(kTrustedListHelpContext); });
+    CTrustedListDialog dialog(parent, logic, Picture(kKeptBitmap), Picture(kMarkedBitmap),
+                              [&help] { help(kTrustedListHelpContext); });
     if (DialogTestState::active()) dialog.onShown = [](CTrustedListDialog& d) { DialogTestState::Shown(d); };
     dialog.ShowModal();
   }
   DialogTestState::Closed("trustedList");
   return logic.changed;
-}
-
-}  // namespace
-
-void InstallDialogCommands(ViewActions& actions) {
-  actions.unzip = RunUnzip;
-  actions.viewCertificates = RunCertificateViewer;
-  actions.listAll = RunTrustedList;
 }
 
 }  // namespace qlx
