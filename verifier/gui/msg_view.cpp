@@ -23,7 +23,7 @@
 #include "verifier/gui/dialogs/dialog_runners.h"
 #include "verifier/gui/main_frame.h"
 #include "verifier/gui/qlver_app.h"
-#include "verifier/gui/test_state.h"
+#include "verifier/gui/window_watch.h"
 #include "verifier/gui/wx_report_canvas.h"
 #include "verifier/help_contexts.h"
 #include "verifier/layout/frame_model.h"
@@ -357,7 +357,8 @@ void CQlverMSGView::Progress(std::int64_t done, std::int64_t total) {
   if (wxTheApp) wxTheApp->Yield(true);
   const int percent = ProgressPercent(done, total);
   if (percent != progressShown_ && frame()) {
-    if (percent / 10 != progressShown_ / 10) TestState::ProgressShown(*this, percent);
+    WindowWatch* watch = InstalledWindowWatch();
+    if (watch && percent / 10 != progressShown_ / 10) watch->ProgressShown(*this, percent);
     frame()->SetProgress(percent);
     progressShown_ = percent;
   }
@@ -371,7 +372,7 @@ void CQlverMSGView::ReportChanged() {
   UpdateLayout();
   // Told before the synchronous repaint below, which records the painted
   // state: a test that sees the new report then finds its log line too.
-  TestState::ReportShown(*this);
+  if (WindowWatch* watch = InstalledWindowWatch()) watch->ReportShown(*this);
   if (window_) {
     window_->Refresh(true);
     window_->Update();
@@ -415,7 +416,7 @@ void CQlverMSGView::Paint(wxDC& dc) {
   if (layout_.Paint(canvas, session_.builder.report, session_.builder.webPageHint)) ApplyScrollSizes();
   if (paintedReport_ != reportNumber_) {
     paintedReport_ = reportNumber_;
-    TestState::ReportPainted(*this);
+    if (WindowWatch* watch = InstalledWindowWatch()) watch->ReportPainted(*this);
   }
 }
 

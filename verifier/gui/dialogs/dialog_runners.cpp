@@ -2,10 +2,10 @@
 
 #include "verifier/actions/lookup.h"
 #include "verifier/gui/dialogs/certificate_viewer_window.h"
-#include "verifier/gui/dialogs/dialog_test_state.h"
 #include "verifier/gui/dialogs/trusted_list_window.h"
 #include "verifier/gui/dialogs/unzip_window.h"
 #include "verifier/gui/pictures.h"
+#include "verifier/gui/window_watch.h"
 
 namespace qlx {
 namespace {
@@ -19,11 +19,12 @@ wxBitmap Picture(int resourceId) {
 
 void RunUnzip(wxWindow* parent, const std::string& zipPath, std::string* defUnzipDir, const std::string& tempDir,
               const ShowHelpFunction& help) {
-  std::function<void(CUnzipDialog&)> watch;
-  if (DialogTestState::active()) watch = [](CUnzipDialog& d) { DialogTestState::Shown(d); };
+  WindowWatch* watch = InstalledWindowWatch();
+  std::function<void(CUnzipDialog&)> onShown;
+  if (watch) onShown = [watch](CUnzipDialog& d) { watch->Shown(d); };
   RunUnzipDialog(
-      parent, zipPath, defUnzipDir, tempDir, [&help] { help(HelpContextOfResource(kUnzipDialogResource)); }, watch);
-  DialogTestState::Closed("unzip");
+      parent, zipPath, defUnzipDir, tempDir, [&help] { help(HelpContextOfResource(kUnzipDialogResource)); }, onShown);
+  if (watch) watch->Closed("unzip");
 }
 
 void RunCertificateViewer(wxWindow* parent, const std::vector<CheckedCertificate>& certificates,
@@ -34,24 +35,26 @@ void RunCertificateViewer(wxWindow* parent, const std::vector<CheckedCertificate
   services.help = [&help] { help(kCertificateViewerHelpContext); };
   // The lookup's message box (no browser) goes over the focused window: this dialog.
   services.lookup = [](const NotaryCertificate& issuer) { LookUpIssuer(issuer); };
+  WindowWatch* watch = InstalledWindowWatch();
   {
     CCertificateViewerDialog dialog(parent, logic, std::move(services));
-    if (DialogTestState::active()) dialog.onShown = [](CCertificateViewerDialog& d) { DialogTestState::Shown(d); };
+    if (watch) dialog.onShown = [watch](CCertificateViewerDialog& d) { watch->Shown(d); };
     dialog.ShowModal();
   }
-  DialogTestState::Closed("certificateViewer");
+  if (watch) watch->Closed("certificateViewer");
 }
 
 bool RunTrustedList(wxWindow* parent, TrustedList& trusted, const ShowHelpFunction& help) {
   TrustedListDialogLogic logic(trusted);
   logic.Open();
+  WindowWatch* watch = InstalledWindowWatch();
   {
     CTrustedListDialog dialog(parent, logic, Picture(kKeptBitmap), Picture(kMarkedBitmap),
                               [&help] { help(kTrustedListHelpContext); });
-    if (DialogTestState::active()) dialog.onShown = [](CTrustedListDialog& d) { DialogTestState::Shown(d); };
+    if (watch) dialog.onShown = [watch](CTrustedListDialog& d) { watch->Shown(d); };
     dialog.ShowModal();
   }
-  DialogTestState::Closed("trustedList");
+  if (watch) watch->Closed("trustedList");
   return logic.changed;
 }
 
