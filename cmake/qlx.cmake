@@ -5,11 +5,16 @@
 set(QLX_REFERENCE_DIR "${CMAKE_SOURCE_DIR}/../shared/reference"
     CACHE PATH "Folder of reference signed files with manifest.json")
 
+# The one LeakSanitizer suppressions file, for the window tests and the
+# programs they start (what GTK keeps to the end of a process).
+set(QLX_LSAN_SUPPRESSIONS "${CMAKE_SOURCE_DIR}/testing/lsan.supp")
+
 # qlx_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l])
 # One GoogleTest program, run through CTest. Every test program links
 # qlx_testmain, which gives each process its own temporary world (HOME,
 # registry folder, temporary folder, XDG folders) so that no test ever touches
-# the real user's settings.
+# the real user's settings. Tests labelled gui run with the LeakSanitizer
+# suppressions.
 function(qlx_add_test name)
   if(NOT QLX_BUILD_TESTS)
     return()
@@ -23,6 +28,9 @@ function(qlx_add_test name)
   set(props TIMEOUT ${T_TIMEOUT})
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  if("gui" IN_LIST T_LABELS)
+    list(APPEND props ENVIRONMENT "LSAN_OPTIONS=suppressions=${QLX_LSAN_SUPPRESSIONS}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
