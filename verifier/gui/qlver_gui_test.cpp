@@ -121,9 +121,6 @@ class Qlver {
     std::map<std::string, std::string> all = env;
     all[testing::kStateFileVariable] = state().string();
     all["QLX_REGISTRY_DIR"] = registry_.string();
-    // GTK keeps some of its allocations to the end of the process; other
-    // leaks are found by the toolkit-free tests.
-    all["ASAN_OPTIONS"] = "detect_leaks=0";
     fs::remove(state());
     fs::remove(fs::path(state().string() + ".log"));
     std::vector<std::string> argv{testing::BuiltProgram("qlver_testcopy")};
@@ -310,7 +307,7 @@ TEST_F(QlverWindow, ADropAndARecentFileCheckAgain) {
   testing::ChildProcess source;
   const fs::path sourceOut = testing::FreshDir("dragsource") / "out.txt";
   ASSERT_TRUE(source.Start({testing::BuiltProgram("qlx_drag_source"), dropped.string(), notChecked.string()},
-                           x_->Environment({{"ASAN_OPTIONS", "detect_leaks=0"}}), sourceOut.string(), ""));
+                           x_->Environment(), sourceOut.string(), ""));
   ASSERT_FALSE(x_->WaitForWindow("^qlx drag source$", 20s).empty());
   int ox = 0, oy = 0;
   std::sscanf(s.values.at("origin").c_str(), "%d,%d", &ox, &oy);
@@ -406,7 +403,7 @@ TEST_F(QlverWindow, ClosingDuringALongCheckAndAnsweringNoLetsItFinishAndADropWai
   // A file dropped while the check runs is checked after it, never inside it.
   testing::ChildProcess source;
   ASSERT_TRUE(source.Start({testing::BuiltProgram("qlx_drag_source"), dropped.string()},
-                           x_->Environment({{"ASAN_OPTIONS", "detect_leaks=0"}}), "", ""));
+                           x_->Environment(), "", ""));
   ASSERT_FALSE(x_->WaitForWindow("^qlx drag source$", 20s).empty());
   int ox = 0, oy = 0;
   std::sscanf(s.values.at("origin").c_str(), "%d,%d", &ox, &oy);

@@ -106,7 +106,6 @@ class Qlver {
     std::map<std::string, std::string> all = env;
     all[testing::kStateFileVariable] = state().string();
     all["QLX_REGISTRY_DIR"] = (dir_ / "registry").string();
-    all["ASAN_OPTIONS"] = "detect_leaks=0";  // GTK keeps some allocations to the end
     std::vector<std::string> argv{testing::BuiltProgram("qlver_testcopy")};
     argv.insert(argv.end(), args.begin(), args.end());
     ASSERT_TRUE(process_.Start(argv, x_.Environment(all), "", err().string()));

@@ -162,9 +162,6 @@ class Qlver {
     std::map<std::string, std::string> all = env;
     all[testing::kStateFileVariable] = state().string();
     all["QLX_REGISTRY_DIR"] = registry_.string();
-    // GTK keeps some of its allocations to the end of the process; other
-    // leaks are found by the toolkit-free tests.
-    all["ASAN_OPTIONS"] = "detect_leaks=0";
     std::vector<std::string> argv{testing::BuiltProgram("qlver_testcopy")};
     argv.insert(argv.end(), args.begin(), args.end());
     ASSERT_TRUE(process_.Start(argv, x_.Environment(all), "", err().string()));
