@@ -2,6 +2,7 @@
 
 #include "cli/qlcheck/json_writer.h"
 #include "signing/signature_id.h"
+#include "verifier/commands.h"
 
 namespace qlx {
 namespace {

@@ -12,7 +12,7 @@
 #include "verifier/gui/qlver_app.h"
 #include "platform/gui/wx_text.h"
 #include "verifier/help_contexts.h"
-#include "verifier/layout/frame_model.h"
+#include "verifier/main_frame_model.h"
 
 namespace qlx {
 

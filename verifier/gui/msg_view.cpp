@@ -26,7 +26,7 @@
 #include "verifier/gui/window_watch.h"
 #include "verifier/gui/wx_report_canvas.h"
 #include "verifier/help_contexts.h"
-#include "verifier/layout/frame_model.h"
+#include "verifier/main_frame_model.h"
 
 namespace qlx {
 namespace {
@@ -76,23 +76,6 @@ void WindowProgressHook(std::int64_t done, std::int64_t total) {
   if (now - last < kDispatchEveryMs) return;
   last = now;
   if (CQlverMSGView* view = CheckingView()) view->Progress(done, total);
-}
-
-// The command each button runs.
-int CommandOfButton(ButtonId id) {
-  switch (id) {
-    case ViewCertificatesButton: return kCmdViewCertificates;
-    case LookUpButton: return kCmdLookUp;
-    case AddTrustedButton: return kCmdAdd;
-    case DeleteTrustedButton: return kCmdDelete;
-    case AbortButton: return kCmdAbort;
-    case CheckFileButton: return kCmdCheckSignature;
-    case UnzipButton: return kCmdUnzip;
-    case OpenOrRunButton: return kCmdOpenOrRun;
-    case RecoverButton: return kCmdRecover;
-    case kButtonCount: break;
-  }
-  return 0;
 }
 
 class FileDrop : public wxFileDropTarget {
@@ -593,22 +576,7 @@ void CQlverMSGView::OnAutoCheckTimer(wxTimerEvent&) {
 }
 
 void CQlverMSGView::OnUpdateFlag(wxUpdateUIEvent& event) {
-  const CommandFlags& f = report().flags;
-  bool on = false;
-  switch (CommandOfWindowId(event.GetId())) {
-    case kCmdCheckSignature: on = f.canCheck; break;
-    case kCmdRecover: on = f.canRecover; break;
-    case kCmdOpenOrRun: on = f.canOpenOrRun; break;
-    case kCmdUnzip: on = f.canUnzip; break;
-    case kCmdLookUp: on = f.canLookUp; break;
-    case kCmdAbort: on = f.canAbort; break;
-    case kCmdViewCertificates: on = f.canViewCertificates; break;
-    case kCmdAdd: on = f.canAdd; break;
-    case kCmdDelete: on = f.canDelete; break;
-    case kCmdListAll: on = f.canList; break;
-    default: break;
-  }
-  event.Enable(on);
+  event.Enable(CommandEnabled(report().flags, CommandOfWindowId(event.GetId())));
 }
 
 void CQlverMSGView::OnUpdateAlways(wxUpdateUIEvent& event) {

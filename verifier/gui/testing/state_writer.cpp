@@ -47,6 +47,7 @@
 #include <wx/textctrl.h>
 
 #include "testing/state_file.h"
+#include "verifier/commands.h"
 #include "verifier/gui/dialogs/certificate_viewer_window.h"
 #include "verifier/gui/dialogs/trusted_list_window.h"
 #include "verifier/gui/dialogs/unzip_window.h"
