@@ -43,12 +43,58 @@ void ReplaceStateFile(const std::string& path, const std::string& text) {
   }
 }
 
-void AppendStateLine(const std::string& path, const std::string& line) {
-  if (std::FILE* log = std::fopen(path.c_str(), "ab")) {
+namespace {
+
+void AppendLogLine(const std::string& statePath, const std::string& line) {
+  if (std::FILE* log = std::fopen((statePath + ".log").c_str(), "ab")) {
     std::fwrite(line.data(), 1, line.size(), log);
     std::fputc('\n', log);
     std::fclose(log);
   }
+}
+
+std::string ReadWhole(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return "";
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+std::filesystem::path LogOf(const std::filesystem::path& stateFile) { return stateFile.string() + ".log"; }
+
+}  // namespace
+
+void AppendReportLine(const std::string& statePath, int report, const std::string& kind,
+                      const std::string& firstLine) {
+  AppendLogLine(statePath, std::to_string(report) + " " + kind + " " + EscapeStateText(firstLine));
+}
+
+void AppendProgressLine(const std::string& statePath, int report, int percent) {
+  AppendLogLine(statePath, std::to_string(report) + " progress " + std::to_string(percent));
+}
+
+std::vector<std::string> ReadReportLog(const std::filesystem::path& stateFile) {
+  std::vector<std::string> out;
+  const std::string text = ReadWhole(LogOf(stateFile));
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t end = text.find('\n', pos);
+    std::string line = text.substr(pos, end - pos);
+    pos = end == std::string::npos ? text.size() : end + 1;
+    line = line.substr(line.find(' ') + 1);
+    if (line.rfind("progress ", 0) != 0) out.push_back(UnescapeStateText(line));
+  }
+  return out;
+}
+
+std::vector<int> ReadProgressLog(const std::filesystem::path& stateFile) {
+  std::vector<int> out;
+  const std::string text = ReadWhole(LogOf(stateFile));
+  for (std::size_t at = text.find(" progress "); at != std::string::npos; at = text.find(" progress ", at + 1)) {
+    out.push_back(std::atoi(text.c_str() + at + 10));
+  }
+  return out;
 }
 
 std::string StateFile::Raw(const std::string& key) const {
@@ -69,11 +115,7 @@ std::vector<std::string> StateFile::All(const std::string& key) const {
 
 StateFile ReadStateFile(const std::filesystem::path& file) {
   StateFile s;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return s;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  const std::string text = buffer.str();
+  const std::string text = ReadWhole(file);
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t end = text.find('\n', pos);

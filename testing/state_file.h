@@ -24,8 +24,18 @@ std::string UnescapeStateText(const std::string& text);
 
 // Replaces `path` whole with `text`.
 void ReplaceStateFile(const std::string& path, const std::string& text);
-// Appends `line` (with its line end) to `path`.
-void AppendStateLine(const std::string& path, const std::string& line);
+
+// The reports' log beside the state file `statePath` (".log" added): a line
+// "<number> <kind> <first body line>" for every report shown, and
+// "<number> progress <percent>" each time a check's progress bar reaches the
+// next tenth.
+void AppendReportLine(const std::string& statePath, int report, const std::string& kind,
+                      const std::string& firstLine);
+void AppendProgressLine(const std::string& statePath, int report, int percent);
+// The reports shown so far, "<kind> <first body line>", oldest first.
+std::vector<std::string> ReadReportLog(const std::filesystem::path& stateFile);
+// The progress bar's positions as each new tenth was reached.
+std::vector<int> ReadProgressLog(const std::filesystem::path& stateFile);
 
 // A state file as read back; values are kept as written (escaped).
 struct StateFile {

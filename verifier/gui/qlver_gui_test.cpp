@@ -134,33 +134,10 @@ class Qlver {
   std::string Stderr() const { return fs::exists(err()) ? testing::ReadFileBytes(err()) : ""; }
 
   // The reports shown so far: "<kind> <first body line>", oldest first.
-  std::vector<std::string> Log() const {
-    std::vector<std::string> out;
-    const fs::path log(state().string() + ".log");
-    if (!fs::exists(log)) return out;
-    const std::string text = testing::ReadFileBytes(log);
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-      const std::size_t end = text.find('\n', pos);
-      std::string line = text.substr(pos, end - pos);
-      pos = end == std::string::npos ? text.size() : end + 1;
-      line = line.substr(line.find(' ') + 1);
-      if (line.rfind("progress ", 0) != 0) out.push_back(UnescapeStateText(line));
-    }
-    return out;
-  }
+  std::vector<std::string> Log() const { return testing::ReadReportLog(state()); }
 
   // The progress bar's positions as each new tenth was reached.
-  std::vector<int> Progress() const {
-    std::vector<int> out;
-    const fs::path log(state().string() + ".log");
-    if (!fs::exists(log)) return out;
-    const std::string text = testing::ReadFileBytes(log);
-    for (std::size_t at = text.find(" progress "); at != std::string::npos; at = text.find(" progress ", at + 1)) {
-      out.push_back(std::atoi(text.c_str() + at + 10));
-    }
-    return out;
-  }
+  std::vector<int> Progress() const { return testing::ReadProgressLog(state()); }
 
   // Waits until the state satisfies `ok` (and the report is painted).
   template <class F>

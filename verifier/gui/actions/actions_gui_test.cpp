@@ -119,21 +119,7 @@ class Qlver {
   std::string Stderr() const { return fs::exists(err()) ? testing::ReadFileBytes(err()) : ""; }
 
   // The reports shown so far, "<kind> <first body line>", oldest first.
-  std::vector<std::string> Log() const {
-    std::vector<std::string> out;
-    const fs::path log(state().string() + ".log");
-    if (!fs::exists(log)) return out;
-    const std::string text = testing::ReadFileBytes(log);
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-      const std::size_t end = text.find('\n', pos);
-      std::string line = text.substr(pos, end - pos);
-      pos = end == std::string::npos ? text.size() : end + 1;
-      line = line.substr(line.find(' ') + 1);
-      if (line.rfind("progress ", 0) != 0) out.push_back(testing::UnescapeStateText(line));
-    }
-    return out;
-  }
+  std::vector<std::string> Log() const { return testing::ReadReportLog(state()); }
 
   State WaitForKind(const std::string& kind, const std::string& bodyStart, std::chrono::milliseconds limit = 30s) {
     State s;

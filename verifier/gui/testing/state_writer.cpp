@@ -105,8 +105,7 @@ class StateWriter : public WindowWatch {
     // The log first: a reader that sees the state finds its log line too.
     const ReportState& r = view.report();
     const std::string firstLine = r.body.substr(0, r.body.find_first_of("\r\n"));
-    testing::AppendStateLine(path_ + ".log", std::to_string(view.reportNumber()) + " " + KindName(r.kind) + " " +
-                                                 EscapeStateText(firstLine));
+    testing::AppendReportLine(path_, view.reportNumber(), KindName(r.kind), firstLine);
     WriteView(view);
   }
 
@@ -116,8 +115,7 @@ class StateWriter : public WindowWatch {
   }
 
   void ProgressShown(CQlverMSGView& view, int percent) override {
-    testing::AppendStateLine(path_ + ".log",
-                             std::to_string(view.reportNumber()) + " progress " + std::to_string(percent));
+    testing::AppendProgressLine(path_, view.reportNumber(), percent);
   }
 
   void Shown(CTrustedListDialog& dialog) override {
