@@ -53,7 +53,7 @@ while IFS= read -r f; do
     done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<wx/' "$f" || true)
     ;;
   esac
-done < <(if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+done < <(if [[ "$(git rev-parse --show-toplevel 2>/dev/null)" == "$top" ]]; then
            git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h'
          else
            find . -path ./build\* -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||'
