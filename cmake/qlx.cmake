@@ -5,11 +5,16 @@
 set(QLX_REFERENCE_DIR "${CMAKE_SOURCE_DIR}/../shared/reference"
     CACHE PATH "Folder of reference signed files with manifest.json")
 
+# The one LeakSanitizer suppressions file, for the window tests and the
+# programs they start (what GTK keeps to the end of a process).
+set(QLX_LSAN_SUPPRESSIONS "${CMAKE_SOURCE_DIR}/testing/lsan.supp")
+
 # qlx_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l] [PREFIX p.])
 # One GoogleTest program, run through CTest. Every test program links
 # qlx_testmain, which gives each process its own temporary world (HOME,
 # registry folder, temporary folder, XDG folders) so that no test ever touches
-# the real user's settings.
+# the real user's settings. Tests labelled gui run with the LeakSanitizer
+# suppressions.
 function(qlx_add_test name)
   if(NOT QLX_BUILD_TESTS)
     return()
@@ -23,6 +28,9 @@ function(qlx_add_test name)
   set(props TIMEOUT ${T_TIMEOUT})
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  if("gui" IN_LIST T_LABELS)
+    list(APPEND props ENVIRONMENT "LSAN_OPTIONS=suppressions=${QLX_LSAN_SUPPRESSIONS}")
   endif()
   # PREFIX keeps apart the names of one test source built twice.
   gtest_discover_tests(${name}
@@ -80,4 +88,23 @@ function(qlx_add_fuzz name)
                          -fno-sanitize-recover=undefined -g)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${linked} ${F_LIBS})
+endfunction()
+
+# qlx_wx: the wxWidgets settings (headers, definitions, flags, libraries) in
+# one place, for the gui/ folders and the programs with a window; qlx_wx_html
+# adds the HTML help. Found on first use, so that a build of folders without
+# a window never looks for wxWidgets.
+function(qlx_use_wx)
+  if(TARGET qlx_wx)
+    return()
+  endif()
+  find_package(wxWidgets REQUIRED COMPONENTS core base)
+  add_library(qlx_wx INTERFACE)
+  target_include_directories(qlx_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+  target_compile_definitions(qlx_wx INTERFACE ${wxWidgets_DEFINITIONS})
+  target_compile_options(qlx_wx INTERFACE ${wxWidgets_CXX_FLAGS})
+  target_link_libraries(qlx_wx INTERFACE ${wxWidgets_LIBRARIES})
+  find_package(wxWidgets REQUIRED COMPONENTS html core base)
+  add_library(qlx_wx_html INTERFACE)
+  target_link_libraries(qlx_wx_html INTERFACE qlx_wx ${wxWidgets_LIBRARIES})
 endfunction()

@@ -4,6 +4,7 @@
 #include "installlog/install_log.h"
 #include "installlog/log_reader.h"
 #include "platform/files.h"
+#include "platform/key_paths.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 

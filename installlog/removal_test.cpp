@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "installlog/install_log.h"
-#include "platform/paths.h"
+#include "platform/key_paths.h"
 #include "platform/registry.h"
 #include "testing/test_world.h"
 

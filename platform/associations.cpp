@@ -2,8 +2,9 @@
 // system read it, then the freedesktop default application.
 #include <cstdlib>
 
+#include "platform/associations.h"
 #include "platform/files.h"
-#include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/xdg.h"
 

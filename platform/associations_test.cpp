@@ -4,8 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/associations.h"
 #include "platform/files.h"
-#include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/testing/registry_folder.h"

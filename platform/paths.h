@@ -1,7 +1,5 @@
-// Path, folder, association and process services shared by the programs,
-// and the registry key-path routines (existence, creation, shell verbs,
-// deletion) that the verifier, the setup program and the install log's
-// removal engine share.
+// Paths and folders: the file kind judged by a name, the folder part of a
+// path, and making folders.
 //
 // Paths use the native separator kSep ("/"); the root "/" plays the part of a
 // drive root. Rules about ":" and drive letters belong to Windows only.
@@ -10,9 +8,6 @@
 #include <climits>
 #include <cstddef>
 #include <string>
-#include <vector>
-
-#include "platform/registry.h"
 
 namespace qlx::platform {
 
@@ -43,68 +38,10 @@ int EnsureFolder(const std::string& folder, bool showMessage);
 // the result of the last level (1 or 2); the root alone gives 1.
 int EnsureFolderPath(const std::string& path, bool showMessage);
 
-// ---- associations
-// The command line that opens `path` with its associated application, with
-// "%1" replaced by `path` (or the path appended after a blank) and
-// "%SystemRoot%" by the Windows folder; "" when nothing was found.
-// `extension` receives `path` from its last "." on (the whole path without one).
-// Order: HKCR <extension> -> class "shell\open\command"; HKCR
-// "Unknown\shell\openas\command"; the freedesktop default application of the
-// file's MIME type; `xdg-open "%1"` when xdg-open is on $PATH.
-std::string FindOpenCommand(const std::string& path, std::string* extension);
-// The open command of a file type (".html"), "%1" left in place and
-// "%SystemRoot%" expanded; "" when none. Order: HKCR; for ".html"/".htm"
-// $BROWSER; the freedesktop default application of the type.
-std::string FindTypeOpenCommand(const std::string& typeKey);
-
-// ---- processes
-// Splits a command line into arguments by the Windows rules: blanks and tabs
-// separate, double quotes group, 2n backslashes before a quote give n and the
-// quote groups, 2n+1 give n and a literal quote, other backslashes are
-// literal, "" inside quotes is one literal quote. The program (first item)
-// only has its quotes removed.
-std::vector<std::string> SplitCommandLine(const std::string& commandLine);
-// The opposite: one command line that SplitCommandLine turns back into `args`.
-std::string JoinCommandLine(const std::vector<std::string>& args);
-
-// Makes `folder` the current folder (kept afterwards) and starts
-// `commandLine` as a new process with posix_spawnp, never through a shell,
-// with this process's environment. It is not waited for; it is reaped when it
-// ends. True when the process was started.
-bool StartCommand(const std::string& commandLine, const std::string& folder);
-// Starts `args` without changing the current folder; same reaping.
-bool StartProcess(const std::vector<std::string>& args);
-
-// ---- registry key paths (levels separated by "\\"; at most 1999 characters
-// are used and a final "\\" is dropped, except for OpenPathCreate's path)
-// 1 the key exists, 0 a level is missing, -99 empty path.
-int KeyPathExists(RootKey root, const std::string& path);
-// Every level of `path` must exist (-103 otherwise); creates or opens `name`
-// under the last one (-104 on failure) and hands it back in `key`; 0 on success.
-int OpenPathCreate(RootKey root, const std::string& path, const std::string& name,
-                   RegKey* key);
-// Creates or updates HKCR "*\shell\<verb>" (default value `menuText`) and its
-// "command" subkey (default value `command`). 0; -100 menu text not set, -101
-// command not set, -103 a level cannot be opened, -104 a key cannot be created.
-int RegisterShellVerb(const std::string& verb, const std::string& menuText,
-                      const std::string& command);
-// Deletes the last level of `path` from the level before it: 0 deleted, -99
-// empty path, -101 a level above it is missing, -102 the deletion failed
-// (missing, has subkeys, root not writable).
-int DeleteKeyPath(RootKey root, const std::string& path);
-
 namespace detail {
 // FolderOfPath for a given separator, with the drive rule (":") when asked:
 // the rule of the Windows build, kept testable here.
 std::string FolderOfPath(const std::string& path, char sep, bool driveColons);
-// The arguments after the program: SplitCommandLine's rules without the
-// program's special case.
-std::vector<std::string> SplitArguments(const std::string& text);
-// One argument after the program, quoted for SplitArguments when it needs it
-// (or always).
-std::string QuoteArgument(const std::string& arg, bool always);
-// The program item, in quotes when it holds a blank.
-std::string QuoteProgram(const std::string& program);
 }  // namespace detail
 
 }  // namespace qlx::platform

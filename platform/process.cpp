@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
-#include "platform/paths.h"
+#include "platform/process.h"
 
 extern char** environ;
 

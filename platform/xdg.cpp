@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
-#include "platform/paths.h"
+#include "platform/process.h"
 
 namespace qlx::platform::xdg {
 namespace {

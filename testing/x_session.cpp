@@ -91,18 +91,27 @@ void ChildProcess::Signal(int signal) {
   if (pid_ > 0 && exitCode_ < 0) kill(pid_, signal);
 }
 
-XSession* XSession::Get(std::string* why) {
+XSession* XSession::Get(std::string* why, bool needsXdotool) {
+  XSession* s = Start(why);
+  if (s && needsXdotool && s->xdotool_.empty()) {
+    if (why) *why = "xdotool is not installed";
+    return nullptr;
+  }
+  return s;
+}
+
+XSession* XSession::Start(std::string* why) {
   static std::unique_ptr<XSession> session;
   static std::string failure;
   if (session) return session.get();
   if (!failure.empty()) {
-    *why = failure;
+    if (why) *why = failure;
     return nullptr;
   }
   const std::string xvfb = FindOnPath("Xvfb"), xdotool = FindOnPath("xdotool");
-  if (xvfb.empty() || xdotool.empty()) {
-    failure = "Xvfb or xdotool is not installed";
-    *why = failure;
+  if (xvfb.empty()) {
+    failure = "Xvfb is not installed";
+    if (why) *why = failure;
     return nullptr;
   }
   auto s = std::make_unique<XSession>();
@@ -114,7 +123,7 @@ XSession* XSession::Get(std::string* why) {
   if (!s->server_.Start({xvfb, "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
                         displayFile.string(), (s->scratch_ / "xvfb.err").string())) {
     failure = "Xvfb did not start";
-    *why = failure;
+    if (why) *why = failure;
     return nullptr;
   }
   for (int i = 0; i < 200 && s->display_.empty(); ++i) {
@@ -125,7 +134,7 @@ XSession* XSession::Get(std::string* why) {
   }
   if (s->display_.empty()) {
     failure = "Xvfb did not report its display";
-    *why = failure;
+    if (why) *why = failure;
     return nullptr;
   }
   session = std::move(s);
@@ -135,7 +144,8 @@ XSession* XSession::Get(std::string* why) {
 std::vector<std::string> XSession::Environment(const std::map<std::string, std::string>& extra) const {
   std::vector<std::string> env;
   static const char* dropped[] = {"DISPLAY=",         "WAYLAND_DISPLAY=",     "QLX_MESSAGEBOX_ANSWERS=",
-                                  "QLX_TEST_STATE_FILE=", "GSETTINGS_BACKEND=", "NO_AT_BRIDGE="};
+                                  "QLX_TEST_STATE_FILE=", "GSETTINGS_BACKEND=", "NO_AT_BRIDGE=",
+                                  "LSAN_OPTIONS="};
   for (char** e = environ; *e; ++e) {
     const std::string s = *e;
     bool drop = false;
@@ -146,29 +156,38 @@ std::vector<std::string> XSession::Environment(const std::map<std::string, std::
   env.push_back("DISPLAY=" + display_);
   env.push_back("GSETTINGS_BACKEND=memory");
   env.push_back("NO_AT_BRIDGE=1");
+  if (!extra.count("LSAN_OPTIONS")) env.push_back("LSAN_OPTIONS=suppressions=" QLX_LSAN_SUPPRESSIONS);
   for (const auto& [k, v] : extra) env.push_back(k + "=" + v);
   return env;
 }
 
 std::string XSession::Run(const std::vector<std::string>& args) const {
+  if (args.empty()) return "";
+  std::vector<std::string> a = args;
+  if (a.front().find('/') == std::string::npos) a.front() = FindOnPath(a.front());
+  if (a.front().empty()) return "";
   static int n = 0;
   const fs::path out = scratch_ / ("run" + std::to_string(++n) + ".out");
   ChildProcess p;
-  if (!p.Start(args, Environment(), out.string(), (scratch_ / "run.err").string())) return "";
-  if (p.Wait(20s) < 0) return "";
+  if (!p.Start(a, Environment(), out.string(), (scratch_ / "run.err").string())) return "";
+  if (p.Wait(30s) < 0) return "";
   return fs::exists(out) ? ReadFileBytes(out) : "";
 }
 
 std::string XSession::Xdotool(const std::vector<std::string>& args) const {
+  if (xdotool_.empty()) return "";
   std::vector<std::string> all{xdotool_};
   all.insert(all.end(), args.begin(), args.end());
   return Run(all);
 }
 
-std::string XSession::WaitForWindow(const std::string& regex, std::chrono::milliseconds limit) const {
+std::string XSession::WaitForWindow(const std::string& regex, std::chrono::milliseconds limit, pid_t pid) const {
   const auto until = std::chrono::steady_clock::now() + limit;
+  std::vector<std::string> args = {"search", "--onlyvisible"};
+  if (pid > 0) args.insert(args.end(), {"--pid", std::to_string(pid)});
+  args.insert(args.end(), {"--name", regex});
   do {
-    const std::string found = Xdotool({"search", "--onlyvisible", "--name", regex});
+    const std::string found = Xdotool(args);
     if (!found.empty()) return found.substr(0, found.find('\n'));
     std::this_thread::sleep_for(100ms);
   } while (std::chrono::steady_clock::now() < until);
@@ -210,11 +229,18 @@ void XSession::Drag(int fromX, int fromY, int toX, int toY) const {
   Xdotool({"mouseup", "1"});
 }
 
-bool XSession::Screenshot(const std::string& window, const fs::path& file) const {
+bool XSession::Screenshot(const std::string& window, const fs::path& file, int x, int y, int w, int h) const {
   if (import_.empty()) return false;
   fs::create_directories(file.parent_path());
-  Run({import_, "-window", window, file.string()});
+  std::vector<std::string> args = {import_, "-window", window};
+  if (w > 0 && h > 0)
+    args.insert(args.end(), {"-crop", std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" +
+                                          std::to_string(y)});
+  args.push_back(file.string());
+  Run(args);
   return fs::exists(file) && fs::file_size(file) > 0;
 }
+
+fs::path ScreenshotDir() { return BuildDir() / "screenshots"; }
 
 }  // namespace qlx::testing

@@ -1,7 +1,9 @@
-// Test-only: a private X server (Xvfb) for tests that run real window
-// programs, with the few things such a test does: start a program on it,
+// Test-only: a private X server (Xvfb) for the window tests of every
+// program, with the few things such a test does: start a program on it,
 // wait for it, drive it with xdotool and take screenshots with ImageMagick.
-// Each test process starts its own server on a free display number.
+// Each test process starts its own server on a free display number. The
+// programs started on it get the one LeakSanitizer suppressions file
+// (testing/lsan.supp) for what GTK keeps to the end of a process.
 #pragma once
 
 #include <sys/types.h>
@@ -43,34 +45,43 @@ class ChildProcess {
 class XSession {
  public:
   // The process's server, started on first use; nullptr (with `why` set)
-  // when Xvfb or xdotool is not installed or the server did not start.
-  static XSession* Get(std::string* why);
+  // when Xvfb is not installed or the server did not start, or when
+  // `needsXdotool` and xdotool is not installed.
+  static XSession* Get(std::string* why, bool needsXdotool = true);
 
   const std::string& display() const { return display_; }
   // This process's environment without display and test variables, with
-  // DISPLAY and the settings that keep GTK quiet, plus `extra`.
+  // DISPLAY, the settings that keep GTK quiet and the LeakSanitizer
+  // suppressions, plus `extra`.
   std::vector<std::string> Environment(const std::map<std::string, std::string>& extra = {}) const;
 
+  // Runs a program on this display to its end (a bare name is looked up on
+  // $PATH); its standard output, "" when it could not run.
+  std::string Run(const std::vector<std::string>& args) const;
   // Runs xdotool with `args` to its end; its standard output.
   std::string Xdotool(const std::vector<std::string>& args) const;
   // The first visible window whose name matches `regex`, waiting up to
-  // `limit` for it; "" when none came.
-  std::string WaitForWindow(const std::string& regex, std::chrono::milliseconds limit) const;
+  // `limit` for it; "" when none came. With pid > 0 only that process's windows.
+  std::string WaitForWindow(const std::string& regex, std::chrono::milliseconds limit, pid_t pid = 0) const;
   std::string WindowName(const std::string& window) const;
   void Click(int x, int y) const;
   void Keys(const std::string& window, const std::vector<std::string>& keys) const;
   // Drags from (fromX, fromY) to (toX, toY) with the first button held.
   void Drag(int fromX, int fromY, int toX, int toY) const;
-  // A picture of one window (or "root") as PNG; false when ImageMagick's
-  // import is missing or failed.
-  bool Screenshot(const std::string& window, const std::filesystem::path& file) const;
+  // A picture of one window (or "root") as PNG, or of the rectangle of it
+  // given (w, h > 0); false when ImageMagick's import is missing or failed.
+  bool Screenshot(const std::string& window, const std::filesystem::path& file, int x = 0, int y = 0, int w = 0,
+                  int h = 0) const;
 
  private:
-  std::string Run(const std::vector<std::string>& args) const;
+  static XSession* Start(std::string* why);
 
   ChildProcess server_;
   std::string display_, xdotool_, import_;
   std::filesystem::path scratch_;
 };
+
+// The folder for pictures a person looks at: <build>/screenshots/.
+std::filesystem::path ScreenshotDir();
 
 }  // namespace qlx::testing

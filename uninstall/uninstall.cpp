@@ -7,6 +7,7 @@
 
 #include "installlog/install_log.h"
 #include "platform/files.h"
+#include "platform/key_paths.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
 #include "platform/verb_entries.h"

@@ -28,12 +28,11 @@ TEST(UninstallerDialogs, FirstQuestionIsARealDialogWithNoAsDefault) {
   const fs::path log = install / "deinst.lst";
   testing::WriteFileBytes(log, "Name:Quillseal Verifier\r\nFile:" + program.string() + "\r\n");
 
-  // In a sanitizer build: fontconfig, loaded by GTK, keeps its cache to the
-  // end of the process; leaks anywhere else still count.
+  // In a sanitizer build the environment carries the suppressions for what
+  // GTK keeps to the end of the process (testing/lsan.supp).
   testing::ChildProcess uninstaller;
-  ASSERT_TRUE(uninstaller.Start({QLX_UNINSTALLER_PATH, log.string()},
-                                x->Environment({{"LSAN_OPTIONS", std::string("suppressions=") + QLX_LSAN_SUPPRESSIONS}}),
-                                "", (scratch / "uninstall.err").string()));
+  ASSERT_TRUE(uninstaller.Start({QLX_UNINSTALLER_PATH, log.string()}, x->Environment(), "",
+                                (scratch / "uninstall.err").string()));
 
   const std::string window = x->WaitForWindow("^Uninstalling Quillseal Verifier$", 30s);
   ASSERT_FALSE(window.empty()) << "no dialog came up; its stderr:\n"

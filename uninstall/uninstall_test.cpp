@@ -1,5 +1,6 @@
 // The uninstaller: its boxes in-process, and the real program run as a
 // process with scripted answers on an installation made in the test's world.
+#include "platform/key_paths.h"
 #include "uninstall/uninstall.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <vector>
 
 #include "installlog/install_log.h"
-#include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/testing/scripted_messagebox.h"
 #include "platform/verb_entries.h"

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "signing/signature_id.h"
+#include "verifier/commands.h"
 
 namespace qlx {
 namespace {
@@ -87,31 +88,6 @@ std::string LongCertificatesCaption(int total, int trusted, bool notAllTest) {
 }
 
 }  // namespace
-
-bool& FlagOf(CommandFlags& f, ButtonId id) {
-  switch (id) {
-    case ViewCertificatesButton: return f.canViewCertificates;
-    case LookUpButton: return f.canLookUp;
-    case AddTrustedButton: return f.canAdd;
-    case DeleteTrustedButton: return f.canDelete;
-    case AbortButton: return f.canAbort;
-    case CheckFileButton: return f.canCheck;
-    case UnzipButton: return f.canUnzip;
-    case OpenOrRunButton: return f.canOpenOrRun;
-    case RecoverButton: break;
-    case kButtonCount: break;
-  }
-  return f.canRecover;
-}
-
-const char* ButtonName(ButtonId id) {
-  static constexpr const char* kNames[kButtonCount] = {
-      "ViewCertificatesButton", "LookUpButton", "AddTrustedButton", "DeleteTrustedButton", "AbortButton",
-      "CheckFileButton",        "UnzipButton",  "OpenOrRunButton",  "RecoverButton"};
-  return id >= 0 && id < kButtonCount ? kNames[id] : "";
-}
-
-bool FlagOf(const CommandFlags& f, ButtonId id) { return FlagOf(const_cast<CommandFlags&>(f), id); }
 
 bool ButtonActive(const ReportState& report, ButtonId id) {
   return report.buttons[id].shown && FlagOf(report.flags, id);

@@ -47,9 +47,8 @@ inline constexpr ButtonId kButtonDrawOrder[kButtonCount] = {
     LookUpButton, ViewCertificatesButton, DeleteTrustedButton, AddTrustedButton, AbortButton,
     UnzipButton,  OpenOrRunButton,        RecoverButton,       CheckFileButton};
 
-// The button's name as the code knows it ("RecoverButton").
-const char* ButtonName(ButtonId id);
-
+// What the commands may do now; verifier/commands.h ties each flag to its
+// command and its button.
 struct CommandFlags {
   bool canUnzip = false;
   bool canCheck = false;
@@ -72,9 +71,6 @@ struct ReportState {
   CommandFlags flags;
 };
 
-// The command flag that goes with each button.
-bool& FlagOf(CommandFlags& flags, ButtonId id);
-bool FlagOf(const CommandFlags& flags, ButtonId id);
 // A button is drawn and clickable only while it is shown and its command is enabled.
 bool ButtonActive(const ReportState& report, ButtonId id);
 

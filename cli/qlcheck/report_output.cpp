@@ -3,6 +3,7 @@
 #include "cli/qlcheck/json_writer.h"
 #include "platform/display_text.h"
 #include "signing/signature_id.h"
+#include "verifier/commands.h"
 
 namespace qlx {
 namespace {

@@ -11,6 +11,7 @@
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
+#include "platform/gui/wx_text.h"
 #include "platform/messagebox.h"
 
 namespace qlx::platform {
@@ -49,14 +50,6 @@ bool EnsureToolkit() {
     }
   }
   return g_state == ToolkitState::Running;
-}
-
-// Texts are bytes; paths here are usually UTF-8, and anything else is shown
-// byte for byte.
-wxString ToWx(const std::string& s) {
-  wxString w = wxString::FromUTF8(s.data(), s.size());
-  if (w.empty() && !s.empty()) w = wxString::From8BitData(s.data(), s.size());
-  return w;
 }
 
 long IconStyle(MbIcon icon) {

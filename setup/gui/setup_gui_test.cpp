@@ -16,28 +16,24 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "platform/gui/wx_text.h"
 #include "setup/gui/setup_windows.h"
 #include "setup/install/setup_fixture.h"
 #include "setup/install/setup_texts.h"
-#include "setup/testing/x_display.h"
 #include "testing/test_world.h"
-
-// GTK and fontconfig keep their caches to the end of the process.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libgtk-3.so\nleak:libgdk-3.so\nleak:libglib-2.0.so\n"
-         "leak:libgobject-2.0.so\nleak:libpango-1.0.so\nleak:libpangoft2-1.0.so\nleak:libcairo.so\n";
-}
+#include "testing/x_session.h"
 
 namespace qlx::setup::gui {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::XDisplay;
+using qlx::testing::XSession;
 
 class SetupWindowsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    XDisplay* x = XDisplay::Get(&why_);
+    // In-process windows need no xdotool; the pictures need ImageMagick only.
+    XSession* x = XSession::Get(&why_, false);
     if (!x) return;
     setenv("DISPLAY", x->display().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
@@ -65,12 +61,12 @@ class SetupWindowsTest : public ::testing::Test {
   static void Picture(wxWindow& w, const std::string& name) {
     w.Update();
     const wxRect r = w.GetScreenRect();
-    const fs::path png = testing::ScreenshotDir() / (name + ".png");
-    if (testing::FindOnPath("import").empty()) {
+    const fs::path png = qlx::testing::ScreenshotDir() / (name + ".png");
+    if (qlx::testing::FindOnPath("import").empty()) {
       std::cout << "ImageMagick's import is not installed: no picture " << png << "\n";
       return;
     }
-    EXPECT_TRUE(XDisplay::Get(nullptr)->Screenshot(png, r.x, r.y, r.width, r.height)) << png;
+    EXPECT_TRUE(XSession::Get(nullptr, false)->Screenshot("root", png, r.x, r.y, r.width, r.height)) << png;
   }
   static std::string Label(wxDialog& page, int id) {
     wxWindow* w = page.FindWindow(id);

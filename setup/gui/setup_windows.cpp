@@ -19,6 +19,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include "platform/gui/wx_text.h"
 #include "setup/install/setup_texts.h"
 
 namespace qlx::setup::gui {
@@ -28,12 +29,6 @@ extern const unsigned char kSetupIconPng[];
 extern const unsigned kSetupIconPngSize;
 
 namespace {
-
-wxString ToWx(const std::string& s) {
-  wxString w = wxString::FromUTF8(s.data(), s.size());
-  if (w.empty() && !s.empty()) w = wxString::From8BitData(s.data(), s.size());
-  return w;
-}
 
 WxWizardPages::ShownHook& Hook() {
   static WxWizardPages::ShownHook hook;
@@ -166,11 +161,6 @@ class Page : public wxDialog {
 constexpr int kTextX = 100, kTextW = 200;
 
 }  // namespace
-
-std::string FromWx(const wxString& s) {
-  const wxScopedCharBuffer utf8 = s.utf8_str();
-  return std::string(utf8.data(), utf8.length());
-}
 
 void WxWizardPages::SetShownHook(ShownHook hook) { Hook() = std::move(hook); }
 

@@ -74,7 +74,4 @@ class WxExtractProgress : public ExtractProgress {
   wxStaticText* current_ = nullptr;
 };
 
-// Texts are bytes; paths are usually UTF-8, anything else is shown byte for byte.
-std::string FromWx(const wxString& s);
-
 }  // namespace qlx::setup::gui

@@ -4,7 +4,9 @@
 
 #include "installlog/install_log.h"
 #include "platform/files.h"
+#include "platform/key_paths.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/verb_entries.h"
 #include "setup/install/setup_texts.h"

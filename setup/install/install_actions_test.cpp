@@ -8,7 +8,8 @@
 
 #include "installlog/install_log.h"
 #include "platform/files.h"
-#include "platform/paths.h"
+#include "platform/key_paths.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/testing/scripted_messagebox.h"

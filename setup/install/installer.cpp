@@ -12,8 +12,10 @@
 
 #include "installlog/install_log.h"
 #include "platform/files.h"
+#include "platform/key_paths.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/verb_entries.h"

@@ -9,19 +9,19 @@
 #include <thread>
 
 #include "platform/files.h"
-#include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/registry.h"
-#include "setup/testing/x_display.h"
 #include "testing/run_program.h"
 #include "testing/test_world.h"
+#include "testing/x_session.h"
 
 namespace qlx::setup {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::Child;
-using testing::XDisplay;
+using Child = qlx::testing::ChildProcess;
+using qlx::testing::XSession;
 
 fs::path PackageDir() { return qlx::testing::BuildDir() / "package"; }
 
@@ -30,9 +30,8 @@ class PackageGuiTest : public ::testing::Test {
   void SetUp() override {
     if (!fs::exists(PackageDir() / "setup")) GTEST_SKIP() << "the package is not built (target package)";
     std::string why;
-    x = XDisplay::Get(&why);
+    x = XSession::Get(&why);
     if (!x) GTEST_SKIP() << why;
-    if (testing::FindOnPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
     scratch = qlx::testing::FreshDir("package-gui");
     install = qlx::testing::FreshDir("gui-install") / "QLX Verifier";
     // A stand-in for xdg-open that writes down what it was asked to open.
@@ -41,7 +40,6 @@ class PackageGuiTest : public ::testing::Test {
                                                        (scratch / "opened.txt").string() + "'\n");
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
     extra["PATH"] = bin.string() + ":" + std::getenv("PATH");
-    extra["LSAN_OPTIONS"] = "suppressions=" QLX_SETUP_LSAN_SUPPRESSIONS;
   }
   // The next visible window named `title` other than `previous`.
   std::string NextWindow(const std::string& title, const std::string& previous, pid_t pid) {
@@ -61,7 +59,7 @@ class PackageGuiTest : public ::testing::Test {
     x->Run({"xdotool", "key", "--clearmodifiers", keys});
   }
 
-  XDisplay* x = nullptr;
+  XSession* x = nullptr;
   fs::path scratch, install;
   std::map<std::string, std::string> extra;
 };
@@ -74,7 +72,7 @@ TEST_F(PackageGuiTest, SetupThroughItsWizardWithTheKeyboard) {
   const std::string title = "^Quillseal Verifier 1.2 - Setup $";
   const std::string page1 = NextWindow(title, "", setup.pid());
   ASSERT_FALSE(page1.empty()) << qlx::testing::ReadFileBytes(scratch / "setup.err");
-  x->Screenshot(testing::ScreenshotDir() / "setup-program-page1.png");
+  x->Screenshot("root", qlx::testing::ScreenshotDir() / "setup-program-page1.png");
   // The folder typed over the default, then Next (the default button).
   Key(page1, "ctrl+a");
   x->Run({"xdotool", "type", "--delay", "5", install.string()});
@@ -88,7 +86,7 @@ TEST_F(PackageGuiTest, SetupThroughItsWizardWithTheKeyboard) {
 
   Key(page3, "Return");  // Finish
   const int code = setup.Wait(120s);
-  if (code < 0) x->Screenshot(testing::ScreenshotDir() / "setup-program-stuck.png");
+  if (code < 0) x->Screenshot("root", qlx::testing::ScreenshotDir() / "setup-program-stuck.png");
   const std::string err = qlx::testing::ReadFileBytes(scratch / "setup.err");
   ASSERT_EQ(code, 0) << err;
   EXPECT_NE(err.find("Installation Complete"), std::string::npos) << err;
@@ -112,7 +110,7 @@ TEST_F(PackageGuiTest, InstalledVerifierRunsFromItsFolderAndCloses) {
   const std::string window = NextWindow("Verifier", "", verifier.pid());
   ASSERT_FALSE(window.empty()) << qlx::testing::ReadFileBytes(scratch / "qlver.err");
   std::this_thread::sleep_for(500ms);
-  x->Screenshot(testing::ScreenshotDir() / "setup-installed-qlver.png");
+  x->Screenshot("root", qlx::testing::ScreenshotDir() / "setup-installed-qlver.png");
   // File > Exit with the keyboard.
   Key(window, "alt+f");
   std::this_thread::sleep_for(300ms);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/verb_entries.h"
 #include "setup/install/setup_fixture.h"

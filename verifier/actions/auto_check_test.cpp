@@ -1,6 +1,7 @@
 // The auto-check machine over real folders: which file a tick takes, the
 // handling of one file (check, copy, delete), the failures that switch the
 // function off, and ticks and messages that arrive during a check.
+#include "platform/paths.h"
 #include "verifier/actions/auto_check.h"
 
 #include <fcntl.h>
@@ -13,7 +14,6 @@
 #include <fstream>
 
 #include "platform/files.h"
-#include "platform/paths.h"
 #include "platform/testing/scripted_messagebox.h"
 #include "testing/signedfile/signed_file_writer.h"
 #include "testing/test_world.h"

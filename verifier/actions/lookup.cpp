@@ -2,9 +2,10 @@
 
 #include <cstdio>
 
+#include "platform/associations.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
-#include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/xdg.h"
 #include "qlx_settings.h"
 #include "signing/signature_id.h"

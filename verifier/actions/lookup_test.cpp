@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/testing/registry_folder.h"
 #include "platform/testing/scripted_messagebox.h"

@@ -1,8 +1,10 @@
 #include "verifier/actions/recover.h"
 
+#include "platform/associations.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 
 namespace qlx {
 namespace {

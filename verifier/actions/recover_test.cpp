@@ -1,13 +1,13 @@
 // Recover and Open or Run over real signed files: the dialog is scripted,
 // message boxes are scripted, and started programs are small scripts that
 // record their arguments.
+#include "platform/paths.h"
 #include "verifier/actions/recover.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "platform/files.h"
-#include "platform/paths.h"
 #include "platform/testing/registry_folder.h"
 #include "platform/testing/scripted_messagebox.h"
 #include "testing/signedfile/signed_file_writer.h"

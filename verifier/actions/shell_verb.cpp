@@ -1,7 +1,9 @@
 #include "verifier/actions/shell_verb.h"
 
 #include "platform/files.h"
+#include "platform/key_paths.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/verb_entries.h"
 

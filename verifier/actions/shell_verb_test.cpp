@@ -1,11 +1,12 @@
 // The "Verifier Shortcut" switch: the registry keys that are the switch, and
 // the desktop entry that follows them.
+#include "platform/key_paths.h"
+#include "platform/process.h"
 #include "verifier/actions/shell_verb.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
-#include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/verb_entries.h"
 #include "platform/testing/registry_folder.h"

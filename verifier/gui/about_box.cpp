@@ -7,7 +7,7 @@
 #include <wx/stattext.h>
 
 #include "verifier/gui/pictures.h"
-#include "verifier/layout/frame_model.h"
+#include "verifier/main_frame_model.h"
 
 namespace qlx {
 

@@ -10,9 +10,9 @@
 #include "verifier/gui/msg_view.h"
 #include "verifier/gui/pictures.h"
 #include "verifier/gui/qlver_app.h"
-#include "verifier/gui/wx_text.h"
+#include "platform/gui/wx_text.h"
 #include "verifier/help_contexts.h"
-#include "verifier/layout/frame_model.h"
+#include "verifier/main_frame_model.h"
 
 namespace qlx {
 

@@ -12,16 +12,21 @@
 
 #include "crypto/digest.h"
 #include "platform/files.h"
+#include "platform/gui/wx_text.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
+#include "verifier/actions/lookup.h"
+#include "verifier/actions/recover.h"
+#include "verifier/actions/shell_verb.h"
 #include "verifier/gui/about_box.h"
+#include "verifier/gui/actions/recover_file_dialog.h"
+#include "verifier/gui/dialogs/dialog_runners.h"
 #include "verifier/gui/main_frame.h"
 #include "verifier/gui/qlver_app.h"
-#include "verifier/gui/test_state.h"
+#include "verifier/gui/window_watch.h"
 #include "verifier/gui/wx_report_canvas.h"
-#include "verifier/gui/wx_text.h"
 #include "verifier/help_contexts.h"
-#include "verifier/layout/frame_model.h"
+#include "verifier/main_frame_model.h"
 
 namespace qlx {
 namespace {
@@ -71,23 +76,6 @@ void WindowProgressHook(std::int64_t done, std::int64_t total) {
   if (now - last < kDispatchEveryMs) return;
   last = now;
   if (CQlverMSGView* view = CheckingView()) view->Progress(done, total);
-}
-
-// The command each button runs.
-int CommandOfButton(ButtonId id) {
-  switch (id) {
-    case ViewCertificatesButton: return kCmdViewCertificates;
-    case LookUpButton: return kCmdLookUp;
-    case AddTrustedButton: return kCmdAdd;
-    case DeleteTrustedButton: return kCmdDelete;
-    case AbortButton: return kCmdAbort;
-    case CheckFileButton: return kCmdCheckSignature;
-    case UnzipButton: return kCmdUnzip;
-    case OpenOrRunButton: return kCmdOpenOrRun;
-    case RecoverButton: return kCmdRecover;
-    case kButtonCount: break;
-  }
-  return 0;
 }
 
 class FileDrop : public wxFileDropTarget {
@@ -217,8 +205,6 @@ CQlverMSGView::~CQlverMSGView() {
 AppStartup& CQlverMSGView::App() { return TheApp().startup(); }
 
 CMainFrame* CQlverMSGView::frame() const { return TheApp().mainFrame(); }
-
-wxWindow* CQlverMSGView::OwnerWindow() { return frame(); }
 
 bool CQlverMSGView::OnCreate(wxDocument* doc, long flags) {
   if (!wxView::OnCreate(doc, flags)) return false;
@@ -354,7 +340,8 @@ void CQlverMSGView::Progress(std::int64_t done, std::int64_t total) {
   if (wxTheApp) wxTheApp->Yield(true);
   const int percent = ProgressPercent(done, total);
   if (percent != progressShown_ && frame()) {
-    if (percent / 10 != progressShown_ / 10) TestState::ProgressShown(*this, percent);
+    WindowWatch* watch = InstalledWindowWatch();
+    if (watch && percent / 10 != progressShown_ / 10) watch->ProgressShown(*this, percent);
     frame()->SetProgress(percent);
     progressShown_ = percent;
   }
@@ -368,7 +355,7 @@ void CQlverMSGView::ReportChanged() {
   UpdateLayout();
   // Told before the synchronous repaint below, which records the painted
   // state: a test that sees the new report then finds its log line too.
-  TestState::ReportShown(*this);
+  if (WindowWatch* watch = InstalledWindowWatch()) watch->ReportShown(*this);
   if (window_) {
     window_->Refresh(true);
     window_->Update();
@@ -412,7 +399,7 @@ void CQlverMSGView::Paint(wxDC& dc) {
   if (layout_.Paint(canvas, session_.builder.report, session_.builder.webPageHint)) ApplyScrollSizes();
   if (paintedReport_ != reportNumber_) {
     paintedReport_ = reportNumber_;
-    TestState::ReportPainted(*this);
+    if (WindowWatch* watch = InstalledWindowWatch()) watch->ReportPainted(*this);
   }
 }
 
@@ -464,12 +451,23 @@ bool CQlverMSGView::EndSession() {
 
 void CQlverMSGView::ShowHelp(unsigned context) { TheApp().ShowHelp(context); }
 
+AutoCheck& CQlverMSGView::AutoCheckMachine() {
+  if (!autoCheck_) {
+    const AppFolders& folders = App().folders;
+    autoCheck_ = std::make_unique<AutoCheck>(folders.autoCheckDir, folders.checkedDir);
+  }
+  return *autoCheck_;
+}
+
 void CQlverMSGView::PostAutoCheckMessage() {
   TheApp().CallAfter([this] {
     // A check already running is not interrupted, nor a dialog; a later
     // tick posts again.
     if (CheckSession::CheckInProgress() || ModalDialogs().AnyOpen() || shutDown_) return;
-    if (auto& f = InstalledViewActions().autoCheckMessage) f(*this);
+    AutoCheckMachine().OnAutoCheckMessage(session_, App().settings, [this] {
+      const std::string source = session_.currentFile;  // CheckFileNow assigns currentFile from it
+      return CheckFileNow(source);
+    });
   });
 }
 
@@ -486,28 +484,25 @@ void CQlverMSGView::OnCheckSignature(wxCommandEvent&) {
   CheckFileNow(PathFromWx(dialog.GetPath()));
 }
 
-namespace {
-
-void Run(const std::function<void(VerifierView&)>& action, VerifierView& view) {
-  if (action) action(view);
-}
-
-}  // namespace
-
 void CQlverMSGView::OnRecover(wxCommandEvent&) {
-  if (report().flags.canRecover) Run(InstalledViewActions().recover, *this);
+  if (!report().flags.canRecover) return;
+  RecoverOriginalFile(session_, App().settings,
+                      MakeRecoverFileDialog(frame(), [this](unsigned context) { ShowHelp(context); }));
 }
 
 void CQlverMSGView::OnOpenOrRun(wxCommandEvent&) {
-  if (report().flags.canOpenOrRun) Run(InstalledViewActions().openOrRun, *this);
+  if (report().flags.canOpenOrRun) OpenOrRunFile(session_);
 }
 
 void CQlverMSGView::OnUnzip(wxCommandEvent&) {
-  if (report().flags.canUnzip) Run(InstalledViewActions().unzip, *this);
+  if (!report().flags.canUnzip) return;
+  AppStartup& app = App();
+  RunUnzip(frame(), session_.currentFile, &app.settings.defUnzipDir, app.folders.tempDir,
+           [this](unsigned context) { ShowHelp(context); });
 }
 
 void CQlverMSGView::OnLookUp(wxCommandEvent&) {
-  if (report().flags.canLookUp) Run(InstalledViewActions().lookUp, *this);
+  if (report().flags.canLookUp) LookUpSignature(session_);
 }
 
 void CQlverMSGView::OnRecentFile(wxCommandEvent& event) {
@@ -530,11 +525,11 @@ void CQlverMSGView::OnExit(wxCommandEvent&) {
 
 void CQlverMSGView::OnViewCertificates(wxCommandEvent&) {
   if (!report().flags.canViewCertificates) return;
-  Run(InstalledViewActions().viewCertificates, *this);
+  RunCertificateViewer(frame(), session_.certificates, trusted_, [this](unsigned context) { ShowHelp(context); });
   RebuildReport();
 }
 
-void CQlverMSGView::OnShellVerb(wxCommandEvent&) { Run(InstalledViewActions().toggleShellVerb, *this); }
+void CQlverMSGView::OnShellVerb(wxCommandEvent&) { ToggleVerifierShortcut(App().folders.homeDir); }
 
 void CQlverMSGView::OnAdd(wxCommandEvent&) {
   if (!report().flags.canAdd) return;
@@ -553,8 +548,7 @@ void CQlverMSGView::OnListAll(wxCommandEvent&) {
   // After a failed authentication check the list is written anew at exit,
   // with a fresh code.
   if (listWarningShown) trusted_.MarkChanged();
-  bool changed = false;
-  if (auto& f = InstalledViewActions().listAll) changed = f(*this);
+  const bool changed = RunTrustedList(frame(), trusted_, [this](unsigned context) { ShowHelp(context); });
   if (session_.reportExists && changed) RebuildReport();
 }
 
@@ -575,29 +569,14 @@ void CQlverMSGView::OnAbout(wxCommandEvent&) { ShowAboutBox(frame()); }
 void CQlverMSGView::OnAutoCheckTimer(wxTimerEvent&) {
   if (shutDown_) return;
   // While a dialog is open the folder waits; the file is taken after it closes.
-  if (!ModalDialogs().AnyOpen()) {
-    if (auto& f = InstalledViewActions().autoCheckTick) f(*this);
-  }
+  // The view runs the one-shot timer and posts the message; the machine
+  // decides what a tick and the message do.
+  if (!ModalDialogs().AnyOpen() && AutoCheckMachine().Tick().postMessage) PostAutoCheckMessage();
   autoCheckTimer_.StartOnce(500);
 }
 
 void CQlverMSGView::OnUpdateFlag(wxUpdateUIEvent& event) {
-  const CommandFlags& f = report().flags;
-  bool on = false;
-  switch (CommandOfWindowId(event.GetId())) {
-    case kCmdCheckSignature: on = f.canCheck; break;
-    case kCmdRecover: on = f.canRecover; break;
-    case kCmdOpenOrRun: on = f.canOpenOrRun; break;
-    case kCmdUnzip: on = f.canUnzip; break;
-    case kCmdLookUp: on = f.canLookUp; break;
-    case kCmdAbort: on = f.canAbort; break;
-    case kCmdViewCertificates: on = f.canViewCertificates; break;
-    case kCmdAdd: on = f.canAdd; break;
-    case kCmdDelete: on = f.canDelete; break;
-    case kCmdListAll: on = f.canList; break;
-    default: break;
-  }
-  event.Enable(on);
+  event.Enable(CommandEnabled(report().flags, CommandOfWindowId(event.GetId())));
 }
 
 void CQlverMSGView::OnUpdateAlways(wxUpdateUIEvent& event) {
@@ -612,8 +591,7 @@ void CQlverMSGView::OnUpdateAlways(wxUpdateUIEvent& event) {
 
 void CQlverMSGView::OnUpdateShellVerb(wxUpdateUIEvent& event) {
   event.Enable(true);
-  auto& registered = InstalledViewActions().shellVerbRegistered;
-  event.Check(registered ? registered(*this) : false);
+  event.Check(VerifierShortcutOn());
 }
 
 }  // namespace qlx

@@ -14,12 +14,13 @@
 #include <wx/timer.h>
 
 #include "trust/trusted_list.h"
+#include "verifier/actions/auto_check.h"
 #include "verifier/check_session.h"
-#include "verifier/gui/view_actions.h"
 #include "verifier/layout/report_layout.h"
 
 namespace qlx {
 
+class AppStartup;
 class CMainFrame;
 class CQlverMSGView;
 
@@ -35,7 +36,7 @@ class ReportWindow : public wxScrolledCanvas {
   CQlverMSGView* view_;
 };
 
-class CQlverMSGView : public wxView, public VerifierView {
+class CQlverMSGView : public wxView {
  public:
   CQlverMSGView();
   ~CQlverMSGView() override;
@@ -45,15 +46,17 @@ class CQlverMSGView : public wxView, public VerifierView {
   void OnDraw(wxDC*) override {}
   bool OnClose(bool deleteWindow) override;
 
-  // VerifierView
-  CheckSession& Session() override { return session_; }
-  TrustedList& Trusted() override { return trusted_; }
-  AppStartup& App() override;
-  wxWindow* OwnerWindow() override;
-  void RebuildReport() override;
-  bool CheckFileNow(const std::string& path) override;
-  void ShowHelp(unsigned context) override;
-  void PostAutoCheckMessage() override;
+  TrustedList& Trusted() { return trusted_; }
+  // Folders and the settings DefInputDir, DefOutputDir, DefUnzipDir and
+  // RecoverChkRun, which the commands may change (written at exit).
+  AppStartup& App();
+  // Classifies the last check again and repaints (after a Trusted List change).
+  void RebuildReport();
+  // Sets currentFile and runs StartCheck now. False, and nothing happens,
+  // while another check is in progress.
+  bool CheckFileNow(const std::string& path);
+  // Opens the help book at a help context number.
+  void ShowHelp(unsigned context);
 
   // Once, when the main window first shows the view.
   void InitialUpdate();
@@ -95,6 +98,12 @@ class CQlverMSGView : public wxView, public VerifierView {
   void RunButton(ButtonId id);
   void Shutdown();
   CheckUi Ui();
+  // The auto-check machine, made at the first tick (its flags, the disabled
+  // state above all, last for the whole run).
+  AutoCheck& AutoCheckMachine();
+  // Posts the auto-check message (handled after the current message, never
+  // while a check or a dialog is in progress).
+  void PostAutoCheckMessage();
 
   // Commands.
   void OnCheckSignature(wxCommandEvent&);
@@ -124,6 +133,7 @@ class CQlverMSGView : public wxView, public VerifierView {
   ReportLayout layout_;
   ReportWindow* window_ = nullptr;
   wxTimer autoCheckTimer_;
+  std::unique_ptr<AutoCheck> autoCheck_;
   std::string pendingPath_;  // a check asked for while another ran
   bool pending_ = false;
   bool shutDown_ = false;

@@ -3,9 +3,9 @@
 #include <wx/log.h>
 
 #include "platform/files.h"
+#include "platform/gui/wx_text.h"
 #include "platform/paths.h"
 #include "verifier/app_folders.h"
-#include "verifier/gui/wx_text.h"
 #include "verifier/res/pictures.h"
 
 namespace qlx {

@@ -19,8 +19,7 @@
 #include "verifier/gui/msg_view.h"
 #include "verifier/gui/pictures.h"
 #include "verifier/gui/qlver_doc.h"
-#include "verifier/gui/view_actions.h"
-#include "verifier/gui/wx_text.h"
+#include "platform/gui/wx_text.h"
 #include "verifier/help_contexts.h"
 
 namespace qlx {
@@ -120,7 +119,6 @@ bool CQlverApp::InitInstance() {
   }
   SetTopWindow(frame_);
   wxHelpProvider::Set(new wxSimpleHelpProvider);
-  InstallViewActions();
 
   // 17. The command line: the program, then optionally one file.
   std::string path;

@@ -11,7 +11,7 @@
 #include <wx/timer.h>
 
 #include "verifier/app_folders.h"
-#include "verifier/layout/frame_model.h"
+#include "verifier/main_frame_model.h"
 
 class wxHtmlHelpController;
 

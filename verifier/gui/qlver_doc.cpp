@@ -2,7 +2,7 @@
 
 #include "platform/files.h"
 #include "verifier/gui/msg_view.h"
-#include "verifier/gui/wx_text.h"
+#include "platform/gui/wx_text.h"
 
 namespace qlx {
 

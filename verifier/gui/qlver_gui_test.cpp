@@ -2,8 +2,8 @@
 // for files from the command line, a drop and the recent-file list, a click
 // on a drawn button, closing and ending the session during a long check,
 // and a screenshot of every report kind in <build>/screenshots/ for a person
-// to look at. qlver tells the tests what it shows through
-// QLX_TEST_STATE_FILE (verifier/gui/test_state.h).
+// to look at. The test copy of qlver tells the tests what it shows through
+// its state file (testing/state_file.h, verifier/gui/testing/state_writer.cpp).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -16,9 +16,10 @@
 #include "platform/registry.h"
 #include "testing/run_program.h"
 #include "testing/signedfile/signed_file_writer.h"
+#include "testing/state_file.h"
 #include "testing/test_world.h"
-#include "verifier/app_folders.h"
 #include "testing/x_session.h"
+#include "verifier/app_folders.h"
 
 namespace qlx {
 namespace {
@@ -27,18 +28,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::XSession;
 
-std::string Unescape(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\' || i + 1 == s.size()) {
-      out += s[i];
-      continue;
-    }
-    const char c = s[++i];
-    out += c == 'r' ? '\r' : c == 'n' ? '\n' : c == 't' ? '\t' : c;
-  }
-  return out;
-}
+using testing::UnescapeStateText;
 
 struct Button {
   std::string name, caption;
@@ -57,7 +47,7 @@ struct State {
   }
   std::string Get(const std::string& key) const {
     auto it = values.find(key);
-    return it == values.end() ? "" : Unescape(it->second);
+    return it == values.end() ? "" : UnescapeStateText(it->second);
   }
   const Button* Find(const std::string& name) const {
     for (const Button& b : buttons) {
@@ -75,34 +65,21 @@ struct State {
 
 State ReadState(const fs::path& file) {
   State s;
-  if (!fs::exists(file)) return s;
-  const std::string text = testing::ReadFileBytes(file);
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t end = text.find('\n', pos);
-    const std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-    pos = end == std::string::npos ? text.size() : end + 1;
-    const std::size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+  const testing::StateFile f = testing::ReadStateFile(file);
+  for (const auto& [key, value] : f.values) {
     if (key == "button") {
+      const std::vector<std::string> parts = testing::SplitStateFields(value, ',', 6);
+      if (parts.size() != 6) continue;
       Button b;
-      std::vector<std::string> parts;
-      std::size_t p = 0;
-      for (int i = 0; i < 5; ++i) {
-        const std::size_t comma = value.find(',', p);
-        parts.push_back(value.substr(p, comma - p));
-        p = comma + 1;
-      }
       b.name = parts[0];
       b.left = std::atoi(parts[1].c_str());
       b.top = std::atoi(parts[2].c_str());
       b.right = std::atoi(parts[3].c_str());
       b.bottom = std::atoi(parts[4].c_str());
-      b.caption = Unescape(value.substr(p));
+      b.caption = UnescapeStateText(parts[5]);
       s.buttons.push_back(b);
     } else if (key == "recent") {
-      s.recent.push_back(Unescape(value));
+      s.recent.push_back(UnescapeStateText(value));
     } else {
       s.values[key] = value;
     }
@@ -142,14 +119,11 @@ class Qlver {
 
   void Start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
     std::map<std::string, std::string> all = env;
-    all["QLX_TEST_STATE_FILE"] = state().string();
+    all[testing::kStateFileVariable] = state().string();
     all["QLX_REGISTRY_DIR"] = registry_.string();
-    // GTK keeps some of its allocations to the end of the process; other
-    // leaks are found by the toolkit-free tests.
-    all["ASAN_OPTIONS"] = "detect_leaks=0";
     fs::remove(state());
     fs::remove(fs::path(state().string() + ".log"));
-    std::vector<std::string> argv{testing::BuiltProgram("qlver")};
+    std::vector<std::string> argv{testing::BuiltProgram("qlver_testcopy")};
     argv.insert(argv.end(), args.begin(), args.end());
     ASSERT_TRUE(process_.Start(argv, x_.Environment(all), "", err().string()));
   }
@@ -160,33 +134,10 @@ class Qlver {
   std::string Stderr() const { return fs::exists(err()) ? testing::ReadFileBytes(err()) : ""; }
 
   // The reports shown so far: "<kind> <first body line>", oldest first.
-  std::vector<std::string> Log() const {
-    std::vector<std::string> out;
-    const fs::path log(state().string() + ".log");
-    if (!fs::exists(log)) return out;
-    const std::string text = testing::ReadFileBytes(log);
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-      const std::size_t end = text.find('\n', pos);
-      std::string line = text.substr(pos, end - pos);
-      pos = end == std::string::npos ? text.size() : end + 1;
-      line = line.substr(line.find(' ') + 1);
-      if (line.rfind("progress ", 0) != 0) out.push_back(Unescape(line));
-    }
-    return out;
-  }
+  std::vector<std::string> Log() const { return testing::ReadReportLog(state()); }
 
   // The progress bar's positions as each new tenth was reached.
-  std::vector<int> Progress() const {
-    std::vector<int> out;
-    const fs::path log(state().string() + ".log");
-    if (!fs::exists(log)) return out;
-    const std::string text = testing::ReadFileBytes(log);
-    for (std::size_t at = text.find(" progress "); at != std::string::npos; at = text.find(" progress ", at + 1)) {
-      out.push_back(std::atoi(text.c_str() + at + 10));
-    }
-    return out;
-  }
+  std::vector<int> Progress() const { return testing::ReadProgressLog(state()); }
 
   // Waits until the state satisfies `ok` (and the report is painted).
   template <class F>
@@ -333,7 +284,7 @@ TEST_F(QlverWindow, ADropAndARecentFileCheckAgain) {
   testing::ChildProcess source;
   const fs::path sourceOut = testing::FreshDir("dragsource") / "out.txt";
   ASSERT_TRUE(source.Start({testing::BuiltProgram("qlx_drag_source"), dropped.string(), notChecked.string()},
-                           x_->Environment({{"ASAN_OPTIONS", "detect_leaks=0"}}), sourceOut.string(), ""));
+                           x_->Environment(), sourceOut.string(), ""));
   ASSERT_FALSE(x_->WaitForWindow("^qlx drag source$", 20s).empty());
   int ox = 0, oy = 0;
   std::sscanf(s.values.at("origin").c_str(), "%d,%d", &ox, &oy);
@@ -429,7 +380,7 @@ TEST_F(QlverWindow, ClosingDuringALongCheckAndAnsweringNoLetsItFinishAndADropWai
   // A file dropped while the check runs is checked after it, never inside it.
   testing::ChildProcess source;
   ASSERT_TRUE(source.Start({testing::BuiltProgram("qlx_drag_source"), dropped.string()},
-                           x_->Environment({{"ASAN_OPTIONS", "detect_leaks=0"}}), "", ""));
+                           x_->Environment(), "", ""));
   ASSERT_FALSE(x_->WaitForWindow("^qlx drag source$", 20s).empty());
   int ox = 0, oy = 0;
   std::sscanf(s.values.at("origin").c_str(), "%d,%d", &ox, &oy);

@@ -3,7 +3,7 @@
 #include <wx/settings.h>
 
 #include "verifier/gui/pictures.h"
-#include "verifier/gui/wx_text.h"
+#include "platform/gui/wx_text.h"
 #include "verifier/layout/report_layout.h"
 
 namespace qlx {

@@ -8,6 +8,8 @@
 
 #include <map>
 
+#include "verifier/commands.h"
+
 namespace qlx {
 namespace {
 

@@ -14,14 +14,14 @@
 #include <thread>
 
 #include "platform/files.h"
-#include "platform/paths.h"
 #include "platform/registry.h"
 #include "testing/run_program.h"
 #include "testing/signedfile/signed_file_writer.h"
+#include "testing/state_file.h"
 #include "testing/test_world.h"
+#include "testing/x_session.h"
 #include "verifier/actions/shell_verb.h"
 #include "verifier/app_folders.h"
-#include "testing/x_session.h"
 
 namespace qlx {
 namespace {
@@ -32,48 +32,15 @@ using platform::Registry;
 using platform::RootKey;
 using testing::XSession;
 
-// ---- qlver's test state file (verifier/gui/test_state.h)
-
-std::string Unescape(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\' || i + 1 == s.size()) {
-      out += s[i];
-      continue;
-    }
-    const char c = s[++i];
-    out += c == 'r' ? '\r' : c == 'n' ? '\n' : c == 't' ? '\t' : c;
-  }
-  return out;
-}
+// ---- the state file of qlver's test copy (testing/state_file.h)
 
 struct State {
-  std::map<std::string, std::string> values;
-  std::string Get(const std::string& key) const {
-    auto it = values.find(key);
-    return it == values.end() ? "" : Unescape(it->second);
-  }
-  bool Painted() const {
-    return values.count("trusted") && values.count("painted") && values.at("painted") == values.at("report");
-  }
+  testing::StateFile file;
+  std::string Get(const std::string& key) const { return file.Get(key); }
+  bool Painted() const { return file.Has("trusted") && file.Has("painted") && file.Raw("painted") == file.Raw("report"); }
 };
 
-State ReadState(const fs::path& file) {
-  State s;
-  if (!fs::exists(file)) return s;
-  const std::string text = testing::ReadFileBytes(file);
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t end = text.find('\n', pos);
-    const std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-    pos = end == std::string::npos ? text.size() : end + 1;
-    const std::size_t eq = line.find('=');
-    if (eq != std::string::npos && line.compare(0, eq, "button") != 0 && line.compare(0, eq, "recent") != 0) {
-      s.values[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-  }
-  return s;
-}
+State ReadState(const fs::path& file) { return State{testing::ReadStateFile(file)}; }
 
 // Waits (bounded) until `ok` holds; false when it never did.
 template <class F>
@@ -137,10 +104,9 @@ class Qlver {
 
   void Start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
     std::map<std::string, std::string> all = env;
-    all["QLX_TEST_STATE_FILE"] = state().string();
+    all[testing::kStateFileVariable] = state().string();
     all["QLX_REGISTRY_DIR"] = (dir_ / "registry").string();
-    all["ASAN_OPTIONS"] = "detect_leaks=0";  // GTK keeps some allocations to the end
-    std::vector<std::string> argv{testing::BuiltProgram("qlver")};
+    std::vector<std::string> argv{testing::BuiltProgram("qlver_testcopy")};
     argv.insert(argv.end(), args.begin(), args.end());
     ASSERT_TRUE(process_.Start(argv, x_.Environment(all), "", err().string()));
   }
@@ -153,21 +119,7 @@ class Qlver {
   std::string Stderr() const { return fs::exists(err()) ? testing::ReadFileBytes(err()) : ""; }
 
   // The reports shown so far, "<kind> <first body line>", oldest first.
-  std::vector<std::string> Log() const {
-    std::vector<std::string> out;
-    const fs::path log(state().string() + ".log");
-    if (!fs::exists(log)) return out;
-    const std::string text = testing::ReadFileBytes(log);
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-      const std::size_t end = text.find('\n', pos);
-      std::string line = text.substr(pos, end - pos);
-      pos = end == std::string::npos ? text.size() : end + 1;
-      line = line.substr(line.find(' ') + 1);
-      if (line.rfind("progress ", 0) != 0) out.push_back(Unescape(line));
-    }
-    return out;
-  }
+  std::vector<std::string> Log() const { return testing::ReadReportLog(state()); }
 
   State WaitForKind(const std::string& kind, const std::string& bodyStart, std::chrono::milliseconds limit = 30s) {
     State s;

@@ -2,7 +2,7 @@
 
 #include <wx/filedlg.h>
 
-#include "verifier/gui/wx_text.h"
+#include "platform/gui/wx_text.h"
 
 namespace qlx {
 

@@ -63,7 +63,7 @@ qlcheck_once() {
 qlver_once() {
   local state=$work/state.txt pid ms=
   rm -f "$state" "$state.log"
-  QLX_TEST_STATE_FILE=$state ASAN_OPTIONS=detect_leaks=0 "$build/bin/qlver" "$file" 2>/dev/null &
+  QLX_TEST_STATE_FILE=$state ASAN_OPTIONS=detect_leaks=0 "$build/bin/qlver_testcopy" "$file" 2>/dev/null &
   pid=$!
   for _ in $(seq 6000); do
     if [[ -f $state ]] && grep -q '^kind=\(Attention\|Trusted\|Warning\)' "$state"; then

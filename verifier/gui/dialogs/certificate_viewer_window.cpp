@@ -8,7 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "verifier/gui/wx_text.h"
+#include "platform/gui/wx_text.h"
 
 namespace qlx {
 namespace {

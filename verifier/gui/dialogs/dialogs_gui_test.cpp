@@ -3,9 +3,9 @@
 // the notary certificate viewer from the report's button, the Unzip dialog
 // on a signed ZIP archive with its folder chooser and its Abort; a
 // screenshot of each in <build>/screenshots/ for a person to look at. qlver
-// tells the tests what its view shows through QLX_TEST_STATE_FILE
-// (verifier/gui/test_state.h) and what a dialog shows through the same path
-// with ".dialog" added (verifier/gui/dialogs/dialog_test_state.h).
+// tells the tests what its view shows through its state file and what a
+// dialog shows through the same path with ".dialog" added
+// (testing/state_file.h, verifier/gui/testing/state_writer.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +21,7 @@
 #include "signing/signature_id.h"
 #include "testing/run_program.h"
 #include "testing/signedfile/signed_file_writer.h"
+#include "testing/state_file.h"
 #include "testing/test_world.h"
 #include "trust/trusted_list.h"
 #include "verifier/actions/actions_test_util.h"
@@ -35,30 +36,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::XSession;
 
-std::string Unescape(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\' || i + 1 == s.size()) {
-      out += s[i];
-      continue;
-    }
-    const char c = s[++i];
-    out += c == 'r' ? '\r' : c == 'n' ? '\n' : c == 't' ? '\t' : c;
-  }
-  return out;
-}
+using testing::UnescapeStateText;
 
 std::vector<std::string> Split(const std::string& s, char sep, std::size_t parts) {
-  std::vector<std::string> out;
-  std::size_t p = 0;
-  while (out.size() + 1 < parts) {
-    const std::size_t at = s.find(sep, p);
-    if (at == std::string::npos) break;
-    out.push_back(s.substr(p, at - p));
-    p = at + 1;
-  }
-  out.push_back(s.substr(p));
-  return out;
+  return testing::SplitStateFields(s, sep, parts);
 }
 
 struct Rect {
@@ -84,21 +65,11 @@ struct Row {
 // One state file: "key=value" lines; some keys come many times.
 struct State {
   bool read = false;
-  std::multimap<std::string, std::string> values;
+  testing::StateFile file;
 
-  std::string Get(const std::string& key) const {
-    auto it = values.find(key);
-    return it == values.end() ? "" : Unescape(it->second);
-  }
-  int Int(const std::string& key) const {
-    auto it = values.find(key);
-    return it == values.end() ? -1 : std::atoi(it->second.c_str());
-  }
-  std::vector<std::string> All(const std::string& key) const {
-    std::vector<std::string> out;
-    for (auto [it, end] = values.equal_range(key); it != end; ++it) out.push_back(it->second);
-    return out;
-  }
+  std::string Get(const std::string& key) const { return file.Get(key); }
+  int Int(const std::string& key) const { return file.Int(key); }
+  std::vector<std::string> All(const std::string& key) const { return file.All(key); }
   // The view's drawn button `name` (its hit rectangle in window pixels).
   std::optional<Rect> ViewButton(const std::string& name) const {
     for (const std::string& v : All("button")) {
@@ -116,7 +87,7 @@ struct State {
         return Control{{std::atoi(p[1].c_str()), std::atoi(p[2].c_str()), std::atoi(p[3].c_str()),
                         std::atoi(p[4].c_str())},
                        p[5] == "1",
-                       Unescape(p[6])};
+                       UnescapeStateText(p[6])};
       }
     }
     return std::nullopt;
@@ -137,7 +108,7 @@ struct State {
       rows.push_back({std::atoi(p[1].c_str()), p[2] == "1",
                       Rect{std::atoi(p[3].c_str()), std::atoi(p[4].c_str()), std::atoi(p[5].c_str()),
                            std::atoi(p[6].c_str())},
-                      Unescape(p[7]), Unescape(p[8])});
+                      UnescapeStateText(p[7]), UnescapeStateText(p[8])});
     }
     return rows;
   }
@@ -145,17 +116,8 @@ struct State {
 
 State ReadState(const fs::path& file) {
   State s;
-  if (!fs::exists(file)) return s;
-  const std::string text = testing::ReadFileBytes(file);
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t end = text.find('\n', pos);
-    const std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-    pos = end == std::string::npos ? text.size() : end + 1;
-    const std::size_t eq = line.find('=');
-    if (eq != std::string::npos) s.values.emplace(line.substr(0, eq), line.substr(eq + 1));
-  }
-  s.read = !s.values.empty();
+  s.file = testing::ReadStateFile(file);
+  s.read = !s.file.values.empty();
   return s;
 }
 
@@ -198,12 +160,9 @@ class Qlver {
 
   void Start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
     std::map<std::string, std::string> all = env;
-    all["QLX_TEST_STATE_FILE"] = state().string();
+    all[testing::kStateFileVariable] = state().string();
     all["QLX_REGISTRY_DIR"] = registry_.string();
-    // GTK keeps some of its allocations to the end of the process; other
-    // leaks are found by the toolkit-free tests.
-    all["ASAN_OPTIONS"] = "detect_leaks=0";
-    std::vector<std::string> argv{testing::BuiltProgram("qlver")};
+    std::vector<std::string> argv{testing::BuiltProgram("qlver_testcopy")};
     argv.insert(argv.end(), args.begin(), args.end());
     ASSERT_TRUE(process_.Start(argv, x_.Environment(all), "", err().string()));
   }
@@ -289,7 +248,7 @@ class Qlver {
       std::this_thread::sleep_for(50ms);
     } while (std::chrono::steady_clock::now() < until);
     std::string all;
-    for (const auto& [k, v] : s.values) all += k + "=" + v + "\n";
+    for (const auto& [k, v] : s.file.values) all += k + "=" + v + "\n";
  ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << "qlver did not reach the state; last " << file.filename() << ":\n" << all << "\nstderr:\n"
                   << Stderr();
     return s;

@@ -7,7 +7,7 @@
 #include <wx/textctrl.h>
 
 #include "platform/files.h"
-#include "verifier/gui/wx_text.h"
+#include "platform/gui/wx_text.h"
 
 namespace qlx {
 namespace {

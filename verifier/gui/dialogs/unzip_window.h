@@ -10,7 +10,7 @@
 #include <wx/dialog.h>
 #include <wx/dirdlg.h>
 
-#include "verifier/unzip/unzip_dialog.h"
+#include "verifier/dialogs/unzip_dialog.h"
 
 class wxButton;
 class wxCheckBox;

@@ -1,4 +1,4 @@
-#include "verifier/unzip/unzip_dialog.h"
+#include "verifier/dialogs/unzip_dialog.h"
 
 #include <algorithm>
 #include <cstdio>

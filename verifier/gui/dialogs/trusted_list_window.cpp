@@ -1,4 +1,4 @@
-#include "trust/gui/trusted_list_window.h"
+#include "verifier/gui/dialogs/trusted_list_window.h"
 
 #include <wx/button.h>
 #include <wx/dcmemory.h>
@@ -8,7 +8,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "verifier/gui/wx_text.h"
+#include "platform/gui/wx_text.h"
 
 namespace qlx {
 namespace {

@@ -1,8 +1,9 @@
-// The main window's texts and rules that need no toolkit: the command ids
-// with their menu captions, prompts and tooltips, the menus and the toolbar
-// in order, the window title, the Check Signature dialog's filters, the
-// recent-file list kept in the settings profile, the progress percentage and
-// the cut of a dropped path.
+// The main window's texts and rules that need no toolkit (its window is
+// verifier/gui/main_frame.h): the commands' menu captions, prompts and
+// tooltips, the menus and the toolbar in order, the window title, the Check
+// Signature dialog's filters, the recent-file list kept in the settings
+// profile, the progress percentage and the cut of a dropped path. The
+// command ids are in verifier/commands.h.
 #pragma once
 
 #include <cstdint>
@@ -10,40 +11,9 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "verifier/commands.h"
 
 namespace qlx {
-
-// Command ids, as the window framework numbers them.
-enum CommandId : int {
-  kCmdUnzip = 32771,
-  kCmdViewCertificates = 32788,
-  kCmdListAll = 32792,
-  kCmdAdd = 32793,
-  kCmdDelete = 32794,
-  kCmdOpenOrRun = 32797,
-  kCmdRecover = 32798,
-  kCmdAbort = 32813,
-  kCmdLookUp = 32816,
-  kCmdShellVerb = 32818,
-  kCmdCheckSignature = 57601,
-  kCmdRecentFile1 = 57616,
-  kCmdRecentFile2 = 57617,
-  kCmdRecentFile3 = 57618,
-  kCmdAbout = 57664,
-  kCmdExit = 57665,
-  kCmdHelpTopics = 57667,
-  kCmdContextHelp = 57669,  // Shift+F1
-  kCmdHelp = 57670,         // F1
-  kCmdViewToolbar = 59392,
-  kCmdViewStatusBar = 59393,
-};
-
-// The window toolkit numbers menu items and tools below 0x7FFF, apart from
-// its own stock range (5000 to 5999); the commands are moved into its range
-// by a fixed offset. Help contexts keep the command ids.
-inline constexpr int kWindowIdOffset = 30000;
-constexpr int WindowIdOf(int command) { return command - kWindowIdOffset; }
-constexpr int CommandOfWindowId(int id) { return id + kWindowIdOffset; }
 
 inline constexpr int kRecentFileCount = 3;
 inline constexpr int kMainResource = 128;

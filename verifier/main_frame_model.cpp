@@ -1,4 +1,4 @@
-#include "verifier/layout/frame_model.h"
+#include "verifier/main_frame_model.h"
 
 #include <algorithm>
 

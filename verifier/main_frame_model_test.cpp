@@ -1,7 +1,7 @@
 // The main window's rules without a window: title, the file dialog's
 // wildcard, the progress percentage, the cut of a dropped path, the menu's
 // path shortening and the recent-file list in the settings profile.
-#include "verifier/layout/frame_model.h"
+#include "verifier/main_frame_model.h"
 
 #include <gtest/gtest.h>
 
