@@ -285,7 +285,7 @@ std::optional<std::string> DesktopEntryExec(const std::string& desktopFile) {
   return exec;
 }
 
-std::optional<std::string> ExecToCommandTemplate(const std::string& exec) {
+std::optional<CommandTemplate> ExecToCommandTemplate(const std::string& exec) {
   // First the quoting rules split the line into arguments...
   std::vector<std::string> raw;
   std::size_t i = 0;
@@ -318,44 +318,31 @@ std::optional<std::string> ExecToCommandTemplate(const std::string& exec) {
     }
     raw.push_back(std::move(arg));
   }
-  // ...then the field codes of each are expanded.
-  struct Token {
-    std::string text;
-    bool takesFile = false;
-  };
-  std::vector<Token> tokens;
+  // ...then the field codes of each mark the places of the file.
+  std::vector<CommandTemplate::Item> items;
   for (const std::string& a : raw) {
-    Token t;
+    CommandTemplate::Item item(1);
     bool onlyCodes = !a.empty();
     for (std::size_t k = 0; k < a.size(); ++k) {
       if (a[k] != '%' || k + 1 == a.size()) {
-        t.text += a[k];
+        item.back() += a[k];
         onlyCodes = false;
         continue;
       }
       const char code = a[++k];
       if (code == '%') {
-        t.text += '%';
+        item.back() += '%';
         onlyCodes = false;
       } else if (code == 'f' || code == 'F' || code == 'u' || code == 'U') {
-        t.text += "%1";
-        t.takesFile = true;
+        item.emplace_back();
         onlyCodes = false;
       }
       // Every other field code (%i %c %k and the deprecated ones) is dropped.
     }
-    if (!onlyCodes) tokens.push_back(std::move(t));
+    if (!onlyCodes) items.push_back(std::move(item));
   }
-  if (tokens.empty()) return std::nullopt;
-  bool takesFile = false;
-  std::string out = detail::QuoteProgram(tokens[0].text);
-  for (std::size_t k = 1; k < tokens.size(); ++k) {
-    // A file argument is always quoted, so that a path with blanks stays one.
-    out += ' ' + detail::QuoteArgument(tokens[k].text, tokens[k].takesFile);
-    takesFile = takesFile || tokens[k].takesFile;
-  }
-  if (!takesFile) out += " \"%1\"";
-  return out;
+  if (items.empty()) return std::nullopt;
+  return CommandTemplate(std::move(items));
 }
 
 std::string QuoteExec(const std::vector<std::string>& args) {

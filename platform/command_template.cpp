@@ -1,0 +1,59 @@
+#include "platform/command_template.h"
+
+#include "platform/paths.h"
+
+namespace qlx::platform {
+
+CommandTemplate CommandTemplate::FromCommandLine(const std::string& line) {
+  std::vector<Item> items;
+  for (const std::string& arg : SplitCommandLine(line)) {
+    Item item(1);
+    for (std::size_t i = 0; i < arg.size(); ++i) {
+      const char next = i + 1 < arg.size() ? arg[i + 1] : '\0';
+      if (arg[i] == '%' && (next == '1' || next == 'L' || next == 'l' || next == '*')) {
+        item.emplace_back();
+        ++i;
+      } else {
+        item.back() += arg[i];
+      }
+    }
+    items.push_back(std::move(item));
+  }
+  return CommandTemplate(std::move(items));
+}
+
+bool CommandTemplate::TakesSubject() const {
+  for (const Item& item : items_)
+    if (item.size() > 1) return true;
+  return false;
+}
+
+std::vector<std::string> CommandTemplate::Expand(const std::string& subject) const {
+  std::vector<std::string> args;
+  if (items_.empty()) return args;
+  for (const Item& item : items_) {
+    std::string arg;
+    for (std::size_t k = 0; k < item.size(); ++k) {
+      if (k > 0) arg += subject;
+      arg += item[k];
+    }
+    args.push_back(std::move(arg));
+  }
+  if (!TakesSubject()) args.push_back(subject);
+  return args;
+}
+
+void CommandTemplate::ReplaceLiteral(const std::string& what, const std::string& with) {
+  if (what.empty()) return;
+  for (Item& item : items_) {
+    for (std::string& piece : item) {
+      std::size_t pos = 0;
+      while ((pos = piece.find(what, pos)) != std::string::npos) {
+        piece.replace(pos, what.size(), with);
+        pos += with.size();
+      }
+    }
+  }
+}
+
+}  // namespace qlx::platform
