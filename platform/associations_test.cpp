@@ -247,6 +247,33 @@ TEST(ExecLine, QuoteExecRoundTrips) {
   EXPECT_EQ(back, args);
 }
 
+// The way a shortcut is written and read back: an argument vector through
+// QuoteExec and a desktop entry's string escaping comes back unchanged.
+TEST_F(AssocWorld, ArgumentsRoundTripThroughADesktopEntry) {
+  const Args cases[] = {
+      {"/opt/a b/prog", "x\"y", "50%", "", "-n"},
+      // Found by xdg_files_fuzz (xdg_seeds/regression-bare-control-characters):
+      // bare control characters were trimmed away by the reader.
+      {"\r", "\r"},
+      {"prog", "\x01", " lead", "trail\t", "new\nline", "\x7f"},
+  };
+  for (const Args& args : cases) {
+    Write("data/applications/rt.desktop", "[Desktop Entry]\nType=Application\nName=R\nExec=" +
+                                              DesktopEntryString(xdg::QuoteExec(args)) + "\n");
+    const auto exec = xdg::DesktopEntryExec((root_ / "data/applications/rt.desktop").string());
+    ASSERT_TRUE(exec) << args[0];
+    const auto tmpl = xdg::ExecToCommandTemplate(*exec);
+    ASSERT_TRUE(tmpl) << *exec;
+    Args back = tmpl->Expand("/p/f");
+    ASSERT_FALSE(back.empty());
+    EXPECT_EQ(back.back(), "/p/f");
+    back.pop_back();
+    EXPECT_EQ(back, args) << *exec;
+    // And as a Windows command line.
+    EXPECT_EQ(SplitCommandLine(JoinCommandLine(args)), args);
+  }
+}
+
 TEST_F(AssocWorld, ShellFolders) {
   // Stored values are used as they are (an expandable one is not expanded).
   ASSERT_TRUE(Registry::CreateKey(RootKey::HKCU, kShellFoldersKey));

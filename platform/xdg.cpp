@@ -355,7 +355,11 @@ std::string QuoteExec(const std::vector<std::string>& args) {
       if (c == '%') a += "%%";
       else a += c;
     }
-    if (!a.empty() && a.find_first_of(reserved) == std::string::npos) {
+    // Control characters are quoted too: bare, a line end or a blank that a
+    // reader trims would not come back.
+    bool control = false;
+    for (char c : a) control = control || static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    if (!a.empty() && !control && a.find_first_of(reserved) == std::string::npos) {
       out += a;
       continue;
     }
