@@ -47,25 +47,12 @@ CommandTemplate BrowserTemplate() {
   if (!env || !*env) return {};
   std::string first = env;
   first = first.substr(0, first.find(':'));
-  std::vector<CommandTemplate::Item> items;
-  for (const std::string& arg : SplitCommandLine(first)) {
-    CommandTemplate::Item item(1);
-    for (std::size_t i = 0; i < arg.size(); ++i) {
-      const char next = i + 1 < arg.size() ? arg[i + 1] : '\0';
-      if (arg[i] == '%' && next == 's') {
-        item.emplace_back();
-        ++i;
-      } else if (arg[i] == '%' && next == '%') {
-        item.back() += '%';
-        ++i;
-      } else {
-        item.back() += arg[i];
-      }
-    }
-    items.push_back(std::move(item));
-  }
-  if (items.empty() || items[0] == CommandTemplate::Item{""}) return {};
-  return CommandTemplate(std::move(items));
+  CommandTemplate tmpl = CommandTemplate::FromArguments(SplitCommandLine(first), [](char c) {
+    return c == 's' ? CommandTemplate::Code::Place : c == '%' ? CommandTemplate::Code::Percent
+                                                              : CommandTemplate::Code::Text;
+  });
+  if (tmpl.empty() || tmpl.items()[0] == CommandTemplate::Item{""}) return {};
+  return tmpl;
 }
 
 // From the registry: "%SystemRoot%" stands for the Windows folder. It is

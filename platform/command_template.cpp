@@ -4,22 +4,32 @@
 
 namespace qlx::platform {
 
-CommandTemplate CommandTemplate::FromCommandLine(const std::string& line) {
+CommandTemplate CommandTemplate::FromArguments(const std::vector<std::string>& args, Code (*codeOf)(char)) {
   std::vector<Item> items;
-  for (const std::string& arg : SplitCommandLine(line)) {
+  for (const std::string& arg : args) {
     Item item(1);
+    bool onlyDropped = !arg.empty();
     for (std::size_t i = 0; i < arg.size(); ++i) {
-      const char next = i + 1 < arg.size() ? arg[i + 1] : '\0';
-      if (arg[i] == '%' && (next == '1' || next == 'L' || next == 'l' || next == '*')) {
-        item.emplace_back();
-        ++i;
-      } else {
+      const Code code = arg[i] == '%' && i + 1 < arg.size() ? codeOf(arg[i + 1]) : Code::Text;
+      if (code == Code::Text) {
         item.back() += arg[i];
+      } else if (code == Code::Place) {
+        item.emplace_back();
+      } else if (code == Code::Percent) {
+        item.back() += '%';
       }
+      if (code != Code::Text) ++i;
+      onlyDropped = onlyDropped && code == Code::Drop;
     }
-    items.push_back(std::move(item));
+    if (!onlyDropped) items.push_back(std::move(item));
   }
   return CommandTemplate(std::move(items));
+}
+
+CommandTemplate CommandTemplate::FromCommandLine(const std::string& line) {
+  return FromArguments(SplitCommandLine(line), [](char c) {
+    return c == '1' || c == 'L' || c == 'l' || c == '*' ? Code::Place : Code::Text;
+  });
 }
 
 bool CommandTemplate::TakesSubject() const {

@@ -26,6 +26,16 @@ class CommandTemplate {
   // for the subject.
   static CommandTemplate FromCommandLine(const std::string& line);
 
+  // What a "%" followed by a character means in a template's arguments.
+  enum class Code {
+    Text,     // the "%" is text (the next character is read on its own)
+    Place,    // both mark a place for the subject
+    Percent,  // both stand for one "%"
+    Drop,     // both are dropped; an argument of nothing else goes
+  };
+  // Arguments already split, their places marked by the rule `codeOf`.
+  static CommandTemplate FromArguments(const std::vector<std::string>& args, Code (*codeOf)(char));
+
   bool empty() const { return items_.empty(); }
   const std::vector<Item>& items() const { return items_; }
   // True when some item has a place for the subject.

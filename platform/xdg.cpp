@@ -318,31 +318,14 @@ std::optional<CommandTemplate> ExecToCommandTemplate(const std::string& exec) {
     }
     raw.push_back(std::move(arg));
   }
-  // ...then the field codes of each mark the places of the file.
-  std::vector<CommandTemplate::Item> items;
-  for (const std::string& a : raw) {
-    CommandTemplate::Item item(1);
-    bool onlyCodes = !a.empty();
-    for (std::size_t k = 0; k < a.size(); ++k) {
-      if (a[k] != '%' || k + 1 == a.size()) {
-        item.back() += a[k];
-        onlyCodes = false;
-        continue;
-      }
-      const char code = a[++k];
-      if (code == '%') {
-        item.back() += '%';
-        onlyCodes = false;
-      } else if (code == 'f' || code == 'F' || code == 'u' || code == 'U') {
-        item.emplace_back();
-        onlyCodes = false;
-      }
-      // Every other field code (%i %c %k and the deprecated ones) is dropped.
-    }
-    if (!onlyCodes) items.push_back(std::move(item));
-  }
-  if (items.empty()) return std::nullopt;
-  return CommandTemplate(std::move(items));
+  // ...then the field codes of each mark the places of the file; every other
+  // field code (%i %c %k and the deprecated ones) is dropped.
+  using Code = CommandTemplate::Code;
+  CommandTemplate tmpl = CommandTemplate::FromArguments(raw, [](char c) {
+    return c == 'f' || c == 'F' || c == 'u' || c == 'U' ? Code::Place : c == '%' ? Code::Percent : Code::Drop;
+  });
+  if (tmpl.empty()) return std::nullopt;
+  return tmpl;
 }
 
 std::string QuoteExec(const std::vector<std::string>& args) {
