@@ -93,6 +93,10 @@ class TrustedList {
 
   // Replaces the contents with the items of the file at `path` and checks its
   // authentication code. A missing file is an empty list, without a message.
+  // The code matches when it equals the stored one or the pending one that a
+  // save ended between its rename and its code left (which then becomes the
+  // stored code); a pending code is removed either way. The folder is locked
+  // meanwhile, so a save by another verifier is seen whole or not at all.
   // A mismatching or unreadable code warns once (kListModifiedText) and sets
   // listWarningShown; the items are loaded all the same. A file that cannot
   // be read as a Trusted List shows kListUnreadableTitle, keeps the items
@@ -100,7 +104,9 @@ class TrustedList {
   // damaged file is not overwritten unless the list is changed.
   ListLoadResult Load(const std::string& path, ListCodeCheck check = ListCodeCheck::Check);
 
-  // When the list was changed: writes the file and its authentication code.
+  // When the list was changed: writes the file and its authentication code,
+  // the folder locked throughout; the new code is stored pending before the
+  // file is renamed into place and as the code after it.
   // The file is replaced whole (temporary file in the same folder, flushed
   // to disk, renamed over it), so it always holds the old or the new list.
   // When the file cannot be written, kListNotSavedTitle is shown, the old
