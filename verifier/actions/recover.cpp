@@ -121,19 +121,18 @@ RecoverOutcome RecoverOriginalFile(const CheckSession& session, AppSettings& set
 
   if (answer->recoverAndRun) {
     std::string extension;
-    std::string command = platform::FindOpenCommand(target, &extension);
-    if (EqualsIgnoringCase(extension, ".exe")) command = platform::detail::QuoteProgram(target);
+    std::vector<std::string> command = platform::FindOpenCommand(target, &extension);
+    if (EqualsIgnoringCase(extension, ".exe")) command = {target};
     out.command = command;
     if (!command.empty()) out.started = platform::StartCommand(command, platform::FolderOfPath(target));
   }
   return out;
 }
 
-std::string OpenOrRunCommand(const std::string& currentFile, std::uint32_t typeFlags) {
+std::vector<std::string> OpenOrRunCommand(const std::string& currentFile, std::uint32_t typeFlags) {
   if (platform::FileKindOf(currentFile) == platform::kFileKindExe) {
-    // Quoted when it holds a blank, so that the path stays one program item.
-    std::string command = platform::detail::QuoteProgram(currentFile);
-    if (typeFlags & kTypeSelfExtracting) command += " -q";
+    std::vector<std::string> command = {currentFile};
+    if (typeFlags & kTypeSelfExtracting) command.push_back("-q");
     return command;
   }
   std::string extension;
