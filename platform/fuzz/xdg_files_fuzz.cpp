@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/xdg.h"
 
