@@ -48,6 +48,9 @@ constexpr std::int64_t kMaxGrowth = kCertSlack + kCertHeaderLength;
 constexpr std::int64_t kFnatBefore = 1000;
 constexpr std::int64_t kFnatWindow = 2000;
 constexpr std::int64_t kScanChunk = 64 * 1024;
+// A shorter original is copied after the digest: the copy takes less time
+// than starting a thread for it.
+constexpr std::int64_t kOverlapFrom = 64 * 1024;
 // Visible text allowed after the first character of the validity line.
 constexpr std::int64_t kMaxTailSpan = 25;
 
@@ -612,7 +615,7 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
       located == kVerifyValid ? ParseOriginalFileRecord(f, layout, dataStart, ahead, &originalLength) : located;
   std::clearerr(f);
   OverlappedCopy copy;
-  if (recordParsed == kVerifyValid && !originalOutPath.empty()) {
+  if (recordParsed == kVerifyValid && !originalOutPath.empty() && originalLength >= kOverlapFrom) {
     copy.Start(fileno(f), originalLength, originalOutPath, certOutPath);
   }
 
