@@ -32,6 +32,7 @@
 #include "trust/trusted_list.h"
 #include "verifier/app_folders.h"
 #include "verifier/check_session.h"
+#include "verifier/report_text.h"
 
 namespace {
 
