@@ -352,7 +352,7 @@ int main(int argc, char** argv) {
     list.Load(trustList, qlx::ListCodeCheck::Skip);
   } else {
     const qlx::ListLoadResult loaded = list.Load(startup.folders.trustListPath, qlx::ListCodeCheck::Check);
-    listFailed = loaded.fileFound && ((loaded.codeChecked && !loaded.codeMatched) || loaded.readResult != 0);
+    listFailed = loaded.Failed();
   }
 
   Output output;

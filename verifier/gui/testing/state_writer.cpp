@@ -14,6 +14,8 @@
 //   flags=<enabled command flags, comma separated>
 //   button=<name>,<left>,<top>,<right>,<bottom>,<caption>   (each drawn button; its hit
 //                                        rectangle in the view's window pixels)
+//   focus=<name of the button with the keyboard focus, "" for none>
+//   focusRect=<left>,<top>,<right>,<bottom>   (its caption and picture, window pixels)
 //   recent=<path>                        (each recent-file entry, most recent first)
 //   trusted=<count of Trusted List entries>
 // Every report also appends "<number> <kind> <first body line>" to the
@@ -238,6 +240,15 @@ class StateWriter : public WindowWatch {
       s += std::string("button=") + ButtonName(id) + "," + std::to_string(w.left) + "," + std::to_string(w.top) +
            "," + std::to_string(w.right) + "," + std::to_string(w.bottom) + "," +
            EscapeStateText(r.buttons[id].caption) + "\n";
+    }
+    // The button with the keyboard focus ring ("" for none) and the ring's
+    // rectangle in window pixels.
+    const ButtonId focus = view.focusedButton();
+    s += std::string("focus=") + (focus == kButtonCount ? "" : ButtonName(focus)) + "\n";
+    if (focus != kButtonCount) {
+      const WindowRect w = m.ToWindow(r.buttons[focus].drawnRect);
+      s += "focusRect=" + std::to_string(w.left) + "," + std::to_string(w.top) + "," + std::to_string(w.right) + "," +
+           std::to_string(w.bottom) + "\n";
     }
     for (const std::string& p : TheApp().recentFiles().entries()) s += "recent=" + EscapeStateText(p) + "\n";
     s += "trusted=" + std::to_string(view.Trusted().Count()) + "\n";
