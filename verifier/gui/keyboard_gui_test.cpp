@@ -45,6 +45,14 @@ fs::path SignedFile(const fs::path& file) {
   return file;
 }
 
+// The focus ring lies wholly inside the view's visible area.
+bool RingInView(const State& s) {
+  const std::vector<std::string> ring = testing::SplitStateFields(s.Get("focusRect"), ',', 4);
+  const std::vector<std::string> client = testing::SplitStateFields(s.Get("client"), ',', 2);
+  if (ring.size() != 4 || client.size() != 2) return false;
+  return std::stoi(ring[1]) >= 0 && std::stoi(ring[3]) <= std::stoi(client[1]);
+}
+
 std::string Attention(const fs::path& file) { return "File \"" + file.string() + "\"\r\nis signed by a VALID"; }
 
 TEST_F(QlverKeyboard, TabAndEnterOrSpacePressTheFocusedButton) {
@@ -55,12 +63,18 @@ TEST_F(QlverKeyboard, TabAndEnterOrSpacePressTheFocusedButton) {
   ASSERT_EQ(s.ButtonNames(), (std::vector<std::string>{"LookUpButton", "AddTrustedButton", "OpenOrRunButton",
                                                        "RecoverButton", "CheckFileButton"}));
   EXPECT_EQ(s.Get("focus"), "");
+  // A low window, so that the buttons lie below its visible part: the view
+  // scrolls each focused one into view.
+  x_->Xdotool({"windowsize", q.Window(), "720", "300"});
 
   // Tab, Tab: Add, with its ring around its caption and picture.
   q.Keys({"Tab"});
-  q.WaitView([](const State& v) { return v.Get("focus") == "LookUpButton"; });
+  s = q.WaitView([](const State& v) { return v.Get("focus") == "LookUpButton"; });
+  EXPECT_TRUE(RingInView(s)) << s.Get("focusRect") << " in " << s.Get("client") << ", scrolled " << s.Get("scroll");
+  EXPECT_NE(s.Get("scroll"), "0,0");
   q.Keys({"Tab"});
   s = q.WaitView([](const State& v) { return v.Get("focus") == "AddTrustedButton"; });
+  EXPECT_TRUE(RingInView(s)) << s.Get("focusRect") << " in " << s.Get("client");
   const std::vector<std::string> ring = testing::SplitStateFields(s.Get("focusRect"), ',', 4);
   ASSERT_EQ(ring.size(), 4u) << s.Get("focusRect");
   const testing::Rect picture = s.FindButton("AddTrustedButton")->rect;
@@ -82,7 +96,8 @@ TEST_F(QlverKeyboard, TabAndEnterOrSpacePressTheFocusedButton) {
   ASSERT_EQ(s.ButtonNames(),
             (std::vector<std::string>{"DeleteTrustedButton", "OpenOrRunButton", "RecoverButton", "CheckFileButton"}));
   q.Keys({"shift+Tab"});
-  q.WaitView([](const State& v) { return v.Get("focus") == "CheckFileButton"; });
+  s = q.WaitView([](const State& v) { return v.Get("focus") == "CheckFileButton"; });
+  EXPECT_TRUE(RingInView(s)) << s.Get("focusRect") << " in " << s.Get("client");
   q.Keys({"shift+Tab", "shift+Tab", "shift+Tab"});
   q.WaitView([](const State& v) { return v.Get("focus") == "DeleteTrustedButton"; });
   q.Keys({"space"});

@@ -11,6 +11,7 @@
 //   ppi=<x>,<y>                          lineHeight=<logical units>
 //   scroll=<x>,<y>                       (pixels the view is scrolled by)
 //   origin=<x>,<y>                       (the view's top left on the screen)
+//   client=<width>,<height>              (the view's visible area in pixels)
 //   flags=<enabled command flags, comma separated>
 //   button=<name>,<left>,<top>,<right>,<bottom>,<caption>   (each drawn button; its hit
 //                                        rectangle in the view's window pixels)
@@ -203,9 +204,11 @@ class StateWriter : public WindowWatch {
     const ReportState& r = view.report();
     const wxSize ppi = ScreenPpi();
     wxPoint scroll(0, 0), origin(0, 0);
+    wxSize client(0, 0);
     if (ReportWindow* w = view.window()) {
       scroll = w->CalcUnscrolledPosition(wxPoint(0, 0));
       origin = w->ClientToScreen(wxPoint(0, 0));
+      client = w->GetClientSize();
     }
     std::string s;
     s += "report=" + std::to_string(view.reportNumber()) + "\n";
@@ -220,6 +223,7 @@ class StateWriter : public WindowWatch {
     s += "lineHeight=" + std::to_string(view.layout().lineHeight()) + "\n";
     s += "scroll=" + std::to_string(scroll.x) + "," + std::to_string(scroll.y) + "\n";
     s += "origin=" + std::to_string(origin.x) + "," + std::to_string(origin.y) + "\n";
+    s += "client=" + std::to_string(client.x) + "," + std::to_string(client.y) + "\n";
     const CommandFlags& f = r.flags;
     const std::pair<const char*, bool> flags[] = {
         {"canUnzip", f.canUnzip}, {"canCheck", f.canCheck}, {"canAdd", f.canAdd},
