@@ -290,6 +290,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gOutside = gRoot + "/outside";
   std::error_code ec;
   gStartFolder = fs::current_path(ec).string();
+  // Each process has its own folder (-fork starts many); a normal end
+  // removes it, a crash leaves it to look at.
+  std::atexit([] {
+    std::error_code ignored;
+    fs::remove_all(gRoot, ignored);
+  });
   return 0;
 }
 
