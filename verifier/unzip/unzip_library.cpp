@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/display_text.h"
+
 namespace qlx {
 namespace {
 
@@ -181,28 +183,44 @@ WalkFault WalkFolders(const std::string& root, const std::vector<std::string>& p
   return WalkFault::None;
 }
 
-// A link target is kept only when it stays inside `root`, resolved from the
-// link's own real folder.
+// A link target is kept only when it leads inside `root` now and whatever
+// later members make. It must be relative, with its ".." levels first: they
+// climb from the link's own real folder, which holds no link, so they mean
+// what they say. Below that every level must be a folder, a name not there
+// yet, or a link that resolves inside `root` now (links the archive makes
+// are held to this same rule, so they keep resolving inside). A ".." after a
+// named level is refused: that level may be, or later become, a link, and
+// ".." would climb from wherever it leads.
 bool LinkTargetInside(const std::string& root, const std::string& linkFolder, const std::string& target) {
   if (target.empty() || target[0] == '/') return false;
-  std::vector<std::string> levels;
-  if (linkFolder.size() > root.size()) {
-    std::vector<std::string> below;
-    SplitMemberName(std::string_view(linkFolder).substr(root == "/" ? 1 : root.size() + 1), &below);
-    levels = below;
-  }
+  std::string at = linkFolder;  // "" below a level that is not there
+  bool named = false;
   std::size_t start = 0;
   while (start <= target.size()) {
     std::size_t stop = target.find('/', start);
     if (stop == std::string::npos) stop = target.size();
     const std::string level = target.substr(start, stop - start);
-    if (level == "..") {
-      if (levels.empty()) return false;
-      levels.pop_back();
-    } else if (!level.empty() && level != ".") {
-      levels.push_back(level);
-    }
     start = stop + 1;
+    if (level.empty() || level == ".") continue;
+    if (level == "..") {
+      if (named || at == root) return false;
+      at.resize(at.rfind('/'));
+      if (at.empty()) at = "/";
+      continue;
+    }
+    named = true;
+    if (at.empty()) continue;
+    const std::string next = Join(at, level);
+    struct stat st{};
+    if (::lstat(next.c_str(), &st) != 0) {
+      at.clear();
+    } else if (S_ISLNK(st.st_mode)) {
+      const std::string r = RealPath(next);
+      if (r.empty() || !Inside(r, root)) return false;
+      at = r;
+    } else {
+      at = next;
+    }
   }
   return true;
 }
@@ -231,6 +249,17 @@ bool MemberTimes(struct archive_entry* e, struct timespec ts[2]) {
   return true;
 }
 
+// One line of output, ending in LF. Member names, link targets and paths are
+// whatever bytes the archive's maker or the file system chose; shown raw, a
+// control character could break the line or dress up the output, so each
+// line is shown with its controls escaped (and, in a UTF-8 locale, with any
+// byte that is not UTF-8).
+void Tell(const UnzipOptions& o, const std::string& line) {
+  if (!o.message) return;
+  const std::string_view body = std::string_view(line).substr(0, line.size() - 1);
+  o.message(platform::ShownPath(body, platform::LocaleIsUtf8()) + "\n");
+}
+
 class Extractor {
  public:
   Extractor(const UnzipOptions& o, struct archive* a, std::string root) : o_(o), a_(a), root_(std::move(root)) {}
@@ -239,9 +268,7 @@ class Extractor {
   bool Member(struct archive_entry* e, UnzipSummary& sum);
   void SetFolderTimes();
   bool Aborted() const { return o_.abort && o_.abort->load(); }
-  void Say(const std::string& text) const {
-    if (o_.message) o_.message(text);
-  }
+  void Say(const std::string& text) const { Tell(o_, text); }
 
  private:
   enum class Outcome { Written, Skipped, Failed, Stopped };
@@ -529,9 +556,7 @@ std::int64_t FindZipEnd(const std::string& path) {
 
 UnzipSummary UnzipArchive(const UnzipOptions& o) {
   UnzipSummary sum;
-  auto say = [&](const std::string& text) {
-    if (o.message) o.message(text);
-  };
+  auto say = [&](const std::string& text) { Tell(o, text); };
   say("Archive:  " + o.archivePath + "\n");
   const std::string root = RealPath(o.targetFolder.empty() ? std::string(".") : o.targetFolder);
   if (root.empty()) {

@@ -7,8 +7,15 @@
 //
 // Members are never written outside the target folder: a name that is
 // absolute, that climbs out through "..", or whose folder resolves outside
-// through a symbolic link is refused with its own line, and so is a link
-// member pointing outside; the other members are extracted.
+// through a symbolic link is refused with its own line; the other members
+// are extracted. A link member is made only when its target is relative,
+// has its ".." levels first, and leads inside when followed the way the
+// file system follows it, through the links already there (one through a
+// dangling link is refused too); so every link the archive makes keeps
+// leading inside, whatever later members make. Links the user had there may
+// point anywhere; a member of the same name replaces such a link, never
+// what it points to. Output lines show names, link targets and paths with
+// their control characters escaped, one line per call.
 //
 // DllProcessZipFiles / UnzipAbort keep the calling contract of the Windows
 // unzip library the dialog was written for: one record in, synchronous work on

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -45,7 +46,7 @@ Extraction Extract(const fs::path& archive, const fs::path& target, bool alwaysO
   o.alwaysOverwrite = alwaysOverwrite;
   o.message = [&](const std::string& t) {
     EXPECT_FALSE(t.empty());
-    EXPECT_EQ(t.back(), '\n') << t;
+    EXPECT_EQ(t.find('\n'), t.size() - 1) << "one line per call: " << t;
     run.text += t;
   };
   run.summary = UnzipArchive(o);
@@ -305,6 +306,67 @@ TEST(UnzipArchive, SymbolicLinksDoNotLeadOutOfTheTarget) {
   }
   EXPECT_TRUE(Contains(run.text, "    linking: docs/latest  -> readme.txt\n")) << run.text;
   EXPECT_TRUE(Contains(run.text, "Done: 5 extracted, 5 skipped, 0 failed.\n")) << run.text;
+}
+
+// Inputs unzip_fuzz found (kept in fuzz/regressions/, where the fuzzer
+// starts from them): links that the old lexical check let through although
+// they lead outside, once the file system follows the links on their way.
+// The target holds the user's own link "pre" to a folder outside.
+TEST(UnzipArchive, LinksFoundByTheFuzzerDoNotLeadOutside) {
+  struct Case {
+    const char* archive;
+    std::vector<std::string> made;     // links written
+    std::vector<std::string> refused;  // links refused as leading outside
+  } cases[] = {
+      // "pre" leads outside: a link to it would too.
+      {"link-through-user-link.zip", {}, {"via"}},
+      // "d/up" is the target itself; ".." from there is outside.
+      {"link-climbs-through-link.zip", {"d/up"}, {"esc"}},
+      // "x" did not exist when "l1" came; made later, it would have turned
+      // "x/.." into the target's parent.
+      {"link-made-later.zip", {"d/up", "x"}, {"l1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    const fs::path base = FreshDir("fuzzlinks");
+    const fs::path target = base / "target";
+    const fs::path outside = base / "outside";
+    fs::create_directories(target);
+    fs::create_directories(outside);
+    fs::create_directory_symlink(outside, target / "pre");
+    const Extraction run = Extract(fs::path(QLX_UNZIP_REGRESSIONS) / c.archive, target);
+    EXPECT_TRUE(FilesBelow(outside).empty()) << run.text;
+    for (const std::string& name : c.made) EXPECT_TRUE(fs::is_symlink(target / name)) << name << "\n" << run.text;
+    for (const std::string& name : c.refused) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(target / name))) << name;
+      EXPECT_TRUE(Contains(run.text, "  skipping: " + name +
+                                         "  (a symbolic link leads outside the target folder, not written)\n"))
+          << run.text;
+    }
+    const fs::path realTarget = fs::canonical(target);
+    for (const auto& e : fs::recursive_directory_iterator(target)) {
+      if (!e.is_symlink() || e.path() == target / "pre") continue;
+      const fs::path to = fs::weakly_canonical(e.path());
+      EXPECT_EQ(to.string().rfind(realTarget.string(), 0), 0u) << e.path() << " leads to " << to;
+    }
+  }
+}
+
+// Also found by unzip_fuzz: a member name's control characters went into the
+// output raw (a CR LF in the name broke its line in two). The file keeps its
+// name; the line shows it escaped.
+TEST(UnzipArchive, ControlCharactersOfNamesAreEscapedInTheOutput) {
+  struct LocaleGuard {
+    std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    ~LocaleGuard() { std::setlocale(LC_CTYPE, saved.c_str()); }
+  } guard;
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  const fs::path target = FreshDir("controls");
+  const Extraction run = Extract(fs::path(QLX_UNZIP_REGRESSIONS) / "name-with-controls.zip", target);
+  const std::string name = "a\x1b[2J\r\n\xc2\x85" "b.txt";
+  EXPECT_EQ(ReadFileBytes(target / name), "x");
+  EXPECT_TRUE(Contains(run.text, " extracting: a\\x1b[2J\\x0d\\x0a\\xc2\\x85" "b.txt\n")) << run.text;
+  EXPECT_TRUE(Contains(run.text, "Done: 1 extracted, 0 skipped, 0 failed.\n")) << run.text;
 }
 
 TEST(UnzipArchive, DamagedMemberIsNotWrittenAndTheOthersAre) {
