@@ -19,9 +19,10 @@ std::string JoinCommandLine(const std::vector<std::string>& args);
 // Makes `folder` the current folder (kept afterwards) and starts
 // `commandLine` as a new process with posix_spawnp, never through a shell,
 // with this process's environment. It is not waited for; it is reaped when it
-// ends. True when the process was started.
+// ends. True when the process was started; otherwise errno says why (what
+// posix_spawnp answered; EINVAL for an empty command line).
 bool StartCommand(const std::string& commandLine, const std::string& folder);
-// Starts `args` without changing the current folder; same reaping.
+// Starts `args` without changing the current folder; same reaping and errno.
 bool StartProcess(const std::vector<std::string>& args);
 
 namespace detail {
