@@ -93,7 +93,7 @@ void TellProgramNotStarted(const std::string& file, int error) {
                        MbButtons::Ok, MbIcon::Error);
 }
 
-bool StartInFolderOf(const std::string& command, const std::string& file, bool isProgram) {
+bool StartInFolderOf(const std::vector<std::string>& command, const std::string& file, bool isProgram) {
   if (platform::StartCommand(command, platform::FolderOfPath(file))) return true;
   if (isProgram) TellProgramNotStarted(file, errno);
   return false;
@@ -155,20 +155,19 @@ RecoverOutcome RecoverOriginalFile(const CheckSession& session, AppSettings& set
 
   if (answer->recoverAndRun) {
     std::string extension;
-    std::string command = platform::FindOpenCommand(target, &extension);
+    std::vector<std::string> command = platform::FindOpenCommand(target, &extension);
     const bool program = EqualsIgnoringCase(extension, ".exe");
-    if (program) command = platform::detail::QuoteProgram(target);
+    if (program) command = {target};
     out.command = command;
     if (!command.empty()) out.started = StartInFolderOf(command, target, program);
   }
   return out;
 }
 
-std::string OpenOrRunCommand(const std::string& currentFile, std::uint32_t typeFlags) {
+std::vector<std::string> OpenOrRunCommand(const std::string& currentFile, std::uint32_t typeFlags) {
   if (platform::FileKindOf(currentFile) == platform::kFileKindExe) {
-    // Quoted when it holds a blank, so that the path stays one program item.
-    std::string command = platform::detail::QuoteProgram(currentFile);
-    if (typeFlags & kTypeSelfExtracting) command += " -q";
+    std::vector<std::string> command = {currentFile};
+    if (typeFlags & kTypeSelfExtracting) command.push_back("-q");
     return command;
   }
   std::string extension;

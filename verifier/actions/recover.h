@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "signing/signed_file.h"
 #include "verifier/app_folders.h"
@@ -62,7 +63,7 @@ enum class RecoverResult {
 struct RecoverOutcome {
   RecoverResult result = RecoverResult::NotEnabled;
   std::string target;   // the file written, once a path was chosen
-  std::string command;  // what was started when the box was ticked ("" when nothing)
+  std::vector<std::string> command;  // what was started when the box was ticked (empty when nothing)
   bool started = false;
 };
 
@@ -84,13 +85,13 @@ enum class OpenOrRunResult {
 
 struct OpenOrRunOutcome {
   OpenOrRunResult result = OpenOrRunResult::NotEnabled;
-  std::string command;
+  std::vector<std::string> command;
 };
 
-// The command line Open or Run starts for the checked file: the file itself
-// when its name ends in ".exe" (with " -q" for a self-extracting archive),
-// otherwise its association; "" when there is none.
-std::string OpenOrRunCommand(const std::string& currentFile, std::uint32_t typeFlags);
+// The program and arguments Open or Run starts for the checked file: the file
+// itself when its name ends in ".exe" (with "-q" for a self-extracting
+// archive), otherwise its association; empty when there is none.
+std::vector<std::string> OpenOrRunCommand(const std::string& currentFile, std::uint32_t typeFlags);
 
 // The Open or Run command on the session's currentFile, in the file's folder;
 // a .exe that does not start is told in "Error Running Program".

@@ -264,7 +264,7 @@ TEST(Recover, ARecoveredExeIsRunItselfWithoutTheQuietSwitch) {
     testing::ScriptedMessageBoxes boxes;
     boxes.Expect("Error Running Program", MbAnswer::Ok);
     const RecoverOutcome out = RecoverOriginalFile(s, s.settings, dialog.Fn());
-    EXPECT_EQ(out.command, target);
+    EXPECT_EQ(out.command, std::vector<std::string>{target});
     EXPECT_FALSE(out.started);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text.rfind("The program cannot be started:\n" + target + "\n\nIt is not marked", 0), 0u)
@@ -303,10 +303,78 @@ TEST(OpenOrRun, AnExecutableRunsItselfWithQuietForSelfExtractingArchives) {
     s.Check(parts, "my tools/setup.exe", 0755);
     ASSERT_TRUE(s.builder.report.flags.canOpenOrRun);
     const OpenOrRunOutcome out = OpenOrRunFile(s);
-    EXPECT_EQ(out.command, "\"" + s.currentFile + "\"" + (c.typeLetter == 'X' ? " -q" : ""));
+    std::vector<std::string> want = {s.currentFile};
+    if (c.typeLetter == 'X') want.push_back("-q");
+    EXPECT_EQ(out.command, want);
     EXPECT_EQ(out.result, OpenOrRunResult::Started);
     // Without arguments the script's printf still writes one empty line.
     EXPECT_EQ(testing::WaitForRecord(record), c.expectedArgs);
+  }
+}
+
+// Every way a file is opened gives the application exactly one argument, the
+// path, whatever the file's name holds: the path goes into the command after
+// the command has been split.
+TEST(OpenOrRun, ThePathIsExactlyOneArgumentWhateverItsNameHolds) {
+  enum class Via { QuotedTemplate, BareTemplate, NoPlace, DesktopEntry, XdgOpen };
+  const char* const names[] = {"x\" --injected=1 \"y.qtst", "two  words.qtst", "100%1 %L %* %f.qtst",
+                               "-n.qtst", "back\\\" slash\\ .qtst", "tab\tand'single'.qtst"};
+  for (Via via : {Via::QuotedTemplate, Via::BareTemplate, Via::NoPlace, Via::DesktopEntry, Via::XdgOpen}) {
+    for (const char* name : names) {
+      for (bool recover : {false, true}) {
+        Checked s;
+        const fs::path bin = s.dir / "bin";
+        testing::ScopedEnv path("PATH", bin.c_str());
+        const fs::path record = s.dir / "args.txt";
+        // Records the number of its arguments, then each, NUL-terminated.
+        const fs::path app = bin / (via == Via::XdgOpen ? "xdg-open" : "viewer");
+        testing::WriteFileBytes(app, "#!/bin/sh\n{ printf '%s\\n' \"$#\"; printf '%s\\0' \"$@\"; } > '" +
+                                         record.string() + ".part' && /bin/mv '" + record.string() + ".part' '" +
+                                         record.string() + "'\n");
+        ::chmod(app.c_str(), 0755);
+        switch (via) {
+          case Via::QuotedTemplate:
+            ASSERT_TRUE(testing::RegisterAssociation(".qtst", "QlxTestFile", app.string() + " --open \"%1\""));
+            break;
+          case Via::BareTemplate:
+            ASSERT_TRUE(testing::RegisterAssociation(".qtst", "QlxTestFile", app.string() + " --open %1"));
+            break;
+          case Via::NoPlace:
+            ASSERT_TRUE(testing::RegisterAssociation(".qtst", "QlxTestFile", app.string() + " --open"));
+            break;
+          case Via::DesktopEntry:
+            testing::WriteFileBytes(s.desktop.empty / "mime" / "globs2", "50:text/x-qtst:*.qtst\n");
+            testing::WriteFileBytes(s.desktop.empty / "applications" / "viewer.desktop",
+                                    "[Desktop Entry]\nType=Application\nName=V\nExec=viewer --open %f\n");
+            testing::WriteFileBytes(s.desktop.empty / "applications" / "mimeinfo.cache",
+                                    "[MIME Cache]\ntext/x-qtst=viewer.desktop;\n");
+            break;
+          case Via::XdgOpen:
+            break;
+        }
+        SignedFileParts parts;
+        parts.name = name;
+        s.Check(parts, std::string(name) + ".sig");
+        std::string opened;
+        if (recover) {
+          ScriptedDialog dialog;
+          opened = (s.dir / "out" / name).string();
+          dialog.answer = RecoverDialogAnswer{opened, true};
+          const RecoverOutcome out = RecoverOriginalFile(s, s.settings, dialog.Fn());
+          EXPECT_TRUE(out.started) << name;
+        } else {
+          // Open or Run works on the checked file itself, block and all.
+          s.currentFile = (s.dir / name).string();
+          testing::WriteFileBytes(s.currentFile, "checked");
+          opened = s.currentFile;
+          EXPECT_EQ(OpenOrRunFile(s).result, OpenOrRunResult::Started) << name;
+        }
+        const std::string want =
+            via == Via::XdgOpen ? "1\n" + opened + std::string(1, '\0')
+                                : "2\n--open" + std::string(1, '\0') + opened + std::string(1, '\0');
+        EXPECT_EQ(testing::WaitForRecord(record), want) << name << " via " << static_cast<int>(via);
+      }
+    }
   }
 }
 
