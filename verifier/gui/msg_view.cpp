@@ -246,7 +246,10 @@ void CQlverMSGView::Shutdown() {
 }
 
 void CQlverMSGView::SaveTrustedList() {
-  if (TheApp().primaryInstance()) trusted_.Save();
+  // Another verifier (of another display, or one that started on its own
+  // when this one did not answer) may have saved the list since it was
+  // loaded: its changes are kept and this one's applied over them.
+  trusted_.SaveMerging();
 }
 
 bool CQlverMSGView::OnClose(bool deleteWindow) {

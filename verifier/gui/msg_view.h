@@ -107,7 +107,7 @@ class CQlverMSGView : public wxView {
   void SetWindowTitle();
   void RunButton(ButtonId id);
   void Shutdown();
-  // Only the one verifier of the user and display writes the list's file.
+  // Saves the Trusted List without undoing another verifier's save.
   void SaveTrustedList();
   CheckUi Ui();
   // The auto-check machine, made at the first tick (its flags, the disabled

@@ -159,7 +159,8 @@ bool CQlverApp::ClaimInstance(const std::string& file) {
     wxMilliSleep(kHandOverPauseMs);
   }
   // It never answered: a window of this process's own, which leaves the
-  // auto-check folder and the Trusted List's file to the running one.
+  // auto-check folder to the running one (both save the Trusted List
+  // merging, so neither undoes the other's changes).
   std::fprintf(stderr, "qlver: the verifier already running does not answer; this one starts on its own\n");
   return true;
 }

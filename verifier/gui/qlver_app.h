@@ -37,7 +37,7 @@ class CQlverApp : public wxApp {
   int OnExit() override;   // ExitInstance
 
   // True in the one verifier of this user and display (the first started):
-  // only that one polls the auto-check folder and saves the Trusted List.
+  // only that one polls the auto-check folder.
   bool primaryInstance() const { return primary_; }
   // Brings the main window to the front (also from a minimised state).
   void RaiseMainWindow();
