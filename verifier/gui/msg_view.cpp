@@ -368,6 +368,7 @@ wxSize CQlverMSGView::LongestReportSize() {
   record.signedOn = 1234567890;
   record.serialNumber = 2147483647;
   record.typeFlags = kTypeSelfExtracting;
+  record.resultFlags = kResultOriginalWritten;
   record.originalName = "Quarterly report of the company.exe";
   builder.ShowNotarizedReport("/home/user/Documents/Signed files from the office/Quarterly report of the company.exe",
                               0, record, "Corvanta Software Distribution Department", 2, 1, 1, 0);

@@ -16,6 +16,10 @@
 //                                        rectangle in the view's window pixels)
 //   recent=<path>                        (each recent-file entry, most recent first)
 //   trusted=<count of Trusted List entries>
+//   frame=<x>,<y>,<width>,<height>       (the main window's outer rectangle on the screen)
+//   maximized=0|1  toolbar=0|1  statusBar=0|1   (the window's state, the bars shown)
+//   client=<width>,<height>              (the view's visible area in pixels)
+//   virtual=<width>,<height>             (the report's scroll area in pixels)
 // Every report also appends "<number> <kind> <first body line>" to the
 // same path with ".log" added, so a test can see reports that came and went,
 // and a check appends "<number> progress <percent>" each time its progress
@@ -44,7 +48,9 @@
 #include <wx/checkbox.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/toolbar.h>
 
 #include "testing/state_file.h"
 #include "verifier/commands.h"
@@ -241,6 +247,19 @@ class StateWriter : public WindowWatch {
     }
     for (const std::string& p : TheApp().recentFiles().entries()) s += "recent=" + EscapeStateText(p) + "\n";
     s += "trusted=" + std::to_string(view.Trusted().Count()) + "\n";
+    if (CMainFrame* f = view.frame()) {
+      const wxRect r = f->GetRect();
+      s += "frame=" + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
+           std::to_string(r.height) + "\n";
+      s += std::string("maximized=") + (f->IsMaximized() ? "1" : "0") + "\n";
+      s += std::string("toolbar=") + (f->GetToolBar() && f->GetToolBar()->IsShown() ? "1" : "0") + "\n";
+      s += std::string("statusBar=") + (f->GetStatusBar() && f->GetStatusBar()->IsShown() ? "1" : "0") + "\n";
+    }
+    if (ReportWindow* w = view.window()) {
+      const wxSize client = w->GetClientSize(), virt = w->GetVirtualSize();
+      s += "client=" + std::to_string(client.x) + "," + std::to_string(client.y) + "\n";
+      s += "virtual=" + std::to_string(virt.x) + "," + std::to_string(virt.y) + "\n";
+    }
     testing::ReplaceStateFile(path_, s);
   }
 
