@@ -9,6 +9,7 @@
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpwnd.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/snglinst.h>
 #include <wx/utils.h>
 
@@ -72,6 +73,9 @@ constexpr int kHandOverPauseMs = 100;
 // folder, the name carrying the display); in the home folder when there is
 // no such folder.
 void CreateChecker(wxSingleInstanceChecker& checker, const std::string& socketPath) {
+  // The checker tells of a stale lock it replaced, or of a folder it cannot
+  // write, as log messages: boxes at start-up that would tell the user nothing.
+  wxLogNull quiet;
   if (!socketPath.empty()) {
     const std::string folder = platform::FolderOfPath(socketPath);
     std::string name = socketPath.substr(folder.size());
