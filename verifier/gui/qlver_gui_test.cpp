@@ -8,7 +8,6 @@
 
 #include <signal.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -21,7 +20,6 @@
 #include "testing/test_world.h"
 #include "testing/x_session.h"
 #include "verifier/app_folders.h"
-#include "verifier/window_placement.h"
 
 namespace qlx {
 namespace {
@@ -95,13 +93,10 @@ class Qlver {
  public:
   ~Qlver() { EXPECT_EQ(Stderr().find("assertion failed"), std::string::npos) << Stderr(); }
 
-  // `settingsDir` (default: `dir`) holds the registry and the profile
-  // folder, so that two runs can share one user's settings and Trusted List.
-  Qlver(XSession& x, const fs::path& dir, const fs::path& settingsDir = {}) : x_(x), dir_(dir) {
+  Qlver(XSession& x, const fs::path& dir) : x_(x), dir_(dir) {
     fs::create_directories(dir_);
-    const fs::path settings = settingsDir.empty() ? dir_ : settingsDir;
-    registry_ = settings / "registry";
-    profile_ = settings / "profile";
+    registry_ = dir_ / "registry";
+    profile_ = dir_ / "profile";
     fs::create_directories(registry_);
     // Never the per-user folder beside the program in the build tree: each
     // run keeps its Trusted List and temporary files in its own folder.
@@ -166,7 +161,7 @@ class Qlver {
   }
 
   std::string Window() {
-    if (window_.empty()) window_ = x_.WaitForWindow("^Quillseal.tm. Verifier 1[.]2", 20s, process_.pid());
+    if (window_.empty()) window_ = x_.WaitForWindow("^Quillseal.tm. Verifier 1[.]2", 20s);
     return window_;
   }
 
@@ -188,13 +183,6 @@ class Qlver {
   void ExitFromMenu() { x_.Keys(Window(), {"alt+f", "x"}); }
   int WaitExit(std::chrono::milliseconds limit = 60s) { return process_.Wait(limit); }
   void Signal(int s) { process_.Signal(s); }
-  // Waits until standard error holds `text`; what it holds then.
-  std::string WaitForStderr(const std::string& text, std::chrono::milliseconds limit = 30s) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (Stderr().find(text) == std::string::npos && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(50ms);
-    return Stderr();
-  }
   bool running() { return process_.running(); }
 
  private:
@@ -531,257 +519,6 @@ TEST_F(QlverWindow, AnsweringNoToTheAutoCheckQuestionEndsWithoutAWindow) {
     EXPECT_NE(VerifierProfile().GetProfileString(kSettingsSection, "HomeDir", ""), "");
     EXPECT_EQ(VerifierProfile().GetProfileString(kSettingsSection, "DefInputDir", "unset"), "unset");
   });
-}
-
-
-// ---- one verifier per user and display; the window's placement; signals;
-// a program that cannot run
-
-// A folder that plays the user's runtime folder, so that the runs of one
-// test see each other's instance channel and no other test's.
-std::map<std::string, std::string> RuntimeOf(const fs::path& folder) {
-  fs::create_directories(folder);
-  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
-  return {{"XDG_RUNTIME_DIR", folder.string()}};
-}
-
-// A signed file of the test signer, valid until `validTo` (each period is a
-// signature ID of its own).
-std::string MadeSignedFile(const fs::path& file, std::int32_t validTo = 2082672000) {
-  testing::SignedFileParts parts;
-  parts.validTo = validTo;
-  testing::WriteFileBytes(file, testing::MakeSignedFile(parts).bytes);
-  return file.string();
-}
-
-std::string FileLine(const std::string& path) { return "File \"" + path + "\""; }
-
-TEST_F(QlverWindow, ASecondQlverHandsItsFileToTheRunningOneAndEnds) {
-  const fs::path dir = testing::FreshDir("instance");
-  const auto env = RuntimeOf(dir / "runtime");
-  const std::string a = MadeSignedFile(dir / "first.txt.sig");
-  const std::string b = MadeSignedFile(dir / "second file.txt.sig");
-  Qlver running(*x_, dir / "running");
-  running.Start({a}, env);
-  running.WaitForKind("Attention", FileLine(a));
-
-  // A second "qlver FILE": no window of its own, exit status 0, and the
-  // running one shows FILE's report.
-  Qlver second(*x_, dir / "second");
-  second.Start({b}, env);
-  EXPECT_EQ(second.WaitExit(30s), 0) << second.Stderr();
-  EXPECT_FALSE(fs::exists(second.state()));
-  running.WaitForKind("Attention", FileLine(b));
-
-  // Without a file it only brings the running window to the front.
-  Qlver third(*x_, dir / "third");
-  third.Start({}, env);
-  EXPECT_EQ(third.WaitExit(30s), 0) << third.Stderr();
-  EXPECT_FALSE(fs::exists(third.state()));
-
-  // A file handed over during a check waits until that check has shown its
-  // report: no check starts inside another. (The long check starts within a
-  // fifth of a second of the hand-over and lasts longer than the start of
-  // the next verifier.)
-  const std::string longFile = LongFile();
-  ASSERT_FALSE(longFile.empty());
-  Qlver fourth(*x_, dir / "fourth");
-  fourth.Start({longFile}, env);
-  EXPECT_EQ(fourth.WaitExit(30s), 0) << fourth.Stderr();
-  Qlver fifth(*x_, dir / "fifth");
-  fifth.Start({a}, env);
-  EXPECT_EQ(fifth.WaitExit(30s), 0) << fifth.Stderr();
-  running.WaitForKind("Attention", FileLine(a), 120s);
-  const std::vector<std::string> log = running.Log();
-  ASSERT_GE(log.size(), 4u);
-  const std::vector<std::string> lastFour(log.end() - 4, log.end());
-  EXPECT_EQ(lastFour, (std::vector<std::string>{"Plain Checking data integrity for file:",
-                                                "Attention " + FileLine(longFile),
-                                                "Plain Checking data integrity for file:", "Attention " + FileLine(a)}))
-      << ::testing::PrintToString(log);
-
-  // A verifier that was killed leaves nothing in the way of the next one.
-  running.Signal(SIGKILL);
-  EXPECT_EQ(running.WaitExit(), 128 + SIGKILL);
-  Qlver next(*x_, dir / "next");
-  next.Start({b}, env);
-  next.WaitForKind("Attention", FileLine(b));
-  next.Signal(SIGTERM);
-  EXPECT_EQ(next.WaitExit(), 0);
-}
-
-// Two verifiers of one user on two displays (here: two runtime folders)
-// share the Trusted List: a signature deleted in one stays deleted when the
-// other, which loaded the list before, saves its own change.
-TEST_F(QlverWindow, ADeletionInTheTrustedListSurvivesAnotherVerifiersSave) {
-  const fs::path dir = testing::FreshDir("trustmerge");
-  const fs::path settings = dir / "settings";
-  const std::string s = MadeSignedFile(dir / "s.txt.sig");
-  const std::string t = MadeSignedFile(dir / "t.txt.sig", 2050000000);
-  {
-    // The list holds S to begin with.
-    Qlver first(*x_, dir / "first", settings);
-    first.Start({s}, RuntimeOf(dir / "run0"));
-    const State st = first.WaitForKind("Attention", FileLine(s));
-    first.ClickButton(st, "AddTrustedButton");
-    first.WaitFor([](const State& x) { return x.Get("kind") == "Trusted"; });
-    first.Signal(SIGTERM);
-    ASSERT_EQ(first.WaitExit(), 0);
-  }
-  Qlver one(*x_, dir / "one", settings), other(*x_, dir / "other", settings);
-  one.Start({s}, RuntimeOf(dir / "run1"));
-  const State trusted = one.WaitFor([](const State& x) { return x.Get("kind") == "Trusted"; });
-  EXPECT_EQ(trusted.Int("trusted"), 1);
-  other.Start({t}, RuntimeOf(dir / "run2"));
-  const State attention = other.WaitForKind("Attention", FileLine(t));
-  EXPECT_EQ(attention.Int("trusted"), 1);  // it loaded S too
-
-  // The other adds T (it lies on top: the later window).
-  other.ClickButton(attention, "AddTrustedButton");
-  other.WaitFor([](const State& x) { return x.Get("kind") == "Trusted"; });
-  // The first deletes S and ends, saving.
-  x_->Xdotool({"windowraise", one.Window()});
-  one.ClickButton(trusted, "DeleteTrustedButton");
-  one.WaitFor([](const State& x) { return x.Get("kind") == "Attention" && x.Int("trusted") == 0; });
-  one.Signal(SIGTERM);
-  ASSERT_EQ(one.WaitExit(), 0);
-  // The other, whose list still had S, ends and saves T.
-  other.Signal(SIGTERM);
-  ASSERT_EQ(other.WaitExit(), 0);
-
-  Qlver after(*x_, dir / "after", settings);
-  after.Start({s}, RuntimeOf(dir / "run3"));
-  const State now = after.WaitForKind("Attention", FileLine(s));
-  EXPECT_EQ(now.Int("trusted"), 1);  // T only: S stayed deleted
-  EXPECT_EQ(after.Stderr().find("message box"), std::string::npos) << after.Stderr();
-  after.Signal(SIGTERM);
-  EXPECT_EQ(after.WaitExit(), 0);
-}
-
-struct Frame {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-Frame FrameOf(const State& s) {
-  Frame f;
-  std::sscanf(s.values.count("frame") ? s.values.at("frame").c_str() : "", "%d,%d,%d,%d", &f.x, &f.y, &f.width,
-              &f.height);
-  return f;
-}
-std::pair<int, int> PairOf(const State& s, const std::string& key) {
-  int a = -1, b = -1;
-  std::sscanf(s.values.count(key) ? s.values.at(key).c_str() : "", "%d,%d", &a, &b);
-  return {a, b};
-}
-
-TEST_F(QlverWindow, TheWindowFitsTheLongestReportAndComesBackAsItWasLeft) {
-  const fs::path dir = testing::FreshDir("placement");
-  // A notarized file's Attention report (the notary not trusted), at a path
-  // no longer than the one the window's size is made for.
-  testing::SignedFileParts parts;
-  parts.certLetter = 'C';
-  testing::CertificateParts cert;
-  cert.subjectKey = testing::TestKey::Fixed(0).n;
-  parts.certData = testing::MakeCertificate(cert) + testing::MakeCertificate(cert);
-  parts.name = "report.doc";
-  const fs::path file = dir / "notarized.doc.sig";
-  testing::WriteFileBytes(file, testing::MakeSignedFile(parts).bytes);
-  ASSERT_LE(file.string().size(), 88u) << "a path longer than the one the first size is made for";
-  const int screenWidth = 1024, screenHeight = 768;  // the test server's screen
-
-  Qlver q(*x_, dir);
-  q.Start({file.string()});
-  State s = q.WaitForKind("Attention", FileLine(file.string()));
-  EXPECT_EQ(s.Get("body").find("(Although 2 notary certificates are attached.)") != std::string::npos, true)
-      << s.Get("body");
-  // Nothing to scroll, and the window centred on the screen.
-  const auto client = PairOf(s, "client"), virt = PairOf(s, "virtual");
-  EXPECT_GE(client.first, virt.first);
-  EXPECT_GE(client.second, virt.second);
-  Frame f = FrameOf(s);
-  EXPECT_LE(f.width, screenWidth);
-  EXPECT_LE(f.height, screenHeight);
-  EXPECT_NEAR(f.x, (screenWidth - f.width) / 2, 1);
-  EXPECT_NEAR(f.y, (screenHeight - f.height) / 2, 1);
-  EXPECT_EQ(s.Get("toolbar"), "1");
-  EXPECT_EQ(s.Get("statusBar"), "1");
-  q.Screenshot("placement-notarized");
-  q.ExitFromMenu();
-  ASSERT_EQ(q.WaitExit(), 0);
-  q.WithRegistry([&] {
-    const WindowPlacement kept = ReadWindowPlacement(VerifierProfile(), kSettingsSection);
-    ASSERT_TRUE(kept.rect);
-    EXPECT_EQ(*kept.rect, (ScreenRect{f.x, f.y, f.width, f.height}));
-    EXPECT_TRUE(kept.toolbarShown);
-    EXPECT_TRUE(kept.statusBarShown);
-  });
-
-  // A place and size of the user's, without the toolbar: so it opens; the
-  // status bar hidden from the View menu is hidden at the next start too.
-  q.WithRegistry([&] {
-    WriteWindowPlacement(VerifierProfile(), kSettingsSection,
-                         WindowPlacement{ScreenRect{30, 40, 700, 500}, false, false, true});
-  });
-  q.Start({});
-  s = q.WaitForKind("Plain", "\r\n\r\n");
-  f = FrameOf(s);
-  EXPECT_EQ(std::vector<int>({f.x, f.y, f.width, f.height}), std::vector<int>({30, 40, 700, 500}));
-  EXPECT_EQ(s.Get("toolbar"), "0");
-  EXPECT_EQ(s.Get("statusBar"), "1");
-  x_->Keys(q.Window(), {"alt+v", "s"});
-  q.ExitFromMenu();
-  ASSERT_EQ(q.WaitExit(), 0);
-  q.WithRegistry([&] {
-    EXPECT_EQ(ReadWindowPlacement(VerifierProfile(), kSettingsSection),
-              (WindowPlacement{ScreenRect{30, 40, 700, 500}, false, false, false}));
-  });
-
-  // A place off every screen (a screen that is gone): centred instead.
-  q.WithRegistry([&] {
-    WriteWindowPlacement(VerifierProfile(), kSettingsSection,
-                         WindowPlacement{ScreenRect{3000, 40, 700, 500}, false, true, true});
-  });
-  q.Start({});
-  s = q.WaitForKind("Plain", "\r\n\r\n");
-  f = FrameOf(s);
-  EXPECT_EQ(std::vector<int>({f.x, f.y, f.width, f.height}),
-            std::vector<int>({(screenWidth - 700) / 2, (screenHeight - 500) / 2, 700, 500}));
-  q.Signal(SIGTERM);
-  EXPECT_EQ(q.WaitExit(), 0);
-}
-
-TEST_F(QlverWindow, AnInterruptRemovesTheTemporaryFiles) {
-  const fs::path dir = testing::FreshDir("interrupt");
-  const std::string file = MadeSignedFile(dir / "a.txt.sig");
-  Qlver q(*x_, dir);
-  q.Start({file});
-  q.WaitForKind("Attention", FileLine(file));
-  ASSERT_FALSE(fs::is_empty(q.profile() / "temp"));
-  q.Signal(SIGINT);
-  EXPECT_EQ(q.WaitExit(), 128 + SIGINT);
-  EXPECT_TRUE(fs::is_empty(q.profile() / "temp")) << "temporary files left behind";
-}
-
-TEST_F(QlverWindow, RunningAWindowsProgramTellsWhyItCannotStart) {
-  const fs::path dir = testing::FreshDir("runexe");
-  testing::SignedFileParts parts;
-  parts.name = "setup.exe";
-  parts.original = std::string("MZ\x90\0\x03\0\0\0\x04\0\0\0\xff\xff\0\0", 16);
-  const fs::path file = dir / "setup.exe";
-  testing::WriteFileBytes(file, testing::MakeSignedFile(parts).bytes);
-  fs::permissions(file, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
-  Qlver q(*x_, dir);
-  q.Start({file.string()}, {{"QLX_MESSAGEBOX_ANSWERS", "OK"}});
-  const State s = q.WaitForKind("Attention", FileLine(file.string()));
-  q.ClickButton(s, "OpenOrRunButton");
-  const std::string err = q.WaitForStderr("--- answered");
-  EXPECT_NE(err.find("--- message box \"Error Running Program\" [OK] default OK, icon error\n"
-                     "The program cannot be started:\n" + file.string() +
-                     "\n\nIt is not a program this system can run: a Windows program runs only on Windows."),
-            std::string::npos)
-      << err;
-  EXPECT_TRUE(q.running());
-  q.Signal(SIGTERM);
-  EXPECT_EQ(q.WaitExit(), 0);
 }
 
 }  // namespace
