@@ -47,12 +47,7 @@ constexpr std::int64_t kScanChunk = 64 * 1024;
 // Visible text allowed after the first character of the validity line.
 constexpr std::int64_t kMaxTailSpan = 25;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using platform::FilePtr;
 
 // True when `outPath` names the open signed file itself: truncating it to
 // write an output would destroy the file being read.

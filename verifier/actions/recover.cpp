@@ -8,6 +8,7 @@
 #include "platform/messagebox.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "signing/original_name.h"
 
 namespace qlx {
 namespace {
@@ -106,14 +107,18 @@ std::string RecoveredExtension(const std::string& originalName) {
   return dot == std::string::npos ? std::string(".") : originalName.substr(dot);
 }
 
-RecoverDialogRequest MakeRecoverDialogRequest(const SignatureRecord& record, const AppSettings& settings) {
+RecoverDialogRequest MakeRecoverDialogRequest(const SignatureRecord& record, const std::string& checkedPath,
+                                              const AppSettings& settings) {
   RecoverDialogRequest r;
-  const std::string ext = RecoveredExtension(record.originalName);
+  // The signed file wrote the recorded name: only its last component, and
+  // never one that climbs out of the chosen folder, becomes the file's name.
+  const std::string name = SafeOriginalName(record.originalName, checkedPath);
+  const std::string ext = RecoveredExtension(name);
   r.filterText = "(*" + ext + ")";
   r.filterPattern = "*" + ext;
   r.defaultExtension = ext;
   r.initialFolder = settings.defOutputDir;
-  r.initialName = record.originalName.substr(0, 259);  // the name field's 260-character buffer
+  r.initialName = name.substr(0, 259);  // the name field's 260-character buffer
   r.recoverAndRun = settings.recoverChkRun != 0;
   return r;
 }
@@ -123,7 +128,7 @@ RecoverOutcome RecoverOriginalFile(const CheckSession& session, AppSettings& set
   if (!session.builder.report.flags.canRecover) return out;
   const SignatureRecord& record = session.record;
 
-  const RecoverDialogRequest request = MakeRecoverDialogRequest(record, settings);
+  const RecoverDialogRequest request = MakeRecoverDialogRequest(record, session.currentFile, settings);
   platform::SetCurrentFolder(settings.defOutputDir);
   const std::optional<RecoverDialogAnswer> answer = dialog ? dialog(request) : std::nullopt;
   if (!answer || answer->path.empty()) {

@@ -49,8 +49,12 @@ using RecoverDialog = std::function<std::optional<RecoverDialogAnswer>(const Rec
 
 // The original name from its last "." to its end; "." when it has none.
 std::string RecoveredExtension(const std::string& originalName);
-// The dialog's request for a record and the current settings.
-RecoverDialogRequest MakeRecoverDialogRequest(const SignatureRecord& record, const AppSettings& settings);
+// The dialog's request for a record of the file checked at `checkedPath` and
+// the current settings. Its name and extension come from SafeOriginalName
+// (signing/original_name.h): the recorded name's last component, or the
+// checked file's name less its extension.
+RecoverDialogRequest MakeRecoverDialogRequest(const SignatureRecord& record, const std::string& checkedPath,
+                                              const AppSettings& settings);
 
 enum class RecoverResult {
   NotEnabled,    // canRecover is clear: nothing happened

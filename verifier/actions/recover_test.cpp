@@ -116,14 +116,22 @@ TEST(Recover, WritesTheOriginalWithItsTimesThenItsAttributes) {
 }
 
 TEST(Recover, TheDialogOpensInTheOutputFolderWithTheOriginalName) {
+  // A crafted recorded name gives only its last component, or the checked
+  // file's own name ("in.sig": "in") when that is no usable name.
   struct Case {
     const char* name;
+    const char* initial;
     const char* filterText;
     const char* pattern;
     const char* ext;
     int chkRun;
   };
-  for (const Case c : {Case{"photo.tar.gz", "(*.gz)", "*.gz", ".gz", 1}, Case{"README", "(*.)", "*.", ".", 0}}) {
+  for (const Case c : {Case{"photo.tar.gz", "photo.tar.gz", "(*.gz)", "*.gz", ".gz", 1},
+                       Case{"README", "README", "(*.)", "*.", ".", 0},
+                       Case{"../../.bashrc", ".bashrc", "(*.bashrc)", "*.bashrc", ".bashrc", 0},
+                       Case{"a/b\\c.txt", "c.txt", "(*.txt)", "*.txt", ".txt", 0},
+                       Case{"notes/..", "in", "(*.)", "*.", ".", 0}}) {
+    SCOPED_TRACE(c.name);
     Checked s;
     SignedFileParts parts;
     parts.name = c.name;
@@ -139,7 +147,7 @@ TEST(Recover, TheDialogOpensInTheOutputFolderWithTheOriginalName) {
     EXPECT_EQ(r.filterText, c.filterText);
     EXPECT_EQ(r.filterPattern, c.pattern);
     EXPECT_EQ(r.defaultExtension, c.ext);
-    EXPECT_EQ(r.initialName, c.name);
+    EXPECT_EQ(r.initialName, c.initial);
     EXPECT_EQ(r.initialFolder, s.settings.defOutputDir);
     EXPECT_EQ(r.recoverAndRun, c.chkRun != 0);
     EXPECT_EQ(r.checkBoxText, "Automatically Open or Run the File Recovered");
