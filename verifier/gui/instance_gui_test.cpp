@@ -18,6 +18,7 @@
 #include "testing/signedfile/signed_file_writer.h"
 #include "testing/test_world.h"
 #include "verifier/app_folders.h"
+#include "verifier/main_frame_model.h"
 #include "verifier/window_placement.h"
 
 namespace qlx {
@@ -110,6 +111,18 @@ TEST_F(QlverInstance, ASecondQlverHandsItsFileToTheRunningOneAndEnds) {
                                                 "Attention " + FileLine(longFile),
                                                 "Plain Checking data integrity for file:", "Attention " + FileLine(a)}))
       << ::testing::PrintToString(log);
+
+  // A file handed over while a dialog is open is checked once it has closed
+  // (a check would clear what the dialog shows).
+  running.Keys({"alt+h", "a"});
+  const std::string about = x_->WaitForWindow("^" + std::string(kAboutTitle) + "$", 20s);
+  ASSERT_FALSE(about.empty()) << running.Stderr();
+  Qlver sixth(*x_, dir / "sixth");
+  sixth.Start({b}, env);
+  EXPECT_EQ(sixth.WaitExit(30s), 0) << sixth.Stderr();
+  x_->Keys(about, {"Return"});
+  running.WaitForKind("Attention", FileLine(b));
+  EXPECT_EQ(running.Log().back(), "Attention " + FileLine(b));
 
   // A verifier that was killed leaves nothing in the way of the next one.
   running.Signal(SIGKILL);
