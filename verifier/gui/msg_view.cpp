@@ -358,8 +358,11 @@ void CQlverMSGView::DeliverHandOver() {
 wxSize CQlverMSGView::LongestReportSize() {
   if (!window_) return wxSize(0, 0);
   // A notarized file's Attention report at a path of a usual length, with
-  // every action a file can have (run, unzip, recover).
+  // every action a file can have (run, unzip, recover) and the hint about
+  // the auto-check folder under them.
   ReportBuilder builder;
+  builder.ShowOpeningReport(App().folders.autoCheckDir);
+  builder.ClearReport();
   builder.isTrusted = [](const BigNum&, std::int32_t, std::int32_t) { return false; };
   builder.fileKind = platform::kFileKindExe;
   SignatureRecord record;
@@ -376,7 +379,7 @@ wxSize CQlverMSGView::LongestReportSize() {
   dc.SetFont(window_->GetFont());
   WxReportCanvas canvas(dc, ScreenPpi(), false);
   ReportLayout layout;
-  layout.Paint(canvas, builder.report, "");
+  layout.Paint(canvas, builder.report, builder.webPageHint);
   const wxSize ppi = ScreenPpi();
   return wxSize(LogicalToDevice(layout.sizes().totalWidth, ppi.x), LogicalToDevice(layout.sizes().totalHeight, ppi.y));
 }

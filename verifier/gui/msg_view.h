@@ -72,8 +72,8 @@ class CQlverMSGView : public wxView {
   void HandOver(const std::string& path);
   void DeliverHandOver();
   // The window's client size in pixels that shows the longest report (the
-  // Attention report of a notarized file with every action button) without
-  // scrolling, at the window's font.
+  // Attention report of a notarized file with every action button and the
+  // auto-check folder's hint) without scrolling, at the window's font.
   wxSize LongestReportSize();
   // The close request of the main window: true when it may close now.
   // During a check it asks the abort question instead.
