@@ -74,6 +74,9 @@ struct ListLoadResult {
   bool codeMatched = false;  // meaningful when codeChecked
   int readResult = 0;        // a ReadTrustDb result, or kListCannotOpen
   std::size_t itemsRead = 0;
+  // The user's list was there but failed its authentication check or could
+  // not be read: trust it shows may come from a changed list.
+  bool Failed() const { return fileFound && ((codeChecked && !codeMatched) || readResult != 0); }
 };
 constexpr int kListCannotOpen = -100;
 

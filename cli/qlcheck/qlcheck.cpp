@@ -31,6 +31,7 @@
 #include "trust/trusted_list.h"
 #include "verifier/app_folders.h"
 #include "verifier/check_session.h"
+#include "verifier/report_text.h"
 
 namespace {
 
@@ -345,7 +346,7 @@ int main(int argc, char** argv) {
     list.Load(trustList, qlx::ListCodeCheck::Skip);
   } else {
     const qlx::ListLoadResult loaded = list.Load(startup.folders.trustListPath, qlx::ListCodeCheck::Check);
-    listFailed = loaded.fileFound && ((loaded.codeChecked && !loaded.codeMatched) || loaded.readResult != 0);
+    listFailed = loaded.Failed();
   }
 
   Output output;

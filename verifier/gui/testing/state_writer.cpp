@@ -11,15 +11,17 @@
 //   ppi=<x>,<y>                          lineHeight=<logical units>
 //   scroll=<x>,<y>                       (pixels the view is scrolled by)
 //   origin=<x>,<y>                       (the view's top left on the screen)
+//   client=<width>,<height>              (the view's visible area in pixels)
+//   virtual=<width>,<height>             (the report's scroll area in pixels)
 //   flags=<enabled command flags, comma separated>
 //   button=<name>,<left>,<top>,<right>,<bottom>,<caption>   (each drawn button; its hit
 //                                        rectangle in the view's window pixels)
+//   focus=<name of the button with the keyboard focus, "" for none>
+//   focusRect=<left>,<top>,<right>,<bottom>   (its caption and picture, window pixels)
 //   recent=<path>                        (each recent-file entry, most recent first)
 //   trusted=<count of Trusted List entries>
 //   frame=<x>,<y>,<width>,<height>       (the main window's outer rectangle on the screen)
 //   maximized=0|1  toolbar=0|1  statusBar=0|1   (the window's state, the bars shown)
-//   client=<width>,<height>              (the view's visible area in pixels)
-//   virtual=<width>,<height>             (the report's scroll area in pixels)
 // Every report also appends "<number> <kind> <first body line>" to the
 // same path with ".log" added, so a test can see reports that came and went,
 // and a check appends "<number> progress <percent>" each time its progress
@@ -207,9 +209,12 @@ class StateWriter : public WindowWatch {
     const ReportState& r = view.report();
     const wxSize ppi = ScreenPpi();
     wxPoint scroll(0, 0), origin(0, 0);
+    wxSize client(0, 0), virt(0, 0);
     if (ReportWindow* w = view.window()) {
       scroll = w->CalcUnscrolledPosition(wxPoint(0, 0));
       origin = w->ClientToScreen(wxPoint(0, 0));
+      client = w->GetClientSize();
+      virt = w->GetVirtualSize();
     }
     std::string s;
     s += "report=" + std::to_string(view.reportNumber()) + "\n";
@@ -224,6 +229,8 @@ class StateWriter : public WindowWatch {
     s += "lineHeight=" + std::to_string(view.layout().lineHeight()) + "\n";
     s += "scroll=" + std::to_string(scroll.x) + "," + std::to_string(scroll.y) + "\n";
     s += "origin=" + std::to_string(origin.x) + "," + std::to_string(origin.y) + "\n";
+    s += "client=" + std::to_string(client.x) + "," + std::to_string(client.y) + "\n";
+    s += "virtual=" + std::to_string(virt.x) + "," + std::to_string(virt.y) + "\n";
     const CommandFlags& f = r.flags;
     const std::pair<const char*, bool> flags[] = {
         {"canUnzip", f.canUnzip}, {"canCheck", f.canCheck}, {"canAdd", f.canAdd},
@@ -245,6 +252,15 @@ class StateWriter : public WindowWatch {
            "," + std::to_string(w.right) + "," + std::to_string(w.bottom) + "," +
            EscapeStateText(r.buttons[id].caption) + "\n";
     }
+    // The button with the keyboard focus ring ("" for none) and the ring's
+    // rectangle in window pixels.
+    const ButtonId focus = view.focusedButton();
+    s += std::string("focus=") + (focus == kButtonCount ? "" : ButtonName(focus)) + "\n";
+    if (focus != kButtonCount) {
+      const WindowRect w = m.ToWindow(r.buttons[focus].drawnRect);
+      s += "focusRect=" + std::to_string(w.left) + "," + std::to_string(w.top) + "," + std::to_string(w.right) + "," +
+           std::to_string(w.bottom) + "\n";
+    }
     for (const std::string& p : TheApp().recentFiles().entries()) s += "recent=" + EscapeStateText(p) + "\n";
     s += "trusted=" + std::to_string(view.Trusted().Count()) + "\n";
     if (CMainFrame* f = view.frame()) {
@@ -254,11 +270,6 @@ class StateWriter : public WindowWatch {
       s += std::string("maximized=") + (f->IsMaximized() ? "1" : "0") + "\n";
       s += std::string("toolbar=") + (f->GetToolBar() && f->GetToolBar()->IsShown() ? "1" : "0") + "\n";
       s += std::string("statusBar=") + (f->GetStatusBar() && f->GetStatusBar()->IsShown() ? "1" : "0") + "\n";
-    }
-    if (ReportWindow* w = view.window()) {
-      const wxSize client = w->GetClientSize(), virt = w->GetVirtualSize();
-      s += "client=" + std::to_string(client.x) + "," + std::to_string(client.y) + "\n";
-      s += "virtual=" + std::to_string(virt.x) + "," + std::to_string(virt.y) + "\n";
     }
     testing::ReplaceStateFile(path_, s);
   }
