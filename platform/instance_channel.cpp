@@ -72,7 +72,8 @@ bool WaitFor(int fd, short events, int timeoutMs) {
   }
 }
 
-// One path, up to the end of the connection's sending side.
+// One path, up to the end of the connection's sending side; nothing at all
+// is the request to raise the window.
 bool ReadPath(int fd, std::string* path) {
   char buf[4096];
   for (;;) {
@@ -84,7 +85,7 @@ bool ReadPath(int fd, std::string* path) {
     path->append(buf, static_cast<std::size_t>(n));
     if (path->size() > kMaxPathBytes) return false;
   }
-  return !path->empty() && (*path)[0] == '/' && path->find('\0') == std::string::npos;
+  return path->empty() || ((*path)[0] == '/' && path->find('\0') == std::string::npos);
 }
 
 bool SameUser(int fd) {
@@ -157,23 +158,30 @@ std::vector<std::string> InstanceChannel::Receive() {
 }
 
 bool InstanceChannel::Send(const std::string& path) const {
-  struct sockaddr_un addr{};
-  if (path.empty() || !MakeAddress(path_, &addr)) return false;
+  if (path.empty()) return false;
   const std::string full = FullPath(path);
-  if (full.size() > kMaxPathBytes || full.find('\0') != std::string::npos) return false;
+  if (full.empty() || full.size() > kMaxPathBytes || full.find('\0') != std::string::npos) return false;
+  return Deliver(full);
+}
+
+bool InstanceChannel::AskToRaise() const { return Deliver(""); }
+
+bool InstanceChannel::Deliver(const std::string& message) const {
+  struct sockaddr_un addr{};
+  if (!MakeAddress(path_, &addr)) return false;
   const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0) return false;
   bool taken = false;
   if (::connect(s, reinterpret_cast<const struct sockaddr*>(&addr), sizeof addr) == 0) {
     std::size_t done = 0;
-    while (done < full.size()) {
-      const ssize_t n = ::send(s, full.data() + done, full.size() - done, MSG_NOSIGNAL);
+    while (done < message.size()) {
+      const ssize_t n = ::send(s, message.data() + done, message.size() - done, MSG_NOSIGNAL);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
     char answer = 0;
-    taken = done == full.size() && ::shutdown(s, SHUT_WR) == 0 && WaitFor(s, POLLIN, kAnswerTimeoutMs) &&
+    taken = done == message.size() && ::shutdown(s, SHUT_WR) == 0 && WaitFor(s, POLLIN, kAnswerTimeoutMs) &&
             ::read(s, &answer, 1) == 1 && answer == '1';
   }
   ::close(s);

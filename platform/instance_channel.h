@@ -5,13 +5,15 @@
 // lives, so that exactly one process listens even when two start at once,
 // and a socket left behind by a verifier that died is replaced. A connection
 // carries one path (absolute, at most PATH_MAX - 1 bytes, ended by closing
-// the sending side) and is answered with "1" once the path was taken. Only
-// processes of the same user are heard.
+// the sending side), or nothing at all to ask only that the window comes to
+// the front, and is answered with "1" once it was taken. Only processes of
+// the same user are heard.
 //
 // The window wiring: at start-up, Listen(); when it fails, Send(the file of
 // the command line) and end when that succeeds (start normally when it does
-// not). While running, watch fd() for reading (or poll Receive() from a
-// timer) and check each path Receive() gives, raising the window.
+// not); without a file, AskToRaise() instead of Send(). While running, watch
+// fd() for reading (or poll Receive() from a timer), raise the window for
+// each item Receive() gives and check each one that is not empty.
 #pragma once
 
 #include <string>
@@ -40,16 +42,20 @@ class InstanceChannel {
   int fd() const { return listenFd_; }
 
   // Takes every connection that waits, without waiting for more, and
-  // returns their paths in order of arrival.
+  // returns their paths in order of arrival; "" for a request to raise.
   std::vector<std::string> Receive();
 
   // Hands `path` (made absolute from this process's current folder) to the
   // listening instance; true when that instance took it.
   bool Send(const std::string& path) const;
+  // Asks the listening instance to come to the front; true when it took that.
+  bool AskToRaise() const;
 
   const std::string& socketPath() const { return path_; }
 
  private:
+  bool Deliver(const std::string& message) const;
+
   std::string path_;
   int lockFd_ = -1;
   int listenFd_ = -1;

@@ -72,13 +72,16 @@ TEST(InstanceChannel, ASecondInstanceHandsItsFileToTheRunningOne) {
   const std::string odd = "/data/a file\nwith a line break and 'quotes' \"too\".txt";
   const std::string cwd = CurrentFolder();
   std::vector<std::string> got;
-  std::thread server([&] { got = ReceiveOn(running, 3); });
+  std::thread server([&] { got = ReceiveOn(running, 4); });
   EXPECT_TRUE(second.Send("/data/report.txt.sig"));
   EXPECT_TRUE(second.Send(odd));
   // A relative path is made absolute where the second instance was started.
   EXPECT_TRUE(second.Send("relative name.txt"));
+  // Without a file the running one is only asked to come to the front.
+  EXPECT_TRUE(second.AskToRaise());
+  EXPECT_FALSE(second.Send(""));  // an empty path is no path, not a raise
   server.join();
-  EXPECT_EQ(got, (std::vector<std::string>{"/data/report.txt.sig", odd, cwd + "/relative name.txt"}));
+  EXPECT_EQ(got, (std::vector<std::string>{"/data/report.txt.sig", odd, cwd + "/relative name.txt", ""}));
 }
 
 TEST(InstanceChannel, WithoutARunningInstanceNothingIsSentAndTheNextOneListens) {
@@ -90,6 +93,7 @@ TEST(InstanceChannel, WithoutARunningInstanceNothingIsSentAndTheNextOneListens) 
   EXPECT_FALSE(fs::exists(socket));  // removed by the one that listened
   InstanceChannel second(socket);
   EXPECT_FALSE(second.Send("/data/x"));
+  EXPECT_FALSE(second.AskToRaise());
   EXPECT_TRUE(second.Listen());
 
   // A socket left behind by an instance that died (bound, nobody listening)

@@ -150,7 +150,10 @@ std::string JoinCommandLine(const std::vector<std::string>& args) {
 }
 
 bool StartProcess(const std::vector<std::string>& args) {
-  if (args.empty() || args[0].empty()) return false;
+  if (args.empty() || args[0].empty()) {
+    errno = EINVAL;
+    return false;
+  }
   std::vector<char*> argv;
   std::vector<std::string> copy = args;
   for (std::string& a : copy) argv.push_back(a.data());
@@ -177,7 +180,10 @@ bool StartProcess(const std::vector<std::string>& args) {
   const int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
+  if (rc != 0) {
+    errno = rc;
+    return false;
+  }
   ReapLater(pid);
   return true;
 }

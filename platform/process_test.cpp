@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -118,8 +119,25 @@ TEST(StartCommand, SplitsStartsInTheFolderWithoutAShell) {
 }
 
 TEST(StartCommand, FailureToStartAndReaping) {
-  EXPECT_FALSE(StartCommand("/no/such/program arg", CurrentFolder()));
-  EXPECT_FALSE(StartCommand("", CurrentFolder()));
+  // Why a start failed is in errno, for the message the user gets: a file
+  // that is gone, one not marked as a program, one this system cannot run
+  // (a Windows program), and no command at all.
+  const fs::path dir = qlx::testing::FreshDir("nostart");
+  qlx::testing::WriteFileBytes(dir / "plain.exe", "MZ\x90\0");
+  qlx::testing::WriteFileBytes(dir / "windows.exe", std::string("MZ\x90\0\x03\0\0\0", 8));
+  ::chmod((dir / "windows.exe").c_str(), 0755);
+  struct Case {
+    std::string command;
+    int error;
+  } cases[] = {{"/no/such/program arg", ENOENT},
+               {"\"" + (dir / "plain.exe").string() + "\"", EACCES},
+               {"\"" + (dir / "windows.exe").string() + "\" -q", ENOEXEC},
+               {"", EINVAL}};
+  for (const Case& c : cases) {
+    errno = 0;
+    EXPECT_FALSE(StartCommand(c.command, CurrentFolder())) << c.command;
+    EXPECT_EQ(errno, c.error) << c.command;
+  }
   EXPECT_FALSE(StartProcess({}));
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(StartProcess({"true"}));
   // The children end at once and are reaped without anybody waiting for them.

@@ -115,6 +115,7 @@ void AppStartup::FindOutputFoldersAndSettings(bool create) {
   settings.defOutputDir = profile_.GetProfileString(kSettingsSection, "DefOutputDir", f.recoveredDir);
   settings.defUnzipDir = profile_.GetProfileString(kSettingsSection, "DefUnzipDir", f.unzippedDir);
   settings.recoverChkRun = profile_.GetProfileInt(kSettingsSection, "RecoverChkRun", 1);
+  settings.window = ReadWindowPlacement(profile_, kSettingsSection);
   settingsRead_ = true;
 }
 
@@ -128,6 +129,7 @@ void AppStartup::WriteSettings() const {
   profile_.WriteProfileString(kSettingsSection, "DefOutputDir", settings.defOutputDir);
   profile_.WriteProfileString(kSettingsSection, "DefUnzipDir", settings.defUnzipDir);
   profile_.WriteProfileInt(kSettingsSection, "RecoverChkRun", settings.recoverChkRun);
+  WriteWindowPlacement(profile_, kSettingsSection, settings.window);
 }
 
 }  // namespace qlx

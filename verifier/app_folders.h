@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/registry.h"
+#include "verifier/window_placement.h"
 
 namespace qlx {
 
@@ -47,6 +48,8 @@ struct AppSettings {
   std::string defOutputDir;
   std::string defUnzipDir;
   int recoverChkRun = 1;
+  // The main window's rectangle, maximised state and bars.
+  WindowPlacement window;
 };
 
 // The verifier's settings profile: HKCU "Software\Corvanta\QLX Verifier\qlver".
@@ -76,8 +79,8 @@ class AppStartup {
   static constexpr const char* kAutoCheckTitle = "Auto-Check Folder Not Empty";
   // The recovered and unzipped folders, then the remembered settings.
   void FindOutputFoldersAndSettings(bool create);
-  // At exit: all seven settings once the settings were read, else only the
-  // first three.
+  // At exit: all seven settings and the window's placement once the
+  // settings were read, else only the first three.
   void WriteSettings() const;
 
  private:

@@ -1,5 +1,8 @@
 #include "verifier/actions/recover.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/associations.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
@@ -66,6 +69,37 @@ void ApplyAttributes(const std::string& target, const SignatureRecord& record) {
   }
 }
 
+// A .exe that does not start would otherwise leave the user without any
+// answer: here that is the usual case, as Windows programs cannot run.
+void TellProgramNotStarted(const std::string& file, int error) {
+  std::string why;
+  switch (error) {
+    case ENOEXEC:
+      why = "It is not a program this system can run: a Windows program runs only on Windows.";
+      break;
+    case EACCES:
+    case EPERM:
+      why = "It is not marked as a program that may be run here, or its folder does not allow running "
+            "programs. A Windows program cannot run on this system in any case.";
+      break;
+    case ENOENT:
+      why = "The file is no longer there.";
+      break;
+    default:
+      break;
+  }
+  if (!why.empty()) why += "\n\n";
+  why += "The system's answer: " + std::string(std::strerror(error)) + ".";
+  platform::MessageBox("The program cannot be started:\n" + file + "\n\n" + why, "Error Running Program",
+                       MbButtons::Ok, MbIcon::Error);
+}
+
+bool StartInFolderOf(const std::vector<std::string>& command, const std::string& file, bool isProgram) {
+  if (platform::StartCommand(command, platform::FolderOfPath(file))) return true;
+  if (isProgram) TellProgramNotStarted(file, errno);
+  return false;
+}
+
 }  // namespace
 
 std::string RecoveredExtension(const std::string& originalName) {
@@ -127,9 +161,10 @@ RecoverOutcome RecoverOriginalFile(const CheckSession& session, AppSettings& set
   if (answer->recoverAndRun) {
     std::string extension;
     std::vector<std::string> command = platform::FindOpenCommand(target, &extension);
-    if (EqualsIgnoringCase(extension, ".exe")) command = {target};
+    const bool program = EqualsIgnoringCase(extension, ".exe");
+    if (program) command = {target};
     out.command = command;
-    if (!command.empty()) out.started = platform::StartCommand(command, platform::FolderOfPath(target));
+    if (!command.empty()) out.started = StartInFolderOf(command, target, program);
   }
   return out;
 }
@@ -154,9 +189,9 @@ OpenOrRunOutcome OpenOrRunFile(const CheckSession& session) {
     out.result = OpenOrRunResult::NoCommand;
     return out;
   }
-  out.result = platform::StartCommand(out.command, platform::FolderOfPath(session.currentFile))
-                   ? OpenOrRunResult::Started
-                   : OpenOrRunResult::StartFailed;
+  const bool program = platform::FileKindOf(session.currentFile) == platform::kFileKindExe;
+  out.result = StartInFolderOf(out.command, session.currentFile, program) ? OpenOrRunResult::Started
+                                                                            : OpenOrRunResult::StartFailed;
   return out;
 }
 

@@ -76,14 +76,15 @@ struct RecoverOutcome {
 // dialog is confirmed; sets the times before the attributes; shows every
 // message through platform::MessageBox; starts the recovered file when the
 // box was ticked (a name ending in ".exe" directly, anything else through
-// its association).
+// its association). A .exe that does not start is told in "Error Running
+// Program" with the reason.
 RecoverOutcome RecoverOriginalFile(const CheckSession& session, AppSettings& settings, const RecoverDialog& dialog);
 
 enum class OpenOrRunResult {
   NotEnabled,  // canOpenOrRun is clear
   NoCommand,   // "Error finding application or command to open file:" was shown
   Started,
-  StartFailed,  // the process did not start (not reported to the user)
+  StartFailed,  // the process did not start (told in "Error Running Program" for a .exe)
 };
 
 struct OpenOrRunOutcome {
@@ -96,7 +97,8 @@ struct OpenOrRunOutcome {
 // archive), otherwise its association; empty when there is none.
 std::vector<std::string> OpenOrRunCommand(const std::string& currentFile, std::uint32_t typeFlags);
 
-// The Open or Run command on the session's currentFile, in the file's folder.
+// The Open or Run command on the session's currentFile, in the file's folder;
+// a .exe that does not start is told in "Error Running Program".
 OpenOrRunOutcome OpenOrRunFile(const CheckSession& session);
 
 }  // namespace qlx

@@ -267,7 +267,16 @@ TEST(Recover, ARecoveredExeIsRunItselfWithoutTheQuietSwitch) {
     ScriptedDialog dialog;
     const std::string target = (s.dir / name).string();
     dialog.answer = RecoverDialogAnswer{target, true};
-    EXPECT_EQ(RecoverOriginalFile(s, s.settings, dialog.Fn()).command, std::vector<std::string>{target});
+    // A recovered file is not marked as a program: it does not start, and
+    // the user is told why.
+    testing::ScriptedMessageBoxes boxes;
+    boxes.Expect("Error Running Program", MbAnswer::Ok);
+    const RecoverOutcome out = RecoverOriginalFile(s, s.settings, dialog.Fn());
+    EXPECT_EQ(out.command, std::vector<std::string>{target});
+    EXPECT_FALSE(out.started);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text.rfind("The program cannot be started:\n" + target + "\n\nIt is not marked", 0), 0u)
+        << boxes.Shown()[0].text;
   }
 }
 
@@ -374,6 +383,35 @@ TEST(OpenOrRun, ThePathIsExactlyOneArgumentWhateverItsNameHolds) {
         EXPECT_EQ(testing::WaitForRecord(record), want) << name << " via " << static_cast<int>(via);
       }
     }
+  }
+}
+
+TEST(OpenOrRun, AProgramThatCannotStartHereIsToldWithTheReason) {
+  struct Case {
+    mode_t mode;
+    const char* reason;       // the start of the reason paragraph
+    const char* systemSays;   // the system's text for the errno
+  } cases[] = {
+      {0755, "It is not a program this system can run: a Windows program runs only on Windows.",
+       "Exec format error"},
+      {0644, "It is not marked as a program that may be run here", "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    Checked s;
+    SignedFileParts parts;
+    parts.name = "setup.exe";
+    parts.original = std::string("MZ\x90\0\x03\0\0\0\x04\0\0\0\xff\xff\0\0", 16);  // a Windows program's start
+    s.Check(parts, "setup.exe", c.mode);
+    ASSERT_TRUE(s.builder.report.flags.canOpenOrRun);
+    testing::ScriptedMessageBoxes boxes;
+    boxes.Expect("Error Running Program", MbAnswer::Ok);
+    EXPECT_EQ(OpenOrRunFile(s).result, OpenOrRunResult::StartFailed);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    const platform::MessageBoxRequest& box = boxes.Shown()[0];
+    EXPECT_EQ(box.text.rfind("The program cannot be started:\n" + s.currentFile + "\n\n" + c.reason, 0), 0u) << box.text;
+    EXPECT_NE(box.text.find(std::string("The system's answer: ") + c.systemSays + "."), std::string::npos) << box.text;
+    EXPECT_EQ(box.icon, platform::MbIcon::Error);
+    EXPECT_EQ(box.buttons, platform::MbButtons::Ok);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "verifier/gui/main_frame.h"
 
 #include <wx/accel.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
@@ -27,6 +28,47 @@ CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title)
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { ToggleToolbar(); }, WindowIdOf(kCmdViewToolbar));
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { ToggleStatusBar(); }, WindowIdOf(kCmdViewStatusBar));
   Bind(wxEVT_HELP, &CMainFrame::OnHelpEvent, this);
+  Bind(wxEVT_SIZE, &CMainFrame::OnMoveOrSize, this);
+  Bind(wxEVT_MOVE, &CMainFrame::OnMoveOrSize, this);
+}
+
+void CMainFrame::OnMoveOrSize(wxEvent& event) {
+  if (IsShown() && !IsMaximized() && !IsIconized() && !IsFullScreen()) normalRect_ = GetRect();
+  event.Skip();
+}
+
+void CMainFrame::ApplyPlacement(const WindowPlacement& placement, wxSize wantedClient) {
+  if (wxToolBar* t = GetToolBar()) t->Show(placement.toolbarShown);
+  if (wxStatusBar* s = GetStatusBar()) s->Show(placement.statusBarShown);
+  SendSizeEvent();
+  // The frame's parts around the client area: menus, bars, the borders.
+  const wxSize outer = GetSize(), client = GetClientSize();
+  const ScreenRect wanted = wantedClient.x > 0 && wantedClient.y > 0
+                                ? ScreenRect{0, 0, wantedClient.x + outer.x - client.x, wantedClient.y + outer.y - client.y}
+                                : ScreenRect{0, 0, outer.x, outer.y};
+  std::vector<ScreenRect> screens;
+  const unsigned count = wxDisplay::GetCount();
+  for (unsigned i = 0; i < count; ++i) {
+    const wxDisplay display(i);
+    const wxRect area = display.GetClientArea();
+    const ScreenRect r{area.x, area.y, area.width, area.height};
+    if (display.IsPrimary()) screens.insert(screens.begin(), r);
+    else screens.push_back(r);
+  }
+  const ScreenRect r = PlaceWindow(placement.rect, wanted, screens);
+  normalRect_ = wxRect(r.x, r.y, r.width, r.height);
+  SetSize(normalRect_);
+  if (placement.maximized) Maximize(true);
+}
+
+WindowPlacement CMainFrame::CurrentPlacement() const {
+  WindowPlacement p;
+  const wxRect r = normalRect_.IsEmpty() ? GetRect() : normalRect_;
+  p.rect = ScreenRect{r.x, r.y, r.width, r.height};
+  p.maximized = IsMaximized();
+  p.toolbarShown = GetToolBar() && GetToolBar()->IsShown();
+  p.statusBarShown = GetStatusBar() && GetStatusBar()->IsShown();
+  return p;
 }
 
 void CMainFrame::OnHelpEvent(wxHelpEvent& event) {
@@ -202,6 +244,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     return;
   }
   TheApp().CloseHelp();
+  TheApp().startup().settings.window = CurrentPlacement();
   event.Skip();  // the document frame closes the document and its view
 }
 

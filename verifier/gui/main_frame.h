@@ -8,6 +8,8 @@
 #include <wx/gauge.h>
 #include <wx/timer.h>
 
+#include "verifier/window_placement.h"
+
 namespace qlx {
 
 class RecentFileList;
@@ -33,6 +35,15 @@ class CMainFrame : public wxDocParentFrame {
   void ToggleToolbar();
   void ToggleStatusBar();
 
+  // Before the window is first shown: the bars as remembered, then the
+  // remembered rectangle (brought back onto a screen) or, without one, a
+  // window whose client area is `wantedClient` (less what the screen
+  // lacks), centred; then the maximised state.
+  void ApplyPlacement(const WindowPlacement& placement, wxSize wantedClient);
+  // What the settings keep at exit: the rectangle the window has when not
+  // maximised, the maximised state and the bars.
+  WindowPlacement CurrentPlacement() const;
+
  private:
   void OnClose(wxCloseEvent& event);
   void OnHelpEvent(wxHelpEvent& event);
@@ -41,11 +52,13 @@ class CMainFrame : public wxDocParentFrame {
   void OnUpdateToolbar(wxUpdateUIEvent& event);
   void OnUpdateStatusBar(wxUpdateUIEvent& event);
   void PlaceProgress();
+  void OnMoveOrSize(wxEvent& event);
 
   wxMenu* fileMenu_ = nullptr;
   int recentShown_ = 0;
   wxGauge* gauge_ = nullptr;
   wxTimer keyTimer_;
+  wxRect normalRect_;  // the rectangle while neither maximised nor minimised
 };
 
 }  // namespace qlx

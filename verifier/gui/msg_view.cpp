@@ -274,8 +274,9 @@ void CQlverMSGView::InitialUpdate() {
   session_.reportExists = false;
   // 6.
   listFailed_ = trusted_.Load(App().folders.trustListPath).Failed();
-  // 7. The auto-check folder's first poll comes after a second.
-  autoCheckTimer_.StartOnce(1000);
+  // 7. The auto-check folder's first poll comes after a second (in the one
+  // verifier of the user and display only: two would take each other's files).
+  if (TheApp().primaryInstance()) autoCheckTimer_.StartOnce(1000);
   ReportChanged();
 }
 
@@ -283,8 +284,15 @@ void CQlverMSGView::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   autoCheckTimer_.Stop();
-  trusted_.Save();
+  SaveTrustedList();
   session_.DeleteTemporaryFiles();
+}
+
+void CQlverMSGView::SaveTrustedList() {
+  // Another verifier (of another display, or one that started on its own
+  // when this one did not answer) may have saved the list since it was
+  // loaded: its changes are kept and this one's applied over them.
+  trusted_.SaveMerging();
 }
 
 bool CQlverMSGView::OnClose(bool deleteWindow) {
@@ -376,6 +384,47 @@ void CQlverMSGView::RequestCheck(const std::string& path) {
 void CQlverMSGView::OnDroppedFiles(const wxArrayString& files) {
   if (files.empty()) return;
   RequestCheck(CutDroppedPath(PathFromWx(files[0])));
+}
+
+void CQlverMSGView::HandOver(const std::string& path) {
+  handedOverPath_ = path;
+  handedOver_ = true;
+  DeliverHandOver();
+}
+
+void CQlverMSGView::DeliverHandOver() {
+  if (!handedOver_ || ModalDialogs().AnyOpen()) return;
+  handedOver_ = false;
+  RequestCheck(handedOverPath_);
+}
+
+wxSize CQlverMSGView::LongestReportSize() {
+  if (!window_) return wxSize(0, 0);
+  // A notarized file's Attention report at a path of a usual length, with
+  // every action a file can have (run, unzip, recover) and the hint about
+  // the auto-check folder under them.
+  ReportBuilder builder;
+  builder.ShowOpeningReport(App().folders.autoCheckDir);
+  builder.ClearReport();
+  builder.isTrusted = [](const BigNum&, std::int32_t, std::int32_t) { return false; };
+  builder.fileKind = platform::kFileKindExe;
+  SignatureRecord record;
+  record.validFrom = 946684800;  // 2000-01-01
+  record.validTo = 1924991999;   // 2030-12-31
+  record.signedOn = 1234567890;
+  record.serialNumber = 2147483647;
+  record.typeFlags = kTypeSelfExtracting;
+  record.resultFlags = kResultOriginalWritten;
+  record.originalName = "Quarterly report of the company.exe";
+  builder.ShowNotarizedReport("/home/user/Documents/Signed files from the office/Quarterly report of the company.exe",
+                              0, record, "Corvanta Software Distribution Department", 2, 1, 1, 0);
+  wxClientDC dc(window_);
+  dc.SetFont(window_->GetFont());
+  WxReportCanvas canvas(dc, ScreenPpi(), false);
+  ReportLayout layout;
+  layout.Paint(canvas, builder.report, builder.webPageHint);
+  const wxSize ppi = ScreenPpi();
+  return wxSize(LogicalToDevice(layout.sizes().totalWidth, ppi.x), LogicalToDevice(layout.sizes().totalHeight, ppi.y));
 }
 
 void CQlverMSGView::Progress(std::int64_t done, std::int64_t total) {
@@ -562,7 +611,7 @@ bool CQlverMSGView::EndSession() {
   // now, and let the view go once the check has returned.
   endSession_ = true;
   AbortFlag = 1;
-  trusted_.Save();
+  SaveTrustedList();
   return false;
 }
 

@@ -67,6 +67,16 @@ class CQlverMSGView : public wxView {
   // latest request waits until that check has shown its report.
   void RequestCheck(const std::string& path);
   void OnDroppedFiles(const wxArrayString& files);
+  // A file a second "qlver FILE" handed over: checked as a dropped file is
+  // (after a running check, the latest one waiting), and not while a dialog
+  // is open, whose contents a check would clear; DeliverHandOver, called
+  // again later, starts it once none is.
+  void HandOver(const std::string& path);
+  void DeliverHandOver();
+  // The window's client size in pixels that shows the longest report (the
+  // Attention report of a notarized file with every action button and the
+  // auto-check folder's hint) without scrolling, at the window's font.
+  wxSize LongestReportSize();
   // The close request of the main window: true when it may close now.
   // During a check it asks the abort question instead.
   bool QueryClose();
@@ -111,6 +121,8 @@ class CQlverMSGView : public wxView {
   void ScrollToFocused();
   void DrawFocusRing(wxDC& dc);
   void Shutdown();
+  // Saves the Trusted List without undoing another verifier's save.
+  void SaveTrustedList();
   CheckUi Ui();
   // The auto-check machine, made at the first tick (its flags, the disabled
   // state above all, last for the whole run).
@@ -156,6 +168,8 @@ class CQlverMSGView : public wxView {
   std::unique_ptr<AutoCheck> autoCheck_;
   std::string pendingPath_;  // a check asked for while another ran
   bool pending_ = false;
+  std::string handedOverPath_;  // handed over while a dialog was open
+  bool handedOver_ = false;
   bool shutDown_ = false;
   bool endSession_ = false;
   bool closing_ = false;

@@ -9,10 +9,15 @@
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpwnd.h>
 #include <wx/image.h>
+#include <wx/log.h>
+#include <wx/snglinst.h>
+#include <wx/utils.h>
 
 #include "platform/files.h"
 #include "platform/gui/wx_messagebox.h"
+#include "platform/instance_channel.h"
 #include "platform/messagebox.h"
+#include "platform/paths.h"
 #include "platform/temp_files.h"
 #include "trust/trusted_list.h"
 #include "verifier/gui/main_frame.h"
@@ -28,8 +33,61 @@ namespace {
 // A logoff or shutdown reaches a desktop program as SIGTERM (or SIGHUP when
 // its terminal goes); it is handled like the end of a Windows session.
 volatile std::sig_atomic_t g_endSessionAsked = 0;
+volatile std::sig_atomic_t g_endSessionSignalled = 0;
 
-void OnEndSessionSignal(int) { g_endSessionAsked = 1; }
+void OnEndSessionSignal(int sig) {
+  // A second one means the window could not act on the first: the process
+  // ends now, its temporary files removed.
+  if (g_endSessionSignalled) platform::DieOfSignal(sig);
+  g_endSessionSignalled = 1;
+  g_endSessionAsked = 1;
+}
+
+// Catches `sig` for the end of the session, unless whoever started us has
+// it ignored (nohup).
+void CatchEndSession(int sig) {
+  struct sigaction old {};
+  if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+  struct sigaction sa {};
+  sa.sa_handler = OnEndSessionSignal;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(sig, &sa, nullptr);
+}
+
+// The verifier's command line: the program, then optionally one file.
+std::string CommandLineFile(int argc, const wxCmdLineArgsArray& argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = PathFromWx(argv[i]);
+    if (!arg.empty() && arg[0] != '-') return arg;
+  }
+  return "";
+}
+
+// How often the running verifier looks for files handed over, and how long
+// a second one tries to hand its file over while the first is starting.
+constexpr int kChannelPollMs = 200;
+constexpr int kHandOverTries = 50;
+constexpr int kHandOverPauseMs = 100;
+
+// The lock of the one verifier, beside the channel's socket (the user's own
+// folder, the name carrying the display); in the home folder when there is
+// no such folder.
+void CreateChecker(wxSingleInstanceChecker& checker, const std::string& socketPath) {
+  // The checker tells of a stale lock it replaced, or of a folder it cannot
+  // write, as log messages: boxes at start-up that would tell the user nothing.
+  wxLogNull quiet;
+  if (!socketPath.empty()) {
+    const std::string folder = platform::FolderOfPath(socketPath);
+    std::string name = socketPath.substr(folder.size());
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".sock") == 0) name.resize(name.size() - 5);
+    if (checker.Create(ToWx(name + ".instance"), ToWx(folder))) return;
+  }
+  std::string display = wxGetenv("DISPLAY") ? std::string(wxString(wxGetenv("DISPLAY")).utf8_str()) : "none";
+  for (char& c : display) {
+    if (c == '/' || c == ':') c = '_';
+  }
+  checker.Create("qlver-" + wxGetUserId() + "-" + ToWx(display));
+}
 
 // A failed check inside the toolkit is told on standard error: a dialog
 // would stop the window in the middle of what it was doing.
@@ -43,7 +101,7 @@ void TellAssert(const wxString& file, int line, const wxString& func, const wxSt
 
 CQlverApp& TheApp() { return *static_cast<CQlverApp*>(wxTheApp); }
 
-CQlverApp::CQlverApp() : recent_(VerifierProfile()), endSessionTimer_(this) {
+CQlverApp::CQlverApp() : recent_(VerifierProfile()), endSessionTimer_(this), channelTimer_(this) {
   // Scroll bars that stay visible, as a report view has them (before the
   // toolkit starts; a user's own choice is kept).
   setenv("GTK_OVERLAY_SCROLLING", "0", 0);
@@ -71,6 +129,9 @@ bool CQlverApp::OnInit() {
   // The base class would parse the command line as wxWidgets options; the
   // verifier's command line is the program and optionally one file.
   wxSetAssertHandler(TellAssert);
+  // An interrupt or a kill removes the check's temporary files; the end of
+  // the session is caught again below, once the window can act on it.
+  platform::InstallTempFileCleanup();
   platform::InstallWxMessageBox();
   SetAppName("qlver");
   if (!InitInstance()) {
@@ -82,7 +143,67 @@ bool CQlverApp::OnInit() {
   return true;
 }
 
+int CQlverApp::OnRun() { return handedOverOnly_ ? 0 : wxApp::OnRun(); }
+
+bool CQlverApp::ClaimInstance(const std::string& file) {
+  channel_ = std::make_unique<platform::InstanceChannel>();
+  for (int attempt = 0; attempt < kHandOverTries; ++attempt) {
+    // Made anew each time: the checker judges once, when it is made.
+    checker_ = std::make_unique<wxSingleInstanceChecker>();
+    CreateChecker(*checker_, channel_->socketPath());
+    if (!checker_->IsAnotherRunning()) {
+      primary_ = true;
+      channel_->Listen();
+      Bind(wxEVT_TIMER, &CQlverApp::OnChannelTimer, this, channelTimer_.GetId());
+      channelTimer_.Start(kChannelPollMs);
+      return true;
+    }
+    if (file.empty() ? channel_->AskToRaise() : channel_->Send(file)) return false;
+    // The running one may not listen yet: it is starting.
+    wxMilliSleep(kHandOverPauseMs);
+  }
+  // It never answered: a window of this process's own, which leaves the
+  // auto-check folder to the running one (both save the Trusted List
+  // merging, so neither undoes the other's changes).
+  std::fprintf(stderr, "qlver: the verifier already running does not answer; this one starts on its own\n");
+  return true;
+}
+
+void CQlverApp::OnChannelTimer(wxTimerEvent&) {
+  if (channel_) {
+    for (std::string& item : channel_->Receive()) handedOver_.push_back(std::move(item));
+  }
+  DeliverHandedOver();
+}
+
+void CQlverApp::DeliverHandedOver() {
+  CQlverMSGView* v = view();
+  if (!windowReady_ || !frame_ || !v) return;
+  const std::vector<std::string> items = std::move(handedOver_);
+  handedOver_.clear();
+  for (const std::string& item : items) {
+    RaiseMainWindow();
+    if (!item.empty()) v->HandOver(item);
+  }
+  v->DeliverHandOver();
+}
+
+void CQlverApp::RaiseMainWindow() {
+  if (!frame_) return;
+  if (frame_->IsIconized()) frame_->Iconize(false);
+  frame_->Show();
+  frame_->Raise();
+}
+
 bool CQlverApp::InitInstance() {
+  // One verifier per user and display: a second one hands its file over
+  // before it does anything else (no question about the auto-check folder,
+  // no settings, no window).
+  const std::string path = CommandLineFile(argc, argv);
+  if (!ClaimInstance(path)) {
+    handedOverOnly_ = true;
+    return true;
+  }
   // 1.-2. The profile key is fixed (AppStartup); the warning flag is clear.
   listWarningShown = false;
   // 3.-11. The program's folder, the user's profile folder, the first run's
@@ -94,8 +215,9 @@ bool CQlverApp::InitInstance() {
   filesFolder_ = ProgramFilesFolder();
   Pictures().Load(filesFolder_ + "res/");
 
-  // 12. Files waiting in the auto-check folder would be checked and deleted.
-  if (startup_.AutoCheckFolderHasFiles() &&
+  // 12. Files waiting in the auto-check folder would be checked and deleted
+  // (only by the verifier that polls it).
+  if (primary_ && startup_.AutoCheckFolderHasFiles() &&
       platform::MessageBox(startup_.AutoCheckQuestion(), AppStartup::kAutoCheckTitle, platform::MbButtons::YesNo,
                            platform::MbIcon::Warning, 2) != platform::MbAnswer::Yes)
     return false;
@@ -120,20 +242,19 @@ bool CQlverApp::InitInstance() {
   SetTopWindow(frame_);
   wxHelpProvider::Set(new wxSimpleHelpProvider);
 
-  // 17. The command line: the program, then optionally one file.
-  std::string path;
-  for (int i = 1; i < argc && path.empty(); ++i) {
-    const std::string arg = PathFromWx(argv[i]);
-    if (!arg.empty() && arg[0] != '-') path = arg;
-  }
+  // 17. The command line's file (found above).
   if (!docManager_->CreateDocument(wxEmptyString, wxDOC_NEW) || !view()) return false;
   RecentFilesChanged();
+  // Large enough for the longest report, or where the user left it.
+  frame_->ApplyPlacement(startup_.settings.window, view()->LongestReportSize());
   frame_->Show();
   view()->InitialUpdate();
   if (!path.empty()) OpenDocument(path);
+  windowReady_ = true;
+  DeliverHandedOver();  // what came while the window was being made
 
-  std::signal(SIGTERM, OnEndSessionSignal);
-  std::signal(SIGHUP, OnEndSessionSignal);
+  CatchEndSession(SIGTERM);
+  CatchEndSession(SIGHUP);
   Bind(wxEVT_TIMER, &CQlverApp::OnEndSessionTimer, this, endSessionTimer_.GetId());
   endSessionTimer_.Start(200);
   Bind(wxEVT_QUERY_END_SESSION, &CQlverApp::OnQueryEndSession, this);
@@ -150,6 +271,7 @@ void CQlverApp::ExitInstance() {
   if (exitDone_) return;
   exitDone_ = true;
   endSessionTimer_.Stop();
+  channelTimer_.Stop();
   startup_.WriteSettings();
   // The framework's own exit: the recent-file list.
   if (docManager_) recent_.Save();

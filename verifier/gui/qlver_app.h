@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/docview.h>
@@ -14,6 +15,11 @@
 #include "verifier/main_frame_model.h"
 
 class wxHtmlHelpController;
+class wxSingleInstanceChecker;
+
+namespace qlx::platform {
+class InstanceChannel;
+}
 
 namespace qlx {
 
@@ -27,7 +33,14 @@ class CQlverApp : public wxApp {
   ~CQlverApp() override;
 
   bool OnInit() override;  // InitInstance
+  int OnRun() override;    // at once when the file went to the running verifier
   int OnExit() override;   // ExitInstance
+
+  // True in the one verifier of this user and display (the first started):
+  // only that one polls the auto-check folder.
+  bool primaryInstance() const { return primary_; }
+  // Brings the main window to the front (also from a minimised state).
+  void RaiseMainWindow();
 
   AppStartup& startup() { return startup_; }
   RecentFileList& recentFiles() { return recent_; }
@@ -51,6 +64,13 @@ class CQlverApp : public wxApp {
  private:
   bool InitInstance();
   void ExitInstance();
+  // Becomes the one verifier of the user and display, or hands `file` (or,
+  // when empty, the request to come to the front) to the one running. False
+  // when it was handed over: this process then ends with exit status 0.
+  bool ClaimInstance(const std::string& file);
+  void OnChannelTimer(wxTimerEvent&);
+  // What second verifiers handed over, once the window is there.
+  void DeliverHandedOver();
   void OnEndSessionTimer(wxTimerEvent&);
   void OnQueryEndSession(wxCloseEvent& event);
   void OnEndSession(wxCloseEvent& event);
@@ -64,6 +84,13 @@ class CQlverApp : public wxApp {
   std::string filesFolder_;
   bool exitDone_ = false;
   wxTimer endSessionTimer_;
+  std::unique_ptr<wxSingleInstanceChecker> checker_;
+  std::unique_ptr<platform::InstanceChannel> channel_;
+  wxTimer channelTimer_;
+  std::vector<std::string> handedOver_;  // "" asks only for the window to come to the front
+  bool primary_ = false;
+  bool handedOverOnly_ = false;
+  bool windowReady_ = false;
 };
 
 // The running application.

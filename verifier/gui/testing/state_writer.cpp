@@ -12,6 +12,7 @@
 //   scroll=<x>,<y>                       (pixels the view is scrolled by)
 //   origin=<x>,<y>                       (the view's top left on the screen)
 //   client=<width>,<height>              (the view's visible area in pixels)
+//   virtual=<width>,<height>             (the report's scroll area in pixels)
 //   flags=<enabled command flags, comma separated>
 //   button=<name>,<left>,<top>,<right>,<bottom>,<caption>   (each drawn button; its hit
 //                                        rectangle in the view's window pixels)
@@ -19,6 +20,8 @@
 //   focusRect=<left>,<top>,<right>,<bottom>   (its caption and picture, window pixels)
 //   recent=<path>                        (each recent-file entry, most recent first)
 //   trusted=<count of Trusted List entries>
+//   frame=<x>,<y>,<width>,<height>       (the main window's outer rectangle on the screen)
+//   maximized=0|1  toolbar=0|1  statusBar=0|1   (the window's state, the bars shown)
 // Every report also appends "<number> <kind> <first body line>" to the
 // same path with ".log" added, so a test can see reports that came and went,
 // and a check appends "<number> progress <percent>" each time its progress
@@ -47,7 +50,9 @@
 #include <wx/checkbox.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/toolbar.h>
 
 #include "testing/state_file.h"
 #include "verifier/commands.h"
@@ -204,11 +209,12 @@ class StateWriter : public WindowWatch {
     const ReportState& r = view.report();
     const wxSize ppi = ScreenPpi();
     wxPoint scroll(0, 0), origin(0, 0);
-    wxSize client(0, 0);
+    wxSize client(0, 0), virt(0, 0);
     if (ReportWindow* w = view.window()) {
       scroll = w->CalcUnscrolledPosition(wxPoint(0, 0));
       origin = w->ClientToScreen(wxPoint(0, 0));
       client = w->GetClientSize();
+      virt = w->GetVirtualSize();
     }
     std::string s;
     s += "report=" + std::to_string(view.reportNumber()) + "\n";
@@ -224,6 +230,7 @@ class StateWriter : public WindowWatch {
     s += "scroll=" + std::to_string(scroll.x) + "," + std::to_string(scroll.y) + "\n";
     s += "origin=" + std::to_string(origin.x) + "," + std::to_string(origin.y) + "\n";
     s += "client=" + std::to_string(client.x) + "," + std::to_string(client.y) + "\n";
+    s += "virtual=" + std::to_string(virt.x) + "," + std::to_string(virt.y) + "\n";
     const CommandFlags& f = r.flags;
     const std::pair<const char*, bool> flags[] = {
         {"canUnzip", f.canUnzip}, {"canCheck", f.canCheck}, {"canAdd", f.canAdd},
@@ -256,6 +263,14 @@ class StateWriter : public WindowWatch {
     }
     for (const std::string& p : TheApp().recentFiles().entries()) s += "recent=" + EscapeStateText(p) + "\n";
     s += "trusted=" + std::to_string(view.Trusted().Count()) + "\n";
+    if (CMainFrame* f = view.frame()) {
+      const wxRect r = f->GetRect();
+      s += "frame=" + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
+           std::to_string(r.height) + "\n";
+      s += std::string("maximized=") + (f->IsMaximized() ? "1" : "0") + "\n";
+      s += std::string("toolbar=") + (f->GetToolBar() && f->GetToolBar()->IsShown() ? "1" : "0") + "\n";
+      s += std::string("statusBar=") + (f->GetStatusBar() && f->GetStatusBar()->IsShown() ? "1" : "0") + "\n";
+    }
     testing::ReplaceStateFile(path_, s);
   }
 
