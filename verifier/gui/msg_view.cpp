@@ -2,9 +2,11 @@
 
 #include <time.h>
 
+#include <cmath>
+
 #include <wx/cshelp.h>
 #include <wx/dcclient.h>
-#include <wx/dcscreen.h>
+#include <wx/display.h>
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
@@ -96,7 +98,14 @@ class FileDrop : public wxFileDropTarget {
 wxSize ScreenPpi() {
   static wxSize ppi;
   if (ppi.x <= 0) {
-    ppi = wxScreenDC().GetPPI();
+    // The screen's resolution counts its own pixels, while the toolkit draws
+    // and measures text in logical ones, each `scale` screen pixels across
+    // (GDK_SCALE=2: 192 per inch, but a 10-point font is as many logical
+    // pixels high as at 96).
+    const wxDisplay display(0u);
+    const double scale = display.GetScaleFactor() > 0 ? display.GetScaleFactor() : 1.0;
+    ppi = display.GetPPI();
+    ppi = wxSize(static_cast<int>(std::lround(ppi.x / scale)), static_cast<int>(std::lround(ppi.y / scale)));
     if (ppi.x <= 0 || ppi.y <= 0) ppi = wxSize(96, 96);
   }
   return ppi;
@@ -369,7 +378,7 @@ void CQlverMSGView::UpdateLayout() {
   // extent are known before the paint.
   wxClientDC dc(window_);
   dc.SetFont(window_->GetFont());
-  WxReportCanvas canvas(dc, ScreenPpi(), false);
+  WxReportCanvas canvas(dc, ScreenPpi(), window_->GetContentScaleFactor(), false);
   layout_.Paint(canvas, session_.builder.report, session_.builder.webPageHint);
   ApplyScrollSizes();
 }
@@ -395,7 +404,7 @@ void CQlverMSGView::Paint(wxDC& dc) {
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   dc.SetFont(window_->GetFont());
   SetWindowTitle();
-  WxReportCanvas canvas(dc, ScreenPpi(), true);
+  WxReportCanvas canvas(dc, ScreenPpi(), window_->GetContentScaleFactor(), true);
   if (layout_.Paint(canvas, session_.builder.report, session_.builder.webPageHint)) ApplyScrollSizes();
   if (paintedReport_ != reportNumber_) {
     paintedReport_ = reportNumber_;
