@@ -7,6 +7,7 @@
 
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
@@ -96,7 +97,13 @@ MbAnswer ShowDialog(const MessageBoxRequest& r) {
   if (defIndex == 1 && !twoOf) style |= wxNO_DEFAULT;
   if (defIndex == 2) style |= wxCANCEL_DEFAULT;
 
-  wxMessageDialog dlg(Owner(), ToWx(r.text), ToWx(r.title), style);
+  // GTK's own message dialog shows no icon and has no title bar (its title
+  // is never seen), so the toolkit's generic one is used: it shows the
+  // icon asked for, and the title stands both in its title bar and, as the
+  // heading above the text, where a desktop hides a modal dialog's title bar.
+  const bool heading = !r.title.empty();
+  wxGenericMessageDialog dlg(Owner(), ToWx(heading ? r.title : r.text), ToWx(r.title), style);
+  if (heading) dlg.SetExtendedMessage(ToWx(r.text));
   if (r.buttons == MbButtons::RetryCancel) dlg.SetOKCancelLabels("&Retry", "Cancel");
   if (r.buttons == MbButtons::AbortRetryIgnore) dlg.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
 

@@ -369,7 +369,7 @@ void CQlverMSGView::ReportChanged() {
     window_->Refresh(true);
     window_->Update();
   }
-  if (frame()) frame()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  if (frame()) frame()->UpdateCommandStates();
 }
 
 void CQlverMSGView::UpdateLayout() {
