@@ -7,8 +7,9 @@
 
 #include <wx/app.h>
 #include <wx/init.h>
-#include <wx/generic/msgdlgg.h>
 #include <wx/msgdlg.h>
+// After msgdlg.h, which declares its base class.
+#include <wx/generic/msgdlgg.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
