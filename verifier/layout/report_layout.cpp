@@ -180,7 +180,8 @@ bool ReportLayout::Paint(ReportCanvas& canvas, ReportState& report, const std::s
   bannerShown_ = false;
   if (report.kind == ReportKind::None) return false;
   const Rgb text = canvas.WindowTextColour();
-  const ReportColours colours = ReportColoursOn(canvas.WindowColour());
+  colours_ = ReportColoursOn(canvas.WindowColour());
+  const ReportColours& colours = colours_;
   canvas.SetTextColour(text);
   int x = 15, y = -10;
   switch (report.kind) {

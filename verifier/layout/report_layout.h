@@ -95,6 +95,8 @@ class ReportLayout {
   void ResetExtent();
   const ScrollSizes& sizes() const { return sizes_; }
   bool bannerShown() const { return bannerShown_; }
+  // The colours of the last paint (the window colour decides them).
+  const ReportColours& colours() const { return colours_; }
   int lineHeight() const { return lineHeight_.value(); }
 
   // Draws the whole report and writes every drawn button's hitRect. Returns
@@ -122,6 +124,7 @@ class ReportLayout {
   ScrollSizes sizes_;
   bool bannerShown_ = false;
   bool grew_ = false;
+  ReportColours colours_;
 };
 
 // Runs `run` for every step of kClickOrder whose rectangle holds the click,

@@ -16,10 +16,21 @@
 //                                        rectangle in the view's window pixels)
 //   recent=<path>                        (each recent-file entry, most recent first)
 //   trusted=<count of Trusted List entries>
+//   scale=<the report window's content scale: screen pixels per logical pixel>
+//   frameSize=<w>,<h>                    (the main window's size in logical pixels)
+//   colours=<window>;<caption>;<warning>;<backdrop>   (each r,g,b: the window colour
+//                                        and the colours the last paint used)
+//   toolbar=<left>,<top>,<right>,<bottom>  (on the screen, logical pixels; 0,0,0,0: none)
+//   tool=<command id>,<enabled 0|1>      (each toolbar tool, left to right)
 // Every report also appends "<number> <kind> <first body line>" to the
 // same path with ".log" added, so a test can see reports that came and went,
 // and a check appends "<number> progress <percent>" each time its progress
-// bar reaches the next tenth.
+// bar reaches the next tenth. Then the path with ".progress" added gets
+//   pane=<left>,<top>,<right>,<bottom>   bar=<left>,<top>,<right>,<bottom>
+//                                        (the first status pane and the progress bar,
+//                                        in the status bar's pixels)
+//   statusOrigin=<x>,<y>                 (the status bar's top left on the screen)
+//   paneText=<the first pane's text>
 //
 // A dialog's state, at the path with ".dialog" added, whenever what it shows
 // may have changed, and "open=0" once it has closed:
@@ -43,6 +54,9 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listctrl.h>
+#include <wx/settings.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -74,6 +88,9 @@ const char* KindName(ReportKind k) {
 }
 
 std::string Utf8(const wxString& s) { return std::string(s.utf8_str()); }
+
+Rgb FromWx(const wxColour& c) { return Rgb{c.Red(), c.Green(), c.Blue()}; }
+std::string Colour(Rgb c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); }
 
 std::string Rect(const wxRect& r) {
   return std::to_string(r.GetLeft()) + "," + std::to_string(r.GetTop()) + "," + std::to_string(r.GetRight() + 1) +
@@ -116,6 +133,15 @@ class StateWriter : public WindowWatch {
 
   void ProgressShown(CQlverMSGView& view, int percent) override {
     testing::AppendProgressLine(path_, view.reportNumber(), percent);
+    CMainFrame* frame = view.frame();
+    wxStatusBar* status = frame ? frame->GetStatusBar() : nullptr;
+    wxRect pane;
+    if (!status || !status->GetFieldRect(0, pane)) return;
+    const wxPoint origin = status->ClientToScreen(wxPoint(0, 0));
+    testing::ReplaceStateFile(path_ + ".progress",
+                              "pane=" + Rect(pane) + "\nbar=" + Rect(frame->progressRect()) + "\nstatusOrigin=" +
+                                  std::to_string(origin.x) + "," + std::to_string(origin.y) + "\npaneText=" +
+                                  EscapeStateText(Utf8(status->GetStatusText(0))) + "\n");
   }
 
   void Shown(CTrustedListDialog& dialog) override {
@@ -241,6 +267,20 @@ class StateWriter : public WindowWatch {
     }
     for (const std::string& p : TheApp().recentFiles().entries()) s += "recent=" + EscapeStateText(p) + "\n";
     s += "trusted=" + std::to_string(view.Trusted().Count()) + "\n";
+    const ReportWindow* window = view.window();
+    s += "scale=" + std::to_string(window ? window->GetContentScaleFactor() : 1.0) + "\n";
+    if (CMainFrame* frame = view.frame()) {
+      s += "frameSize=" + std::to_string(frame->GetSize().x) + "," + std::to_string(frame->GetSize().y) + "\n";
+      const ReportColours& c = view.layout().colours();
+      s += "colours=" + Colour(FromWx(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW))) + ";" + Colour(c.caption) +
+           ";" + Colour(c.warning) + ";" + Colour(c.backdrop) + "\n";
+      wxToolBar* tools = frame->GetToolBar();
+      s += "toolbar=" + (tools && tools->IsShown() ? Rect(tools->GetScreenRect()) : std::string("0,0,0,0")) + "\n";
+      for (int i = 0; tools && i < static_cast<int>(tools->GetToolsCount()); ++i) {
+        const int id = tools->GetToolByPos(i)->GetId();
+        s += "tool=" + std::to_string(CommandOfWindowId(id)) + "," + (tools->GetToolEnabled(id) ? "1" : "0") + "\n";
+      }
+    }
     testing::ReplaceStateFile(path_, s);
   }
 
