@@ -56,7 +56,7 @@ bool EnsureToolkit() {
 
 long IconStyle(MbIcon icon) {
   switch (icon) {
-    case MbIcon::None: return wxICON_NONE;
+    case MbIcon::None: return 0;  // the generic box takes wxICON_NONE for an icon to find
     case MbIcon::Information: return wxICON_INFORMATION;
     case MbIcon::Warning: return wxICON_WARNING;
     case MbIcon::Error: return wxICON_ERROR;
@@ -105,8 +105,16 @@ MbAnswer ShowDialog(const MessageBoxRequest& r) {
   const bool heading = !r.title.empty();
   wxGenericMessageDialog dlg(Owner(), ToWx(heading ? r.title : r.text), ToWx(r.title), style);
   if (heading) dlg.SetExtendedMessage(ToWx(r.text));
-  if (r.buttons == MbButtons::RetryCancel) dlg.SetOKCancelLabels("&Retry", "Cancel");
-  if (r.buttons == MbButtons::AbortRetryIgnore) dlg.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
+  // Its own labels for every set: only with them does the generic box make
+  // Cancel the default button when asked to.
+  switch (r.buttons) {
+    case MbButtons::Ok: dlg.SetOKLabel(wxID_OK); break;
+    case MbButtons::OkCancel: dlg.SetOKCancelLabels(wxID_OK, wxID_CANCEL); break;
+    case MbButtons::RetryCancel: dlg.SetOKCancelLabels("&Retry", wxID_CANCEL); break;
+    case MbButtons::YesNo: dlg.SetYesNoLabels(wxID_YES, wxID_NO); break;
+    case MbButtons::YesNoCancel: dlg.SetYesNoCancelLabels(wxID_YES, wxID_NO, wxID_CANCEL); break;
+    case MbButtons::AbortRetryIgnore: dlg.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore"); break;
+  }
 
   const int id = dlg.ShowModal();
   // Closing the window counts as the box's cancelling button, or as its
