@@ -1,6 +1,7 @@
 #include "verifier/gui/wx_report_canvas.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include <wx/settings.h>
 
@@ -52,11 +53,19 @@ void WxReportCanvas::DrawPicture(int resourceId, const LogicalRect& dest, const 
   // The screen's pixels under the destination: on a 2x screen the picture's
   // 2x copy fills them one to one.
   const double scale = deviceScale_ > 1 ? deviceScale_ : 1;
-  const int deviceWidth = static_cast<int>(std::lround(width * scale));
-  const int deviceHeight = static_cast<int>(std::lround(height * scale));
+  int deviceWidth = static_cast<int>(std::lround(width * scale));
+  int deviceHeight = static_cast<int>(std::lround(height * scale));
   const wxImage* source = &Pictures().Picture(resourceId);
   if (scale > 1 && Pictures().Picture2x(resourceId).IsOk()) source = &Pictures().Picture2x(resourceId);
   if (!source->IsOk() || width <= 0 || height <= 0) return;
+  // The round trip from pixels to 0.01 inch and back may add a logical
+  // pixel (40 pixels are 42 units, 40.32 pixels): the picture is not
+  // stretched by that little, so that it stays sharp.
+  const int slack = static_cast<int>(std::ceil(scale));
+  if (std::abs(deviceWidth - source->GetWidth()) <= slack && std::abs(deviceHeight - source->GetHeight()) <= slack) {
+    deviceWidth = source->GetWidth();
+    deviceHeight = source->GetHeight();
+  }
   // A plain copy, pixel for pixel in both directions.
   const wxImage sized = source->GetSize() == wxSize(deviceWidth, deviceHeight)
                             ? *source

@@ -21,7 +21,9 @@
 //   colours=<window>;<caption>;<warning>;<backdrop>   (each r,g,b: the window colour
 //                                        and the colours the last paint used)
 //   toolbar=<left>,<top>,<right>,<bottom>  (on the screen, logical pixels; 0,0,0,0: none)
-//   tool=<command id>,<enabled 0|1>      (each toolbar tool, left to right)
+//   tool=<command id>,<enabled 0|1>,<left>,<top>,<right>,<bottom>
+//                                        (each toolbar tool, left to right; its share
+//                                        of the toolbar's width on the screen)
 // Every report also appends "<number> <kind> <first body line>" to the
 // same path with ".log" added, so a test can see reports that came and went,
 // and a check appends "<number> progress <percent>" each time its progress
@@ -276,9 +278,16 @@ class StateWriter : public WindowWatch {
            ";" + Colour(c.warning) + ";" + Colour(c.backdrop) + "\n";
       wxToolBar* tools = frame->GetToolBar();
       s += "toolbar=" + (tools && tools->IsShown() ? Rect(tools->GetScreenRect()) : std::string("0,0,0,0")) + "\n";
-      for (int i = 0; tools && i < static_cast<int>(tools->GetToolsCount()); ++i) {
+      // The toolkit tells no tool rectangles; the tools are of one width and
+      // fill the toolbar's best width from its left edge.
+      const int count = tools ? static_cast<int>(tools->GetToolsCount()) : 0;
+      for (int i = 0; i < count; ++i) {
         const int id = tools->GetToolByPos(i)->GetId();
-        s += "tool=" + std::to_string(CommandOfWindowId(id)) + "," + (tools->GetToolEnabled(id) ? "1" : "0") + "\n";
+        const wxRect bar = tools->GetScreenRect();
+        const int width = tools->GetBestSize().x;
+        const wxRect slot(bar.x + i * width / count, bar.y, (i + 1) * width / count - i * width / count, bar.height);
+        s += "tool=" + std::to_string(CommandOfWindowId(id)) + "," + (tools->GetToolEnabled(id) ? "1" : "0") + "," +
+             Rect(slot) + "\n";
       }
     }
     testing::ReplaceStateFile(path_, s);
