@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,13 @@ class BoxWatch : public wxModalDialogHook {
 
  private:
   wxDialog* open_ = nullptr;
+  std::unique_ptr<wxTimer> timer_;
+
+ public:
+  // Before the toolkit ends.
+  void Done() { timer_.reset(); }
+
+ private:
 
   void Look(wxDialog* dialog) {
     seen = Seen{};
@@ -79,8 +87,8 @@ class BoxWatch : public wxModalDialogHook {
     wxWindow* def = dialog->GetDefaultItem();
     seen.defaultId = def ? def->GetId() : 0;
     // The picture once the box has been drawn.
-    auto* timer = new wxTimer;
-    timer->Bind(wxEVT_TIMER, [this, dialog, timer](wxTimerEvent&) {
+    timer_ = std::make_unique<wxTimer>();
+    timer_->Bind(wxEVT_TIMER, [this, dialog](wxTimerEvent&) {
       dialog->Update();
       const wxRect r = dialog->GetScreenRect();
       if (!picture.empty() && !qlx::testing::FindOnPath("import").empty()) {
@@ -88,10 +96,8 @@ class BoxWatch : public wxModalDialogHook {
                                                   r.y, r.width, r.height);
       }
       dialog->EndModal(seen.defaultId);
-      timer->Stop();
-      wxTheApp->CallAfter([timer] { delete timer; });
     });
-    timer->StartOnce(300);
+    timer_->StartOnce(300);
   }
 };
 
@@ -108,12 +114,16 @@ class WxMessageBoxWindow : public ::testing::Test {
     setenv("NO_AT_BRIDGE", "1", 1);
     InstallWxMessageBoxStartingToolkit(0, nullptr);
     watch_.Register();
+    started_ = true;
   }
   void TearDown() override {
+    if (!started_) return;  // skipped
     watch_.Unregister();
+    watch_.Done();
     RemoveWxMessageBox();
   }
   BoxWatch watch_;
+  bool started_ = false;
 };
 
 TEST_F(WxMessageBoxWindow, ShowsTheIconTitleTextAndDefaultButtonAskedFor) {
