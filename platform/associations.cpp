@@ -25,14 +25,14 @@ std::string RegistryOpenTemplate(const std::string& typeKey) {
   return ClassDefault(cls + "\\shell\\open\\command");
 }
 
-std::string FreedesktopTemplate(const std::string& fileName) {
+CommandTemplate FreedesktopTemplate(const std::string& fileName) {
   const std::string mime = xdg::MimeTypeOfName(fileName);
   const auto app = xdg::DefaultApplication(mime);
-  if (!app) return "";
+  if (!app) return {};
   const auto exec = xdg::DesktopEntryExec(*app);
-  if (!exec) return "";
+  if (!exec) return {};
   const auto tmpl = xdg::ExecToCommandTemplate(*exec);
-  return tmpl ? *tmpl : std::string();
+  return tmpl ? *tmpl : CommandTemplate();
 }
 
 bool IsHtmlType(const std::string& typeKey) {
@@ -41,74 +41,55 @@ bool IsHtmlType(const std::string& typeKey) {
   return lower == ".html" || lower == ".htm";
 }
 
-// $BROWSER: the first of its ":"-separated commands, "%s" standing for the page.
-std::string BrowserTemplate() {
+// $BROWSER: the first of its ":"-separated commands, split into arguments
+// before "%s" marks the page's place in them ("%%" is one "%").
+CommandTemplate BrowserTemplate() {
   const char* env = std::getenv("BROWSER");
-  if (!env || !*env) return "";
+  if (!env || !*env) return {};
   std::string first = env;
   first = first.substr(0, first.find(':'));
-  if (first.empty()) return "";
-  if (first.find("%s") == std::string::npos) return detail::QuoteProgram(first) + " \"%1\"";
-  std::string out;
-  for (std::size_t i = 0; i < first.size(); ++i) {
-    if (first[i] == '%' && i + 1 < first.size() && first[i + 1] == 's') {
-      out += "%1";
-      ++i;
-    } else if (first[i] == '%' && i + 1 < first.size() && first[i + 1] == '%') {
-      out += '%';
-      ++i;
-    } else {
-      out += first[i];
-    }
-  }
-  return out;
+  CommandTemplate tmpl = CommandTemplate::FromArguments(SplitCommandLine(first), [](char c) {
+    return c == 's' ? CommandTemplate::Code::Place : c == '%' ? CommandTemplate::Code::Percent
+                                                              : CommandTemplate::Code::Text;
+  });
+  if (tmpl.empty() || tmpl.items()[0] == CommandTemplate::Item{""}) return {};
+  return tmpl;
 }
 
-void ReplaceAll(std::string* text, const std::string& what, const std::string& with) {
-  std::size_t pos = 0;
-  while ((pos = text->find(what, pos)) != std::string::npos) {
-    text->replace(pos, what.size(), with);
-    pos += with.size();  // the inserted text is not scanned again
-  }
-}
-
-void ExpandSystemRoot(std::string* text) {
+// From the registry: "%SystemRoot%" stands for the Windows folder. It is
+// replaced in the template's own text, never in the path put into it.
+CommandTemplate RegistryTemplate(const std::string& text) {
+  CommandTemplate tmpl = CommandTemplate::FromCommandLine(text);
   std::string windows = WindowsFolder();
   if (windows.size() > 1 && windows.back() == kSep) windows.pop_back();
-  ReplaceAll(text, "%SystemRoot%", windows);
+  tmpl.ReplaceLiteral("%SystemRoot%", windows);
+  return tmpl;
 }
 
 }  // namespace
 
-std::string FindOpenCommand(const std::string& path, std::string* extension) {
+std::vector<std::string> FindOpenCommand(const std::string& path, std::string* extension) {
   const std::size_t dot = path.rfind('.');
   const std::string ext = dot == std::string::npos ? path : path.substr(dot);
   if (extension) *extension = ext;
 
-  std::string tmpl = RegistryOpenTemplate(ext);
-  if (tmpl.empty()) tmpl = ClassDefault("Unknown\\shell\\openas\\command");
+  CommandTemplate tmpl = RegistryTemplate(RegistryOpenTemplate(ext));
+  if (tmpl.empty()) tmpl = RegistryTemplate(ClassDefault("Unknown\\shell\\openas\\command"));
   if (tmpl.empty()) tmpl = FreedesktopTemplate(path);
-  if (tmpl.empty() && xdg::FindOnPath("xdg-open")) tmpl = "xdg-open \"%1\"";
-  if (tmpl.empty()) return "";
-
-  std::string command;
-  if (tmpl.find("%1") == std::string::npos) {
-    command = tmpl + " " + path;
-  } else {
-    command = tmpl;
-    ReplaceAll(&command, "%1", path);
-  }
-  ExpandSystemRoot(&command);
-  return command;
+  if (tmpl.empty()) tmpl = XdgOpenTemplate();
+  return tmpl.Expand(path);
 }
 
-std::string FindTypeOpenCommand(const std::string& typeKey) {
-  std::string tmpl = RegistryOpenTemplate(typeKey);
+CommandTemplate FindTypeOpenCommand(const std::string& typeKey) {
+  CommandTemplate tmpl = RegistryTemplate(RegistryOpenTemplate(typeKey));
   if (tmpl.empty() && IsHtmlType(typeKey)) tmpl = BrowserTemplate();
   if (tmpl.empty() && !typeKey.empty()) tmpl = FreedesktopTemplate("x" + typeKey);
-  if (tmpl.empty()) return "";
-  ExpandSystemRoot(&tmpl);
   return tmpl;
+}
+
+CommandTemplate XdgOpenTemplate() {
+  if (!xdg::FindOnPath("xdg-open")) return {};
+  return CommandTemplate({{"xdg-open"}, {"", ""}});
 }
 
 }  // namespace qlx::platform

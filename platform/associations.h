@@ -3,20 +3,29 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/command_template.h"
 
 namespace qlx::platform {
 
-// The command line that opens `path` with its associated application, with
-// "%1" replaced by `path` (or the path appended after a blank) and
-// "%SystemRoot%" by the Windows folder; "" when nothing was found.
-// `extension` receives `path` from its last "." on (the whole path without one).
+// The program and arguments that open `path` with its associated
+// application; empty when nothing was found. The template is split into
+// arguments first and `path` then put into each "%1" ("%L", "%*"), or added
+// as one more argument when it has none, so the path is always exactly one
+// argument whatever it holds. "%SystemRoot%" in the template's own text is the
+// Windows folder. `extension` receives `path` from its last "." on (the whole
+// path without one).
 // Order: HKCR <extension> -> class "shell\open\command"; HKCR
 // "Unknown\shell\openas\command"; the freedesktop default application of the
 // file's MIME type; `xdg-open "%1"` when xdg-open is on $PATH.
-std::string FindOpenCommand(const std::string& path, std::string* extension);
-// The open command of a file type (".html"), "%1" left in place and
-// "%SystemRoot%" expanded; "" when none. Order: HKCR; for ".html"/".htm"
-// $BROWSER; the freedesktop default application of the type.
-std::string FindTypeOpenCommand(const std::string& typeKey);
+std::vector<std::string> FindOpenCommand(const std::string& path, std::string* extension);
+// The open command of a file type (".html"), its places kept for the caller
+// and "%SystemRoot%" expanded; empty when none. Order: HKCR; for
+// ".html"/".htm" $BROWSER ("%s" its place); the freedesktop default
+// application of the type.
+CommandTemplate FindTypeOpenCommand(const std::string& typeKey);
+// `xdg-open "%1"` when xdg-open is on $PATH, else empty.
+CommandTemplate XdgOpenTemplate();
 
 }  // namespace qlx::platform

@@ -37,6 +37,8 @@ struct ScopedEnv {
   std::optional<std::string> old_;
 };
 
+using Args = std::vector<std::string>;
+
 std::string NoFinal(std::string s) {
   while (s.size() > 1 && s.back() == '/') s.pop_back();
   return s;
@@ -87,14 +89,20 @@ class AssocWorld : public ::testing::Test {
 };
 
 TEST_F(AssocWorld, RegistryCommandTemplates) {
-  struct Case { std::string tmpl, path, want; };
+  struct Case { std::string tmpl, path; Args want; };
   const Case cases[] = {
-      {"/usr/bin/editor \"%1\"", "/tmp/a b.txt", "/usr/bin/editor \"/tmp/a b.txt\""},
-      {"viewer", "/tmp/a.txt", "viewer /tmp/a.txt"},  // no %1: a blank and the path
-      {"ed %1 -n %1", "/t/x.txt", "ed /t/x.txt -n /t/x.txt"},
-      {"ed \"%1\"", "/t/x%1y.txt", "ed \"/t/x%1y.txt\""},  // inserted once, not scanned again
-      {"%SystemRoot%/notepad %1", "/t/x.txt", "/win/dir/notepad /t/x.txt"},
-      {"%systemroot%/notepad %1", "/t/x.txt", "%systemroot%/notepad /t/x.txt"},
+      {"/usr/bin/editor \"%1\"", "/tmp/a b.txt", {"/usr/bin/editor", "/tmp/a b.txt"}},
+      {"viewer", "/tmp/a.txt", {"viewer", "/tmp/a.txt"}},  // no %1: the path as one more argument
+      {"ed %1 -n %1", "/t/x.txt", {"ed", "/t/x.txt", "-n", "/t/x.txt"}},
+      {"ed \"%1\"", "/t/x%1y.txt", {"ed", "/t/x%1y.txt"}},  // inserted once, not scanned again
+      {"ed --file=%1 %L %*", "/t/x.txt", {"ed", "--file=/t/x.txt", "/t/x.txt", "/t/x.txt"}},
+      {"%SystemRoot%/notepad %1", "/t/x.txt", {"/win/dir/notepad", "/t/x.txt"}},
+      {"%systemroot%/notepad %1", "/t/x.txt", {"%systemroot%/notepad", "/t/x.txt"}},
+      // The Windows folder goes into the template's text only, never into the path.
+      {"ed %1", "/t/%SystemRoot%.txt", {"ed", "/t/%SystemRoot%.txt"}},
+      // Quotes, blanks and backslashes of the path never make more arguments.
+      {"ed \"%1\"", "/t/x\" --injected=1 \"y.txt", {"ed", "/t/x\" --injected=1 \"y.txt"}},
+      {"ed %1", "/t/a b\\\" c.txt", {"ed", "/t/a b\\\" c.txt"}},
   };
   for (const Case& c : cases) {
     SetClass(".txt", "txtfile", &c.tmpl);
@@ -108,20 +116,20 @@ TEST_F(AssocWorld, ExtensionAndUnknownFallback) {
   const std::string tgz = "untar %1";
   SetClass(".gz", "gzfile", &tgz);
   std::string ext;
-  EXPECT_EQ(FindOpenCommand("/p/a.tar.gz", &ext), "untar /p/a.tar.gz");
+  EXPECT_EQ(FindOpenCommand("/p/a.tar.gz", &ext), (Args{"untar", "/p/a.tar.gz"}));
   EXPECT_EQ(ext, ".gz");
-  EXPECT_EQ(FindOpenCommand("/p/README", &ext), "");
+  EXPECT_EQ(FindOpenCommand("/p/README", &ext), Args{});
   EXPECT_EQ(ext, "/p/README");  // no ".": the whole path
 
   SetUnknown("%SystemRoot%/chooser \"%1\"");
   // No association at all, a class without a command, and an empty class name
   // all end at the "Unknown" type's command.
-  EXPECT_EQ(FindOpenCommand("/p/a.xyz", &ext), "/win/dir/chooser \"/p/a.xyz\"");
+  EXPECT_EQ(FindOpenCommand("/p/a.xyz", &ext), (Args{"/win/dir/chooser", "/p/a.xyz"}));
   SetClass(".noc", "nocmdfile", nullptr);
-  EXPECT_EQ(FindOpenCommand("/p/a.noc", &ext), "/win/dir/chooser \"/p/a.noc\"");
+  EXPECT_EQ(FindOpenCommand("/p/a.noc", &ext), (Args{"/win/dir/chooser", "/p/a.noc"}));
   SetClass(".empty", "", nullptr);
-  EXPECT_EQ(FindOpenCommand("/p/a.empty", &ext), "/win/dir/chooser \"/p/a.empty\"");
-  EXPECT_EQ(FindOpenCommand("/p/a.gz", nullptr), "untar /p/a.gz");
+  EXPECT_EQ(FindOpenCommand("/p/a.empty", &ext), (Args{"/win/dir/chooser", "/p/a.empty"}));
+  EXPECT_EQ(FindOpenCommand("/p/a.gz", nullptr), (Args{"untar", "/p/a.gz"}));
 }
 
 TEST_F(AssocWorld, FreedesktopDefaultApplicationAfterTheRegistry) {
@@ -138,55 +146,55 @@ TEST_F(AssocWorld, FreedesktopDefaultApplicationAfterTheRegistry) {
   Write("sysdata/applications/mimeinfo.cache", "[MIME Cache]\ntext/plain=plain.desktop;\n");
 
   std::string ext;
-  EXPECT_EQ(FindOpenCommand("/p/a b.qlt", &ext), "qlxview --open \"/p/a b.qlt\" --name= %x");
+  EXPECT_EQ(FindOpenCommand("/p/a b.qlt", &ext), (Args{"qlxview", "--open", "/p/a b.qlt", "--name=", "%x"}));
   // The longer glob of the same weight wins; a parent type's application serves a child type.
-  EXPECT_EQ(FindOpenCommand("/p/c.long.qlt", &ext), "\"/opt/Long App/run\" \"/p/c.long.qlt\"");
-  EXPECT_EQ(FindOpenCommand("/p/d.QLS", &ext), "qlxview --open \"/p/d.QLS\" --name= %x");
+  EXPECT_EQ(FindOpenCommand("/p/c.long.qlt", &ext), (Args{"/opt/Long App/run", "/p/c.long.qlt"}));
+  EXPECT_EQ(FindOpenCommand("/p/d.QLS", &ext), (Args{"qlxview", "--open", "/p/d.QLS", "--name=", "%x"}));
   // Any text type falls back to text/plain; an Exec without a file gets one.
   Write("data/mime/globs2", "50:text/x-qlxtest:*.qlt\n50:text/x-unhandled:*.unh\n");
-  EXPECT_EQ(FindOpenCommand("/p/e.unh", &ext), "plainview \"/p/e.unh\"");
+  EXPECT_EQ(FindOpenCommand("/p/e.unh", &ext), (Args{"plainview", "/p/e.unh"}));
 
   // The registry comes first.
   const std::string reg = "regview %1";
   SetClass(".qlt", "qltfile", &reg);
-  EXPECT_EQ(FindOpenCommand("/p/a.qlt", &ext), "regview /p/a.qlt");
+  EXPECT_EQ(FindOpenCommand("/p/a.qlt", &ext), (Args{"regview", "/p/a.qlt"}));
   // So does its "Unknown" command, before the desktop's answer.
   SetUnknown("chooser %1");
-  EXPECT_EQ(FindOpenCommand("/p/e.unh", &ext), "chooser /p/e.unh");
+  EXPECT_EQ(FindOpenCommand("/p/e.unh", &ext), (Args{"chooser", "/p/e.unh"}));
 }
 
 TEST_F(AssocWorld, XdgOpenIsTheLastResort) {
   std::string ext;
-  EXPECT_EQ(FindOpenCommand("/p/f.nothing", &ext), "");
+  EXPECT_EQ(FindOpenCommand("/p/f.nothing", &ext), Args{});
   FakeProgram("xdg-open");
-  EXPECT_EQ(FindOpenCommand("/p/f g.nothing", &ext), "xdg-open \"/p/f g.nothing\"");
-  EXPECT_EQ(FindTypeOpenCommand(".nothing"), "");  // a type lookup has no last resort
+  EXPECT_EQ(FindOpenCommand("/p/f g.nothing", &ext), (Args{"xdg-open", "/p/f g.nothing"}));
+  EXPECT_TRUE(FindTypeOpenCommand(".nothing").empty());  // a type lookup has no last resort
 }
 
 TEST_F(AssocWorld, TypeOpenCommandForTheBrowser) {
-  EXPECT_EQ(FindTypeOpenCommand(".html"), "");
+  EXPECT_TRUE(FindTypeOpenCommand(".html").empty());
   {
     const std::string b = "firefox:chromium";
     ScopedEnv browser("BROWSER", b);
-    EXPECT_EQ(FindTypeOpenCommand(".html"), "firefox \"%1\"");
-    EXPECT_EQ(FindTypeOpenCommand(".HTM"), "firefox \"%1\"");
-    EXPECT_EQ(FindTypeOpenCommand(".txt"), "");
+    EXPECT_EQ(FindTypeOpenCommand(".html").Shown(), (Args{"firefox", "%1"}));
+    EXPECT_EQ(FindTypeOpenCommand(".HTM").Shown(), (Args{"firefox", "%1"}));
+    EXPECT_TRUE(FindTypeOpenCommand(".txt").empty());
   }
   {
     const std::string b = "lynx -dump %s %%";
     ScopedEnv browser("BROWSER", b);
-    EXPECT_EQ(FindTypeOpenCommand(".html"), "lynx -dump %1 %");
+    EXPECT_EQ(FindTypeOpenCommand(".html").Shown(), (Args{"lynx", "-dump", "%1", "%"}));
   }
   Write("data/mime/globs2", "50:text/html:*.html\n50:text/html:*.htm\n");
   App("data/applications/web.desktop", "webby %u");
   Write("data/applications/mimeapps.list", "[Added Associations]\ntext/html=web.desktop\n");
-  EXPECT_EQ(FindTypeOpenCommand(".htm"), "webby \"%1\"");
+  EXPECT_EQ(FindTypeOpenCommand(".htm").Shown(), (Args{"webby", "%1"}));
   // The registry first, "%1" left in place and "%SystemRoot%" expanded.
   const std::string cmd = "\"%SystemRoot%/iexplore\" -nohome \"%1\"";
   SetClass(".html", "htmlfile", &cmd);
-  EXPECT_EQ(FindTypeOpenCommand(".html"), "\"/win/dir/iexplore\" -nohome \"%1\"");
+  EXPECT_EQ(FindTypeOpenCommand(".html").Shown(), (Args{"/win/dir/iexplore", "-nohome", "%1"}));
   SetUnknown("chooser %1");
-  EXPECT_EQ(FindTypeOpenCommand(".xyz"), "");  // "Unknown" is not consulted
+  EXPECT_TRUE(FindTypeOpenCommand(".xyz").empty());  // "Unknown" is not consulted
 }
 
 TEST_F(AssocWorld, RemovedAndHiddenApplicationsAreSkipped) {
@@ -197,40 +205,74 @@ TEST_F(AssocWorld, RemovedAndHiddenApplicationsAreSkipped) {
   App("sysdata/applications/kde/d.desktop", "dview %f");
   Write("sysdata/applications/mimeinfo.cache", "[MIME Cache]\ntext/x-q=b.desktop;c.desktop;a.desktop;\n");
   std::string ext;
-  EXPECT_EQ(FindOpenCommand("/p/x.q", &ext), "aview \"/p/x.q\"");
+  EXPECT_EQ(FindOpenCommand("/p/x.q", &ext), (Args{"aview", "/p/x.q"}));
   Write("config/mimeapps.list", "[Removed Associations]\ntext/x-q=a.desktop\n");
-  EXPECT_EQ(FindOpenCommand("/p/x.q", &ext), "");
+  EXPECT_EQ(FindOpenCommand("/p/x.q", &ext), Args{});
   // A desktop id with "-" may name a subfolder.
   Write("config/mimeapps.list", "[Default Applications]\ntext/x-q=kde-d.desktop\n");
-  EXPECT_EQ(FindOpenCommand("/p/x.q", &ext), "dview \"/p/x.q\"");
+  EXPECT_EQ(FindOpenCommand("/p/x.q", &ext), (Args{"dview", "/p/x.q"}));
 }
 
 TEST(ExecLine, ToCommandTemplate) {
-  struct Case { std::string exec; std::optional<std::string> want; };
+  struct Case { std::string exec; std::optional<Args> want; };
   const Case cases[] = {
-      {"foo %f", "foo \"%1\""},
-      {"\"/opt/My App/bin\" --x %U", "\"/opt/My App/bin\" --x \"%1\""},
-      {"app --file=%f", "app \"--file=%1\""},
-      {"app %i %k -- 50%% \"a %% b\"", "app -- 50% \"a % b\" \"%1\""},
-      {"app", "app \"%1\""},
-      {"sh -c \"echo \\\"\\$x\\\" \\\\ \"", "sh -c \"echo \\\"$x\\\" \\ \" \"%1\""},
+      {"foo %f", Args{"foo", "%1"}},
+      {"\"/opt/My App/bin\" --x %U", Args{"/opt/My App/bin", "--x", "%1"}},
+      {"app --file=%f", Args{"app", "--file=%1"}},
+      {"app %i %k -- 50%% \"a %% b\"", Args{"app", "--", "50%", "a % b", "%1"}},
+      {"app", Args{"app", "%1"}},
+      {"sh -c \"echo \\\"\\$x\\\" \\\\ \"", Args{"sh", "-c", "echo \"$x\" \\ ", "%1"}},
       {"\"unterminated", std::nullopt},
       {"%i", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(xdg::ExecToCommandTemplate(c.exec), c.want) << c.exec;
+  for (const Case& c : cases) {
+    const auto tmpl = xdg::ExecToCommandTemplate(c.exec);
+    EXPECT_EQ(tmpl ? std::optional<Args>(tmpl->Shown()) : std::nullopt, c.want) << c.exec;
+  }
+  // A literal "%1" of the line (written "%%1") is text, not the file's place.
+  const auto literal = xdg::ExecToCommandTemplate("app --x=%%1 %f");
+  ASSERT_TRUE(literal);
+  EXPECT_EQ(literal->Expand("/p/f"), (Args{"app", "--x=%1", "/p/f"}));
 }
 
 TEST(ExecLine, QuoteExecRoundTrips) {
-  const std::vector<std::string> args = {"/opt/a b/prog", "50%", "x\"y", "$HOME", "back\\slash", "plain"};
+  const Args args = {"/opt/a b/prog", "50%", "x\"y", "$HOME", "back\\slash", "plain"};
   const std::string exec = xdg::QuoteExec(args);
   EXPECT_EQ(exec, "\"/opt/a b/prog\" 50%% \"x\\\"y\" \"\\$HOME\" \"back\\\\slash\" plain");
   const auto tmpl = xdg::ExecToCommandTemplate(exec);
   ASSERT_TRUE(tmpl);
-  std::vector<std::string> back = SplitCommandLine(*tmpl);
+  Args back = tmpl->Expand("/p/f");
   ASSERT_EQ(back.size(), args.size() + 1);
-  EXPECT_EQ(back.back(), "%1");
+  EXPECT_EQ(back.back(), "/p/f");
   back.pop_back();
   EXPECT_EQ(back, args);
+}
+
+// The way a shortcut is written and read back: an argument vector through
+// QuoteExec and a desktop entry's string escaping comes back unchanged.
+TEST_F(AssocWorld, ArgumentsRoundTripThroughADesktopEntry) {
+  const Args cases[] = {
+      {"/opt/a b/prog", "x\"y", "50%", "", "-n"},
+      // Found by xdg_files_fuzz (xdg_seeds/regression-bare-control-characters):
+      // bare control characters were trimmed away by the reader.
+      {"\r", "\r"},
+      {"prog", "\x01", " lead", "trail\t", "new\nline", "\x7f"},
+  };
+  for (const Args& args : cases) {
+    Write("data/applications/rt.desktop", "[Desktop Entry]\nType=Application\nName=R\nExec=" +
+                                              DesktopEntryString(xdg::QuoteExec(args)) + "\n");
+    const auto exec = xdg::DesktopEntryExec((root_ / "data/applications/rt.desktop").string());
+    ASSERT_TRUE(exec) << args[0];
+    const auto tmpl = xdg::ExecToCommandTemplate(*exec);
+    ASSERT_TRUE(tmpl) << *exec;
+    Args back = tmpl->Expand("/p/f");
+    ASSERT_FALSE(back.empty());
+    EXPECT_EQ(back.back(), "/p/f");
+    back.pop_back();
+    EXPECT_EQ(back, args) << *exec;
+    // And as a Windows command line.
+    EXPECT_EQ(SplitCommandLine(JoinCommandLine(args)), args);
+  }
 }
 
 TEST_F(AssocWorld, ShellFolders) {
@@ -282,8 +324,8 @@ TEST_F(AssocWorld, ShortcutsAreDesktopEntries) {
   ASSERT_TRUE(exec);
   const auto tmpl = xdg::ExecToCommandTemplate(*exec);
   ASSERT_TRUE(tmpl);
-  const std::vector<std::string> want = {uninstaller, log, "%1"};
-  EXPECT_EQ(SplitCommandLine(*tmpl), want) << text;
+  const Args want = {uninstaller, log, "%1"};
+  EXPECT_EQ(tmpl->Shown(), want) << text;
 
   // A document is opened through xdg-open.
   const std::string readme = ShortcutPath(dir.string(), "ReadMe");

@@ -14,7 +14,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +25,14 @@
 namespace qlx::platform {
 
 inline constexpr char kSep = '/';
+
+// A stdio file closed when it goes out of scope.
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 inline constexpr std::string_view kExeSuffix = "";
 
 inline constexpr std::uint32_t kAttrReadOnly = 0x01;

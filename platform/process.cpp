@@ -188,4 +188,9 @@ bool StartCommand(const std::string& commandLine, const std::string& folder) {
   return StartProcess(SplitCommandLine(commandLine));
 }
 
+bool StartCommand(const std::vector<std::string>& args, const std::string& folder) {
+  SetCurrentFolder(folder);
+  return StartProcess(args);
+}
+
 }  // namespace qlx::platform

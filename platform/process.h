@@ -19,8 +19,13 @@ std::string JoinCommandLine(const std::vector<std::string>& args);
 // Makes `folder` the current folder (kept afterwards) and starts
 // `commandLine` as a new process with posix_spawnp, never through a shell,
 // with this process's environment. It is not waited for; it is reaped when it
-// ends. True when the process was started.
+// ends. True when the process was started. Only for command lines made
+// wholly by the program: a path or an address from outside goes into a
+// CommandTemplate and is started with the form below, never spliced into
+// text that is split afterwards.
 bool StartCommand(const std::string& commandLine, const std::string& folder);
+// The same for a program and arguments already apart (FindOpenCommand's).
+bool StartCommand(const std::vector<std::string>& args, const std::string& folder);
 // Starts `args` without changing the current folder; same reaping.
 bool StartProcess(const std::vector<std::string>& args);
 

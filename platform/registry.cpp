@@ -254,6 +254,26 @@ bool Parse(const std::string& text, Node* root, std::string* why) {
   return true;
 }
 
+}  // namespace
+
+namespace detail {
+
+bool ParseRegistryText(const std::string& text, std::string* normalized, std::string* why) {
+  Node root;
+  std::string reason;
+  if (!Parse(text, &root, &reason)) {
+    if (why) *why = reason;
+    return false;
+  }
+  normalized->clear();
+  Serialize(root, "", normalized);
+  return true;
+}
+
+}  // namespace detail
+
+namespace {
+
 // ---- files and the cache
 
 constexpr RootKey kRoots[] = {RootKey::HKCR, RootKey::HKCU, RootKey::HKLM,

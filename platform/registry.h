@@ -164,4 +164,11 @@ class Profile {
   std::string profileName_;
 };
 
+namespace detail {
+// The reader and writer of a root's file, without the file: parses `text`
+// (false with the reason in `why` when it cannot be read) and writes the keys
+// and values it holds back in the form a change would write them.
+bool ParseRegistryText(const std::string& text, std::string* normalized, std::string* why);
+}  // namespace detail
+
 }  // namespace qlx::platform

@@ -150,6 +150,29 @@ TEST(Registry, FileIsReadableTextAndEscapesRoundTrip) {
   EXPECT_EQ(Registry::GetDword(RootKey::HKCU, k, "RecoverChkRun"), 1u);
 }
 
+// The fuzz target's oracle over its seeds: what is read is written back in a
+// form that reads again to the very same text.
+TEST(Registry, ReadWriteReadIsStable) {
+  const std::filesystem::path seeds = QLX_REGISTRY_SEEDS;
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(seeds)) {
+    ++files;
+    const std::string text = qlx::testing::ReadFileBytes(e.path());
+    std::string once, twice, why;
+    ASSERT_TRUE(detail::ParseRegistryText(text, &once, &why)) << e.path() << ": " << why;
+    ASSERT_TRUE(detail::ParseRegistryText(once, &twice, &why)) << e.path() << ": " << why;
+    EXPECT_EQ(twice, once) << e.path();
+  }
+  EXPECT_GT(files, 0) << seeds;
+  // Names that differ in case are one key and one value: the last spelling
+  // of the value's name stays, the first of the key's.
+  std::string out, why;
+  ASSERT_TRUE(detail::ParseRegistryText("[A]\n\"X\"=dword:1\n[a]\n\"x\"=dword:2\n", &out, &why)) << why;
+  EXPECT_EQ(out, "\n[A]\n\"x\"=dword:00000002\n");
+  EXPECT_FALSE(detail::ParseRegistryText("\"v\"=sz:\"before any key\"\n", &out, &why));
+  EXPECT_EQ(why, "line 1: a value before the first key line");
+}
+
 TEST(Registry, ReadsAHandWrittenFile) {
   ScopedRegistryFolder reg;
   WriteFileBytes(reg.path() / "HKEY_LOCAL_MACHINE.txt",

@@ -285,7 +285,7 @@ std::optional<std::string> DesktopEntryExec(const std::string& desktopFile) {
   return exec;
 }
 
-std::optional<std::string> ExecToCommandTemplate(const std::string& exec) {
+std::optional<CommandTemplate> ExecToCommandTemplate(const std::string& exec) {
   // First the quoting rules split the line into arguments...
   std::vector<std::string> raw;
   std::size_t i = 0;
@@ -318,44 +318,14 @@ std::optional<std::string> ExecToCommandTemplate(const std::string& exec) {
     }
     raw.push_back(std::move(arg));
   }
-  // ...then the field codes of each are expanded.
-  struct Token {
-    std::string text;
-    bool takesFile = false;
-  };
-  std::vector<Token> tokens;
-  for (const std::string& a : raw) {
-    Token t;
-    bool onlyCodes = !a.empty();
-    for (std::size_t k = 0; k < a.size(); ++k) {
-      if (a[k] != '%' || k + 1 == a.size()) {
-        t.text += a[k];
-        onlyCodes = false;
-        continue;
-      }
-      const char code = a[++k];
-      if (code == '%') {
-        t.text += '%';
-        onlyCodes = false;
-      } else if (code == 'f' || code == 'F' || code == 'u' || code == 'U') {
-        t.text += "%1";
-        t.takesFile = true;
-        onlyCodes = false;
-      }
-      // Every other field code (%i %c %k and the deprecated ones) is dropped.
-    }
-    if (!onlyCodes) tokens.push_back(std::move(t));
-  }
-  if (tokens.empty()) return std::nullopt;
-  bool takesFile = false;
-  std::string out = detail::QuoteProgram(tokens[0].text);
-  for (std::size_t k = 1; k < tokens.size(); ++k) {
-    // A file argument is always quoted, so that a path with blanks stays one.
-    out += ' ' + detail::QuoteArgument(tokens[k].text, tokens[k].takesFile);
-    takesFile = takesFile || tokens[k].takesFile;
-  }
-  if (!takesFile) out += " \"%1\"";
-  return out;
+  // ...then the field codes of each mark the places of the file; every other
+  // field code (%i %c %k and the deprecated ones) is dropped.
+  using Code = CommandTemplate::Code;
+  CommandTemplate tmpl = CommandTemplate::FromArguments(raw, [](char c) {
+    return c == 'f' || c == 'F' || c == 'u' || c == 'U' ? Code::Place : c == '%' ? Code::Percent : Code::Drop;
+  });
+  if (tmpl.empty()) return std::nullopt;
+  return tmpl;
 }
 
 std::string QuoteExec(const std::vector<std::string>& args) {
@@ -368,7 +338,11 @@ std::string QuoteExec(const std::vector<std::string>& args) {
       if (c == '%') a += "%%";
       else a += c;
     }
-    if (!a.empty() && a.find_first_of(reserved) == std::string::npos) {
+    // Control characters are quoted too: bare, a line end or a blank that a
+    // reader trims would not come back.
+    bool control = false;
+    for (char c : a) control = control || static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    if (!a.empty() && !control && a.find_first_of(reserved) == std::string::npos) {
       out += a;
       continue;
     }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_template.h"
+
 namespace qlx::platform::xdg {
 
 // Folders in order of precedence, without a final "/".
@@ -27,10 +29,12 @@ std::optional<std::string> DefaultApplication(const std::string& mimeType);
 // the file is no usable application entry.
 std::optional<std::string> DesktopEntryExec(const std::string& desktopFile);
 
-// An Exec line as a command line for SplitCommandLine, with the file field
-// codes (%f %F %u %U) as "%1" in quotes and the other field codes dropped;
-// ` "%1"` is appended when it takes no file. nullopt when it cannot be parsed.
-std::optional<std::string> ExecToCommandTemplate(const std::string& exec);
+// An Exec line split into its program and arguments by the desktop-entry
+// quoting rules, the file field codes (%f %F %u %U) marking the file's place
+// and the other field codes dropped (an argument of nothing else goes); a
+// line without a file field gets the file as one more argument when
+// expanded. nullopt when it cannot be parsed or names no program.
+std::optional<CommandTemplate> ExecToCommandTemplate(const std::string& exec);
 
 // The Exec value (before string escaping) that runs `args` exactly.
 std::string QuoteExec(const std::vector<std::string>& args);

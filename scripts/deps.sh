@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   libwxgtk3.2-dev libarchive-dev
   zlib1g-dev zip unzip python3
-  xvfb xdotool imagemagick x11-utils xauth fonts-dejavu-core
+  xvfb xdotool xclip imagemagick x11-utils xauth fonts-dejavu-core
   desktop-file-utils appstream groff-base man-db mandoc
 )
 if [[ "${1:-}" == "--print" ]]; then printf '%s\n' "${packages[@]}"; exit 0; fi

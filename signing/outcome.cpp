@@ -1,7 +1,8 @@
 #include "signing/outcome.h"
 
 #include <ctime>
-#include <memory>
+
+#include "platform/files.h"
 
 namespace qlx {
 namespace {
@@ -19,10 +20,6 @@ bool SameKey(const BigNum& a, const BigNum& b) {
   }
   return true;
 }
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 }  // namespace
 
@@ -54,7 +51,7 @@ CheckOutcome ClassifyOutcome(int result, const std::string& certificatePath,
     return Error(rc == kSignerInfoMissing ? kVerifyMalformed : kOutcomeIoError);
   }
 
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(certificatePath.c_str(), "rb"));
+  platform::FilePtr file(std::fopen(certificatePath.c_str(), "rb"));
   if (!file) return Error(kOutcomeIoError);
   for (;;) {
     std::string text;

@@ -12,28 +12,40 @@ namespace {
 // runs for very long.
 constexpr std::int64_t kKernelChunk = std::int64_t{64} << 20;
 
-bool WriteAll(int fd, const char* p, std::size_t n) {
+// 0, or the errno of the failed write (EIO for a write that took nothing).
+int WriteAll(int fd, const char* p, std::size_t n) {
   while (n > 0) {
     const ssize_t w = ::write(fd, p, n);
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
+    if (w < 0) return errno;
+    if (w == 0) return EIO;
     p += w;
     n -= static_cast<std::size_t>(w);
   }
+  return 0;
+}
+
+bool Stopped(const std::atomic<bool>* stop, RangeCopyResult& r) {
+  if (!stop || !stop->load(std::memory_order_relaxed)) return false;
+  r.failed = true;
+  r.error = ECANCELED;
   return true;
 }
 
 }  // namespace
 
-RangeCopyResult CopyRange(int inFd, std::int64_t from, int outFd, std::int64_t length, RangeCopyWay way) {
+RangeCopyResult CopyRange(int inFd, std::int64_t from, int outFd, std::int64_t length, RangeCopyWay way,
+                          const std::atomic<bool>* stop) {
   RangeCopyResult r;
   if (from < 0 || length < 0) {
     r.failed = true;
+    r.error = EINVAL;
     return r;
   }
   off_t in = static_cast<off_t>(from);
   if (way == RangeCopyWay::KernelFirst) {
     while (r.copied < length) {
+      if (Stopped(stop, r)) return r;
       const std::int64_t want = length - r.copied < kKernelChunk ? length - r.copied : kKernelChunk;
       const ssize_t n = ::copy_file_range(inFd, &in, outFd, nullptr, static_cast<std::size_t>(want), 0);
       if (n > 0) {
@@ -49,12 +61,14 @@ RangeCopyResult CopyRange(int inFd, std::int64_t from, int outFd, std::int64_t l
         break;
       }
       r.failed = true;
+      r.error = errno;
       return r;
     }
   }
   if (r.copied >= length) return r;
   const auto buf = std::make_unique<char[]>(kRangeCopyBuffer);
   while (r.copied < length) {
+    if (Stopped(stop, r)) return r;
     const std::int64_t left = length - r.copied;
     const std::size_t want = left < static_cast<std::int64_t>(kRangeCopyBuffer) ? static_cast<std::size_t>(left)
                                                                                  : kRangeCopyBuffer;
@@ -62,11 +76,13 @@ RangeCopyResult CopyRange(int inFd, std::int64_t from, int outFd, std::int64_t l
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       r.failed = true;
+      r.error = errno;
       return r;
     }
     if (got == 0) return r;
-    if (!WriteAll(outFd, buf.get(), static_cast<std::size_t>(got))) {
+    if (const int e = WriteAll(outFd, buf.get(), static_cast<std::size_t>(got)); e != 0) {
       r.failed = true;
+      r.error = e;
       return r;
     }
     in += got;

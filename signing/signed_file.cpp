@@ -6,9 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "crypto/digest.h"
@@ -44,21 +48,25 @@ constexpr std::int64_t kMaxGrowth = kCertSlack + kCertHeaderLength;
 constexpr std::int64_t kFnatBefore = 1000;
 constexpr std::int64_t kFnatWindow = 2000;
 constexpr std::int64_t kScanChunk = 64 * 1024;
+// A shorter original is copied after the digest: the copy takes less time
+// than starting a thread for it.
+constexpr std::int64_t kOverlapFrom = 64 * 1024;
 // Visible text allowed after the first character of the validity line.
 constexpr std::int64_t kMaxTailSpan = 25;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using platform::FilePtr;
 
 // True when `outPath` names the open signed file itself: truncating it to
 // write an output would destroy the file being read.
 bool IsSameFile(int inFd, const std::string& outPath) {
   struct stat a {}, b {};
   return ::fstat(inFd, &a) == 0 && ::stat(outPath.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Keeps the first reason of an output's failure: `err`, or `fallback` when
+// the failing call set no errno.
+void NoteError(int& kept, int err, int fallback = EIO) {
+  if (kept == 0) kept = err != 0 ? err : fallback;
 }
 
 // Opens `path` for reading only when it is a regular file, and tells its
@@ -326,14 +334,21 @@ int LocateBinaryCertificateData(std::FILE* f, const BlockLayout& layout, Signatu
 }
 
 // Copies `length` bytes of `in` from `from` to the file `outPath` (created
-// or truncated). False when anything of it fails.
-bool WriteRangeToFile(std::FILE* in, std::int64_t from, std::int64_t length, const std::string& outPath) {
+// or truncated). False when anything of it fails; *error then holds its
+// errno (0 when the output is the signed file or the input ended early).
+bool WriteRangeToFile(std::FILE* in, std::int64_t from, std::int64_t length, const std::string& outPath,
+                      int* error) {
   const int inFd = fileno(in);
   if (IsSameFile(inFd, outPath)) return false;
   const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out < 0) return false;
+  if (out < 0) {
+    NoteError(*error, errno);
+    return false;
+  }
   const RangeCopyResult r = CopyRange(inFd, from, out, length);
+  if (r.failed) NoteError(*error, r.error);
   const bool closed = ::close(out) == 0;
+  if (!closed) NoteError(*error, errno);
   return closed && !r.failed && r.copied == length;
 }
 
@@ -389,9 +404,26 @@ int ParseOriginalFileRecord(std::FILE* f, const BlockLayout& layout, std::int64_
   return kVerifyValid;
 }
 
+// The flags of an original's copy: a failed copy or close sets 0x04 (with
+// its reason), else 0x10. A file that ended early is copied as far as it
+// goes.
+void NoteOriginalCopy(const RangeCopyResult& r, bool closed, int closeErrno, SignatureRecord& record,
+                      OutputErrors& errors) {
+  if (r.failed) {
+    record.resultFlags |= kResultOriginalNotWritten;
+    NoteError(errors.original, r.error);
+  }
+  if (!closed) {
+    record.resultFlags |= kResultOriginalNotWritten;
+    NoteError(errors.original, closeErrno);
+  }
+  if (!(record.resultFlags & kResultOriginalNotWritten)) record.resultFlags |= kResultOriginalWritten;
+}
+
 // The original's bytes, copied in large blocks (or by the kernel). False
 // when the output could not be created at all.
-bool CopyOriginal(std::FILE* in, std::int64_t originalLength, const std::string& outPath, SignatureRecord& record) {
+bool CopyOriginal(std::FILE* in, std::int64_t originalLength, const std::string& outPath, SignatureRecord& record,
+                  OutputErrors& errors) {
   const int inFd = fileno(in);
   if (IsSameFile(inFd, outPath)) {
     record.resultFlags |= kResultOriginalNotWritten;
@@ -407,20 +439,118 @@ bool CopyOriginal(std::FILE* in, std::int64_t originalLength, const std::string&
   const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (out < 0) {
     record.resultFlags |= kResultOriginalNotWritten;
+    NoteError(errors.original, errno);
     return false;
   }
-  // A file that ends early is copied as far as it goes.
-  if (CopyRange(inFd, 0, out, originalLength).failed) record.resultFlags |= kResultOriginalNotWritten;
-  if (::close(out) != 0) record.resultFlags |= kResultOriginalNotWritten;
-  if (!(record.resultFlags & kResultOriginalNotWritten)) record.resultFlags |= kResultOriginalWritten;
+  const RangeCopyResult r = CopyRange(inFd, 0, out, originalLength);
+  const bool closed = ::close(out) == 0;
+  NoteOriginalCopy(r, closed, closed ? 0 : errno, record, errors);
   return true;
 }
 
+// The original copied on a second thread while the digest runs on the
+// first. Only an output that can be put back as it was found is written
+// this early: one that does not exist yet (removed again) or an empty
+// regular file the owner may write (emptied again), and never the signed
+// file or the certificate output. The thread touches nothing but the two
+// descriptors, its result and the stop flag; it is joined before the
+// result is read and on every way out.
+class OverlappedCopy {
+ public:
+  OverlappedCopy() = default;
+  OverlappedCopy(const OverlappedCopy&) = delete;
+  OverlappedCopy& operator=(const OverlappedCopy&) = delete;
+  ~OverlappedCopy() { Undo(); }
+
+  // True when the copy runs; false: nothing was changed, and the copy is to
+  // be made after the digest as before.
+  bool Start(int inFd, std::int64_t length, const std::string& outPath, const std::string& certOutPath) {
+    if (!Open(inFd, outPath, certOutPath)) return false;
+    try {
+      thread_ = std::thread([this, inFd, length] {
+        result_ = CopyRange(inFd, 0, out_, length, RangeCopyWay::KernelFirst, &stop_);
+      });
+    } catch (const std::system_error&) {
+      Undo();
+      return false;
+    }
+    return true;
+  }
+
+  bool Running() const { return out_ >= 0; }
+
+  // Waits for the copy and sets the original's flags as a copy after the
+  // digest would.
+  void Finish(SignatureRecord& record, OutputErrors& errors) {
+    if (thread_.joinable()) thread_.join();
+    const bool closed = ::close(out_) == 0;
+    const int closeErrno = closed ? 0 : errno;
+    out_ = -1;
+    NoteOriginalCopy(result_, closed, closeErrno, record, errors);
+  }
+
+  // The check ends before the original is due: stop the copy and leave the
+  // output as it was found.
+  void Undo() {
+    stop_.store(true, std::memory_order_relaxed);
+    if (thread_.joinable()) thread_.join();
+    if (out_ < 0) return;
+    if (created_) {
+      // Only the file made here: the name may have been taken over since.
+      struct stat a {}, b {};
+      if (::fstat(out_, &a) == 0 && ::stat(path_.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
+        ::unlink(path_.c_str());
+      }
+    } else if (::ftruncate(out_, 0) != 0) {
+      // Nothing more can be done about it; the check's result stands.
+    }
+    ::close(out_);
+    out_ = -1;
+  }
+
+ private:
+  bool Open(int inFd, const std::string& outPath, const std::string& certOutPath) {
+    if (outPath == certOutPath) return false;
+    created_ = true;
+    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0 && errno == EEXIST) {
+      created_ = false;
+      out = ::open(outPath.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (out < 0) return false;
+    out_ = out;
+    path_ = outPath;
+    struct stat o {}, in {}, cert {};
+    const bool usable = ::fstat(out, &o) == 0 && ::fstat(inFd, &in) == 0 && S_ISREG(o.st_mode) &&
+                        (created_ || (o.st_size == 0 && (o.st_mode & S_IWUSR))) &&
+                        !(o.st_dev == in.st_dev && o.st_ino == in.st_ino) &&
+                        !(!certOutPath.empty() && ::stat(certOutPath.c_str(), &cert) == 0 &&
+                          cert.st_dev == o.st_dev && cert.st_ino == o.st_ino);
+    if (!usable) {
+      // Not written to: a file found here stays as it is.
+      if (created_) ::unlink(outPath.c_str());
+      ::close(out);
+      out_ = -1;
+      return false;
+    }
+    if (const int fl = ::fcntl(out, F_GETFL); fl >= 0) ::fcntl(out, F_SETFL, fl & ~O_NONBLOCK);
+    return true;
+  }
+
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  RangeCopyResult result_;
+  int out_ = -1;
+  bool created_ = false;
+  std::string path_;
+};
+
 // The recorded file times and attributes, on the output opened again as an
 // existing file.
-void RestoreTimesAndAttributes(const std::string& outPath, SignatureRecord& record) {
+void RestoreTimesAndAttributes(const std::string& outPath, SignatureRecord& record, OutputErrors& errors) {
   if (FilePtr again(std::fopen(outPath.c_str(), "r+b")); !again) {
     record.resultFlags |= kResultAttributesNotRestored;
+    NoteError(errors.attributes, errno);
   } else {
     again.reset();
     const std::uint64_t creation = record.creationTime.Ticks();
@@ -429,22 +559,30 @@ void RestoreTimesAndAttributes(const std::string& outPath, SignatureRecord& reco
     const bool c = record.creationTime.Recorded();
     const bool a = record.lastAccessTime.Recorded();
     const bool w = record.lastWriteTime.Recorded();
+    errno = 0;
     if ((c || a || w) &&
         !platform::SetFileTimes(outPath, c ? &creation : nullptr, a ? &access : nullptr, w ? &write : nullptr)) {
       record.resultFlags |= kResultAttributesNotRestored;
+      NoteError(errors.attributes, errno, EINVAL);  // no errno: a time the system cannot hold
     }
     if (!c || !a || !w) record.resultFlags |= kResultAttributesNotRestored;
   }
-  if (record.fileAttributes == kNoAttributes || !platform::SetFileAttributes(outPath, record.fileAttributes)) {
+  if (record.fileAttributes == kNoAttributes) {
     record.resultFlags |= kResultAttributesNotRestored;
+  } else if (errno = 0; !platform::SetFileAttributes(outPath, record.fileAttributes)) {
+    record.resultFlags |= kResultAttributesNotRestored;
+    NoteError(errors.attributes, errno);
   }
 }
 
 }  // namespace
 
 int VerifySignedFile(const std::string& path, const std::string& originalOutPath, const std::string& certOutPath,
-                     SignatureRecord& record) {
+                     SignatureRecord& record, OutputErrors* errorsOut) {
   record = SignatureRecord{};
+  OutputErrors unused;
+  OutputErrors& errors = errorsOut ? *errorsOut : unused;
+  errors = OutputErrors{};
 
   // Open the file and locate the block in its tail.
   FilePtr file;
@@ -458,7 +596,26 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
   BlockLayout layout;
   if (const int rc = ParseSignatureBlock(tail, record, layout); rc != kVerifyValid) return rc;
 
-  // Digest everything up to the blank after certLength.
+  // The certificate section and the original-file record are read before
+  // the digest, into a copy of the record, so that the original's extent is
+  // known and its copy can run beside the digest. Their results (and
+  // failures) count only after the digest, in the order of a check that
+  // reads them there: a damaged file ends as it always did.
+  SignatureRecord ahead = record;
+  std::int64_t dataStart = 0;
+  const int located = (ahead.typeFlags & kTypeTextMode) ? LocateTextCertificateData(f, size, layout, ahead, &dataStart)
+                                                        : LocateBinaryCertificateData(f, layout, ahead, &dataStart);
+  std::int64_t originalLength = 0;
+  const int recordParsed =
+      located == kVerifyValid ? ParseOriginalFileRecord(f, layout, dataStart, ahead, &originalLength) : located;
+  std::clearerr(f);
+  OverlappedCopy copy;
+  if (recordParsed == kVerifyValid && !originalOutPath.empty() && originalLength >= kOverlapFrom) {
+    copy.Start(fileno(f), originalLength, originalOutPath, certOutPath);
+  }
+
+  // Digest everything up to the blank after certLength. A failure here
+  // undoes the copy (the destructor).
   unsigned char digest[16];
   if (const int rc = DigestCoveredBytes(f, layout, record.typeFlags, digest); rc != kVerifyValid) return rc;
 
@@ -468,23 +625,27 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
   const int pending = Verdict(matches, record, platform::CurrentTime());
 
   // The certificate section, written out as it stands.
-  std::int64_t dataStart = 0;
-  const int located = (record.typeFlags & kTypeTextMode) ? LocateTextCertificateData(f, size, layout, record, &dataStart)
-                                                         : LocateBinaryCertificateData(f, layout, record, &dataStart);
+  record.typeFlags = ahead.typeFlags;
+  record.resultFlags |= ahead.resultFlags;
   if (located != kVerifyValid) return located;
   if (!certOutPath.empty() && !(record.resultFlags & kResultNoCertificateData) &&
-      !WriteRangeToFile(f, dataStart, layout.sigOff - dataStart, certOutPath)) {
+      !WriteRangeToFile(f, dataStart, layout.sigOff - dataStart, certOutPath, &errors.certificate)) {
     record.resultFlags |= kResultCertificateNotWritten;
   }
 
   // The original-file record, then the original with its times and
   // attributes.
-  std::int64_t originalLength = 0;
-  if (const int rc = ParseOriginalFileRecord(f, layout, dataStart, record, &originalLength); rc != kVerifyValid) {
-    return rc;
-  }
-  if (!originalOutPath.empty() && CopyOriginal(f, originalLength, originalOutPath, record)) {
-    RestoreTimesAndAttributes(originalOutPath, record);
+  record.originalName = ahead.originalName;
+  record.fileAttributes = ahead.fileAttributes;
+  record.creationTime = ahead.creationTime;
+  record.lastAccessTime = ahead.lastAccessTime;
+  record.lastWriteTime = ahead.lastWriteTime;
+  if (recordParsed != kVerifyValid) return recordParsed;
+  if (copy.Running()) {
+    copy.Finish(record, errors);
+    RestoreTimesAndAttributes(originalOutPath, record, errors);
+  } else if (!originalOutPath.empty() && CopyOriginal(f, originalLength, originalOutPath, record, errors)) {
+    RestoreTimesAndAttributes(originalOutPath, record, errors);
   }
   return pending;
 }

@@ -70,6 +70,16 @@ struct SignatureRecord {
   std::string originalName;  // at most kMaxOriginalName characters
 };
 
+// Why an output was not written, for a caller that tells the user: the
+// errno of the first failure behind each resultFlags bit. 0 when the bit is
+// clear, or when its cause was no failing system call (an output naming the
+// signed file itself, times or attributes the block does not record).
+struct OutputErrors {
+  int certificate = 0;  // kResultCertificateNotWritten
+  int original = 0;     // kResultOriginalNotWritten
+  int attributes = 0;   // kResultAttributesNotRestored
+};
+
 // Reads and checks the signed file `path`. The certificate data goes to
 // `certOutPath` and the original file (without the block, with its recorded
 // attributes and file times) to `originalOutPath`; an empty path skips that
@@ -77,8 +87,13 @@ struct SignatureRecord {
 // Only a regular file is read: a FIFO, socket, device or folder gives
 // kVerifyNoSize without blocking.
 // Returns one of the kVerify* results; failures to write an output do not
-// change it but set resultFlags bits.
+// change it but set resultFlags bits, and their reasons go to `errors` when
+// it is given.
+// The original may be copied while the digest runs (on a second thread that
+// has ended when this returns): into an output that does not exist yet or is
+// an empty file, which is removed or emptied again when the check ends before
+// the original would have been written.
 int VerifySignedFile(const std::string& path, const std::string& originalOutPath, const std::string& certOutPath,
-                     SignatureRecord& record);
+                     SignatureRecord& record, OutputErrors* errors = nullptr);
 
 }  // namespace qlx

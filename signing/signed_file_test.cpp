@@ -1,8 +1,11 @@
 #include "signing/signed_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -174,6 +177,102 @@ TEST(VerifySignedFile, AbortedDigestWritesNothing) {
   EXPECT_EQ(c.result, kVerifyAborted);
   EXPECT_FALSE(c.original);
   EXPECT_FALSE(c.cert);
+}
+
+// The original may be copied while the digest runs: a check that ends
+// before the original is due (an abort in the first or a later block, a
+// record or certificate header that is found damaged after the digest)
+// leaves the output as it was found: absent, empty, or with its old
+// contents.
+TEST(VerifySignedFile, EarlyEndLeavesTheOutputAsFound) {
+  SignedFileParts parts;
+  testing::TestRandom random(7);
+  const auto bytes = random.Bytes(3u << 20);
+  parts.original.assign(bytes.begin(), bytes.end());
+  parts.certLetter = 'U';
+  parts.certData = "data\r\n";
+  const std::string good = MakeSignedFile(parts).bytes;
+  // Damaged after the digest: the marker of the original-file record or
+  // of the certificate header is gone.
+  std::string noRecord = good, noCertHeader = good;
+  noRecord[noRecord.rfind("<!-- FNAT==* ") + 4] = 'X';
+  noCertHeader[noCertHeader.rfind("==CertBlock==") + 2] = 'X';
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::int64_t abortAt;  // the first progress report at or past this aborts; -1 never
+    int want;
+  } cases[] = {
+      {"abort at once", good, 0, kVerifyAborted},
+      {"abort later", good, 2 << 20, kVerifyAborted},
+      {"no record", noRecord, -1, kVerifyMalformed},
+      {"no certificate header", noCertHeader, -1, kVerifyMalformed},
+  };
+  static std::int64_t abortAt;
+  SetProgressHook([](std::int64_t done, std::int64_t) {
+    if (abortAt >= 0 && done >= abortAt) AbortFlag = 1;
+  });
+  for (const auto& c : cases) {
+    for (const char* found : {"absent", "empty", "old"}) {
+      SCOPED_TRACE(std::string(c.name) + ", output " + found);
+      const fs::path dir = testing::FreshDir("early-end");
+      const fs::path in = dir / "in.sig", out = dir / "orig.out";
+      testing::WriteFileBytes(in, c.bytes);
+      if (std::string(found) != "absent") testing::WriteFileBytes(out, std::string(found) == "old" ? "old" : "");
+      abortAt = c.abortAt;
+      SignatureRecord rec;
+      EXPECT_EQ(VerifySignedFile(in.string(), out.string(), "", rec), c.want);
+      EXPECT_EQ(rec.resultFlags & (kResultOriginalWritten | kResultOriginalNotWritten), 0u);
+      if (std::string(found) == "absent") {
+        EXPECT_FALSE(fs::exists(out));
+      } else {
+        EXPECT_EQ(testing::ReadFileBytes(out), std::string(found) == "old" ? "old" : "");
+      }
+      // Nothing else was left in the folder.
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()),
+                std::string(found) == "absent" ? 1 : 2);
+    }
+  }
+  SetProgressHook(nullptr);
+  AbortFlag = 0;
+}
+
+// The outputs an early copy must not take: an existing file with contents is
+// replaced, and an original output that is also the certificate output
+// (the same name or a link to it) ends holding the original, written after
+// the certificate data.
+TEST(VerifySignedFile, OutputsWrittenInTheirOrder) {
+  SignedFileParts parts;
+  parts.original = std::string(70000, 'o');
+  parts.certLetter = 'U';
+  parts.certData = "certificate data\r\n";
+  const fs::path dir = testing::FreshDir("order");
+  const fs::path in = dir / "in.sig", out = dir / "orig.out", link = dir / "link.out";
+  testing::WriteFileBytes(in, MakeSignedFile(parts).bytes);
+  SignatureRecord rec;
+  testing::WriteFileBytes(out, std::string(100000, 'x'));
+  EXPECT_EQ(VerifySignedFile(in.string(), out.string(), "", rec), kVerifyValid);
+  EXPECT_EQ(rec.resultFlags, kResultOriginalWritten);
+  EXPECT_EQ(testing::ReadFileBytes(out), parts.original);
+
+  EXPECT_EQ(VerifySignedFile(in.string(), out.string(), out.string(), rec), kVerifyValid);
+  EXPECT_EQ(rec.resultFlags, kResultOriginalWritten);
+  EXPECT_EQ(testing::ReadFileBytes(out), parts.original);
+
+  for (const bool empty : {true, false}) {
+    SCOPED_TRACE(empty ? "empty output" : "no output");
+    fs::remove(out);
+    fs::remove(link);
+    if (empty) {
+      testing::WriteFileBytes(out, "");
+      fs::create_hard_link(out, link);
+    } else {
+      fs::create_symlink(out.filename(), link);  // dangling until the original is made
+    }
+    EXPECT_EQ(VerifySignedFile(in.string(), out.string(), link.string(), rec), kVerifyValid);
+    EXPECT_EQ(rec.resultFlags, kResultOriginalWritten);
+    EXPECT_EQ(testing::ReadFileBytes(out), parts.original);
+  }
 }
 
 // Separators before the original-file record: one line end is dropped.
@@ -543,6 +642,87 @@ TEST(VerifySignedFile, OutputsThatCannotBeWritten) {
   fs::create_directories(dir / "folder");
   EXPECT_EQ(VerifySignedFile(in.string(), (dir / "folder").string(), "", rec), kVerifyValid);
   EXPECT_EQ(rec.resultFlags, kResultOriginalNotWritten);
+}
+
+// The reason of each output's failure goes to the caller that asks for it.
+TEST(VerifySignedFile, WhyAnOutputFailed) {
+  SignedFileParts parts;
+  parts.certLetter = 'C';
+  parts.certData = "x\r\n";
+  const fs::path dir = testing::FreshDir("why");
+  const fs::path in = dir / "in.sig";
+  testing::WriteFileBytes(in, MakeSignedFile(parts).bytes);
+  fs::create_directories(dir / "folder");
+  const std::string missing = (dir / "no such folder" / "out").string();
+  const bool haveFull = fs::exists("/dev/full");
+  const struct {
+    const char* name;
+    std::string original, cert;
+    std::uint32_t flags;
+    OutputErrors want;
+  } cases[] = {
+      {"written", (dir / "o").string(), (dir / "c").string(), kResultOriginalWritten, {}},
+      {"no folder", missing, missing, kResultCertificateNotWritten | kResultOriginalNotWritten, {ENOENT, ENOENT, 0}},
+      {"a folder", (dir / "folder").string(), (dir / "folder").string(),
+       kResultCertificateNotWritten | kResultOriginalNotWritten, {EISDIR, EISDIR, 0}},
+      {"a full device", "", haveFull ? "/dev/full" : "", haveFull ? kResultCertificateNotWritten : 0u,
+       {haveFull ? ENOSPC : 0, 0, 0}},
+      {"onto itself", in.string(), "", kResultOriginalNotWritten, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SignatureRecord rec;
+    OutputErrors errors{-1, -1, -1};
+    EXPECT_EQ(VerifySignedFile(in.string(), c.original, c.cert, rec, &errors), kVerifyValid);
+    EXPECT_EQ(rec.resultFlags, c.flags);
+    EXPECT_EQ(errors.certificate, c.want.certificate);
+    EXPECT_EQ(errors.original, c.want.original);
+    EXPECT_EQ(errors.attributes, c.want.attributes);
+  }
+  // Times not recorded: the attributes bit, but no failing call behind it.
+  parts.lastWrite = 0;
+  testing::WriteFileBytes(in, MakeSignedFile(parts).bytes);
+  SignatureRecord rec;
+  OutputErrors errors;
+  EXPECT_EQ(VerifySignedFile(in.string(), (dir / "o").string(), "", rec, &errors), kVerifyValid);
+  EXPECT_EQ(rec.resultFlags, kResultOriginalWritten | kResultAttributesNotRestored);
+  EXPECT_EQ(errors.attributes, 0);
+}
+
+// A folder the process may not write into gives EACCES, and a write beyond
+// the file size limit EFBIG (in a child that honours permission bits and
+// has the limit).
+TEST(VerifySignedFileDeathTest, WhyAnOutputFailedInAChild) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  SignedFileParts parts;
+  parts.original = std::string(200000, 'o');
+  parts.certLetter = 'C';
+  parts.certData = "x\r\n";
+  const fs::path dir = testing::FreshDir("why-child");
+  testing::WriteFileBytes(dir / "in.sig", MakeSignedFile(parts).bytes);
+  fs::create_directories(dir / "locked");
+  ASSERT_EQ(chmod((dir / "locked").c_str(), 0555), 0);
+  auto scenario = [&]() {
+    if (!testing::HonourFilePermissions()) std::_Exit(10);
+    SignatureRecord rec;
+    OutputErrors errors;
+    const std::string locked = (dir / "locked" / "out").string();
+    if (VerifySignedFile((dir / "in.sig").string(), locked, locked, rec, &errors) != kVerifyValid) std::_Exit(11);
+    if (errors.original != EACCES || errors.certificate != EACCES) std::_Exit(12);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit {65536, 65536};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(13);
+    if (VerifySignedFile((dir / "in.sig").string(), (dir / "big").string(), (dir / "cert").string(), rec,
+                         &errors) != kVerifyValid) {
+      std::_Exit(14);
+    }
+    if (rec.resultFlags != kResultOriginalNotWritten || errors.original != EFBIG || errors.certificate != 0) {
+      std::_Exit(15);
+    }
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+  chmod((dir / "locked").c_str(), 0755);
 }
 
 // An output path that names the signed file itself is refused: truncating

@@ -1,5 +1,7 @@
 #include "signing/text_scan.h"
 
+#include <string.h>  // memrchr
+
 #include <algorithm>
 #include <cstring>
 
@@ -88,8 +90,18 @@ std::ptrdiff_t FindBytes(const char* text, std::ptrdiff_t length, std::ptrdiff_t
 std::ptrdiff_t FindLastBytes(const char* text, std::ptrdiff_t length, std::string_view needle) {
   const auto n = static_cast<std::ptrdiff_t>(needle.size());
   if (!text || n == 0 || length < n) return -1;
-  for (std::ptrdiff_t i = length - n; i >= 0; --i) {
-    if (std::memcmp(text + i, needle.data(), static_cast<std::size_t>(n)) == 0) return i;
+  // Only where the first byte matches is the rest compared: a memcmp at every
+  // position cost a tenth of a small file's check.
+  const char first = needle[0];
+  const char* const rest = needle.data() + 1;
+  const auto restLen = static_cast<std::size_t>(n - 1);
+  std::size_t span = static_cast<std::size_t>(length - n + 1);  // candidate starts are text[0, span)
+  while (span > 0) {
+    const void* hit = ::memrchr(text, first, span);
+    if (!hit) return -1;
+    const auto i = static_cast<const char*>(hit) - text;
+    if (std::memcmp(text + i + 1, rest, restLen) == 0) return i;
+    span = static_cast<std::size_t>(i);
   }
   return -1;
 }

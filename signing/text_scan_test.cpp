@@ -146,5 +146,48 @@ TEST(FindBytes, FirstAndLast) {
   EXPECT_EQ(BoundedStrlen("abc", 2), 2);
 }
 
+// The search compares only where the first byte matches: hits at the very
+// start and end, overlapping candidates, near misses and NUL bytes must give
+// what a comparison at every position gives.
+TEST(FindBytes, LastOccurrenceEdges) {
+  const struct {
+    std::string text, needle;
+    std::ptrdiff_t want;
+  } cases[] = {
+      {"abcxxx", "abc", 0},                        // at the buffer's start
+      {"xxxabc", "abc", 3},                        // at its end
+      {"abc", "abc", 0},                           // the whole buffer
+      {"ab", "abc", -1},                           // longer than the buffer
+      {"aaaa", "aaa", 1},                          // overlapping candidates: the last one
+      {"abababa", "aba", 4},
+      {"abcabx", "abc", 0},                        // a later candidate fails on its last byte
+      {"xxxab", "abc", -1},                        // a candidate cut off by the end
+      {"==SigBlock=", "==SigBlock==", -1},
+      {"x==SigBlock==A==SigBlock=", "==SigBlock==", 1},
+      {std::string("a\0b\0a\0b", 7), std::string("\0b", 2), 5},
+      {std::string("\0\0\0", 3), std::string("\0", 1), 2},
+      {"q", "q", 0},
+      {"", "q", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text) + " / " + ::testing::PrintToString(c.needle));
+    EXPECT_EQ(FindLastBytes(c.text.data(), static_cast<std::ptrdiff_t>(c.text.size()), c.needle), c.want);
+  }
+  EXPECT_EQ(FindLastBytes(nullptr, 4, "a"), -1);
+  EXPECT_EQ(FindLastBytes("abc", 3, ""), -1);
+
+  // Every prefix of a text full of near misses, against a comparison at
+  // every position.
+  const std::string hay = "<!-- FNAT==<!-- FNAT==* <<!-- FNAT==* x<!-- FNAT==*";
+  const std::string needle = "<!-- FNAT==* ";
+  for (std::ptrdiff_t len = 0; len <= static_cast<std::ptrdiff_t>(hay.size()); ++len) {
+    std::ptrdiff_t want = -1;
+    for (std::ptrdiff_t i = len - static_cast<std::ptrdiff_t>(needle.size()); i >= 0 && want < 0; --i) {
+      if (hay.compare(static_cast<std::size_t>(i), needle.size(), needle) == 0) want = i;
+    }
+    EXPECT_EQ(FindLastBytes(hay.data(), len, needle), want) << "length " << len;
+  }
+}
+
 }  // namespace
 }  // namespace qlx

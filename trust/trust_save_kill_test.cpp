@@ -1,5 +1,6 @@
 // A process killed at a random moment while it saves a large Trusted List
-// leaves the old list or the new one, whole, never a broken file.
+// leaves the old list or the new one, whole, never a broken file, and never a
+// list whose code does not match (which would warn of a change nobody made).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "platform/testing/scripted_messagebox.h"
 #include "testing/test_world.h"
 #include "trust/trusted_list.h"
 #include "trust/trust_db.h"
@@ -112,6 +114,8 @@ TEST(TrustSaveKillTest, AKilledSaveLeavesTheOldOrTheNewListWhole) {
   const long long cycleUs = std::chrono::duration_cast<std::chrono::microseconds>(cycle).count();
   std::uniform_int_distribution<long long> delayUs(0, 3 * cycleUs);
   int killedMidSave = 0;
+  int killedBeforeTheCode = 0;
+  int falseWarnings = 0;
   std::set<long> seen;
   for (int k = 0; k < kKills; ++k) {
     const long first = (k + 1) * 1000L;
@@ -129,13 +133,26 @@ TEST(TrustSaveKillTest, AKilledSaveLeavesTheOldOrTheNewListWhole) {
     ASSERT_TRUE(g == last || (g >= first && g < first + 1000)) << "kill " << k << ": generation " << g;
     last = g;
     seen.insert(g);
-    // The code stays readable whatever moment the kill came at (it may be the
-    // old list's when the kill fell between the rename and its write).
+    // The code stays readable whatever moment the kill came at.
     const ListCodeLocation where;
-    const auto code = platform::Registry::GetString(
-        platform::RootKey::HKCU, where.profile.SectionKeyPath(where.section), where.value);
+    const std::string section = where.profile.SectionKeyPath(where.section);
+    const auto code = platform::Registry::GetString(platform::RootKey::HKCU, section, where.value);
     ASSERT_TRUE(code.has_value()) << "kill " << k;
     ASSERT_EQ(code->size(), 32u) << "kill " << k;
+    // A kill between the rename and the code's write leaves the new file with
+    // its code still pending; the next load accepts and stores it.
+    const auto pending = platform::Registry::GetString(platform::RootKey::HKCU, section,
+                                                       where.value + TrustedList::kPendingCodeSuffix);
+    ListBlock fileCode{};
+    ASSERT_EQ(ListCodeOfFile(path, &fileCode), 0);
+    killedBeforeTheCode += pending && *pending == ListCodeText(fileCode) && *code != *pending;
+    {
+      testing::ScriptedMessageBoxes boxes;  // a mismatch warning would fail here
+      TrustedList list;
+      const ListLoadResult r = list.Load(path);
+      EXPECT_TRUE(r.codeMatched) << "kill " << k << ": the next start would warn of a change";
+      falseWarnings += !r.codeMatched;
+    }
 
     // A temporary file left beside the list shows that the kill came in the
     // middle of a save.
@@ -148,11 +165,60 @@ TEST(TrustSaveKillTest, AKilledSaveLeavesTheOldOrTheNewListWhole) {
     }
     killedMidSave += leftover;
   }
-  std::printf("%d kills, %d in the middle of writing a save, %zu different generations found; "
-              "one save takes about %lld us\n",
-              kKills, killedMidSave, seen.size(), cycleUs);
+  std::printf("%d kills, %d in the middle of writing a save, %d between a rename and its code, "
+              "%d false mismatch warnings, %zu different generations found; one save takes about %lld us\n",
+              kKills, killedMidSave, killedBeforeTheCode, falseWarnings, seen.size(), cycleUs);
   EXPECT_GE(killedMidSave, kKills / 30) << "too few kills landed inside a save for the test to mean much";
   EXPECT_GE(seen.size(), 2u) << "no save completed between the kills";
+}
+
+// Two verifiers that save one list at the same moment: with SaveMerging both
+// changes survive; with either save the file and its code always match.
+TEST(TrustSaveKillTest, TwoVerifiersSavingAtOnce) {
+  const std::string helper = (testing::BuildDir() / "bin" / "trust_save_loop").string();
+  ASSERT_TRUE(fs::exists(helper)) << helper;
+  constexpr int kTrials = 20;
+  int lostChanges = 0;
+  for (const bool merge : {true, false}) {
+    for (int t = 0; t < kTrials; ++t) {
+      SCOPED_TRACE((merge ? "merge, trial " : "plain, trial ") + std::to_string(t));
+      const fs::path dir = testing::FreshDir("trust-two");
+      const std::string path = (dir / "trust.db").string();
+      // Generation 0's items 0 and 1; A adds 10 and removes 0, B adds 20 and
+      // removes 1.
+      ASSERT_EQ(Wait(Start({helper, path, "2", "0", "1"})), 0);
+      const char* how = merge ? "merge" : "plain";
+      const pid_t a = Start({helper, "--edit", path, "10", "0", how});
+      const pid_t b = Start({helper, "--edit", path, "20", "1", how});
+      ASSERT_GT(a, 0);
+      ASSERT_GT(b, 0);
+      // Both have loaded and changed their lists before either saves.
+      for (int i = 0; i < 60000 && !(fs::exists(path + ".ready-10") && fs::exists(path + ".ready-20")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_TRUE(fs::exists(path + ".ready-10") && fs::exists(path + ".ready-20")) << "a saver did not start";
+      testing::WriteFileBytes(path + ".go", "");
+      EXPECT_EQ(Wait(a), 0);
+      EXPECT_EQ(Wait(b), 0);
+
+      testing::ScriptedMessageBoxes boxes;  // a mismatch warning fails here
+      TrustedList list;
+      const ListLoadResult r = list.Load(path);
+      EXPECT_TRUE(r.codeMatched);
+      std::set<std::string> names;
+      for (const auto& [key, item] : list) names.insert(item.name);
+      const std::set<std::string> both = {"generation 0 item 10", "generation 0 item 20"};
+      if (merge) {
+        EXPECT_EQ(names, both);
+      } else {
+        // A plain save writes its own list: one of the two, whole.
+        const std::set<std::string> onlyA = {"generation 0 item 10", "generation 0 item 1"};
+        const std::set<std::string> onlyB = {"generation 0 item 20", "generation 0 item 0"};
+        EXPECT_TRUE(names == onlyA || names == onlyB);
+        lostChanges += names != both;
+      }
+    }
+  }
+  std::printf("%d trials of each save; plain saves lost one verifier's change in %d\n", kTrials, lostChanges);
 }
 
 }  // namespace

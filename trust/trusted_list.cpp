@@ -1,6 +1,7 @@
 #include "trust/trusted_list.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,6 +143,41 @@ void SyncFolder(const std::string& folder) {
   }
 }
 
+// Holds an exclusive lock on the list's folder while the code and the file are
+// compared or changed together, so that no other verifier sees the one
+// without the other. The folder itself is locked (not a file in it), so no
+// lock file is left beside the list. Without a folder that can be opened the
+// list is used unlocked, as before.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& folder) {
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+      }
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // releases the lock
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+std::optional<ListBlock> CodeOfText(const std::optional<std::string>& text) {
+  if (!text || !IsHexCode(*text)) return std::nullopt;
+  ListBlock code{};
+  HexToBytes(text->c_str(), code.data());
+  return code;
+}
+
 }  // namespace
 
 const ListBlock& BuiltInKeySeed() { return kKeySeed; }
@@ -171,28 +207,63 @@ std::string ListCodeText(const ListBlock& code) {
   return text;
 }
 
+std::optional<std::string> TrustedList::StoredCodeText(const std::string& value) const {
+  const auto v = platform::Registry::GetValue(platform::RootKey::HKCU,
+                                              location_.profile.SectionKeyPath(location_.section), value);
+  if (!v || v->type == platform::ValueType::Dword) return std::nullopt;
+  return v->text;
+}
+
+std::string TrustedList::PendingValueName() const { return location_.value + kPendingCodeSuffix; }
+
+TrustedList::CodeState TrustedList::CheckCode(const std::string& file) {
+  CodeState state;
+  state.computed = ListCodeOfFile(file, &state.code) == 0;
+  if (!state.computed) return state;
+  const std::optional<std::string> stored = StoredCodeText(location_.value);
+  const auto storedCode = CodeOfText(stored ? stored : std::optional<std::string>(DefaultListCode()));
+  const std::optional<std::string> pendingText = StoredCodeText(PendingValueName());
+  const auto pendingCode = CodeOfText(pendingText);
+  if (storedCode && *storedCode == state.code) {
+    state.matched = true;
+  } else if (pendingCode && *pendingCode == state.code) {
+    // A save ended between renaming the file into place and writing its
+    // code: the file is the one it wrote. Its code becomes the stored one.
+    state.matched = true;
+    location_.profile.WriteProfileString(location_.section, location_.value, ListCodeText(state.code));
+  }
+  // A pending code that the file does not carry belongs to a save that ended
+  // before its rename; it must not vouch for any later file.
+  if (pendingText) location_.profile.DeleteProfileEntry(location_.section, PendingValueName());
+  return state;
+}
+
 ListLoadResult TrustedList::Load(const std::string& path, ListCodeCheck check) {
   ListLoadResult result;
   path_ = path;
   codeCheck_ = check;
   listConstant_ = kListConstant;
   map_.RemoveAll();
+  journal_.clear();
+  loadedCode_.reset();
   if (!platform::FileExists(path)) return result;
   result.fileFound = true;
 
+  // The code and the file are looked at together, never between a saver's
+  // rename and its code.
+  const FolderLock lock(FolderOf(path));
   if (check == ListCodeCheck::Check) {
     result.codeChecked = true;
-    const std::string stored = location_.profile.GetProfileString(location_.section, location_.value,
-                                                                  DefaultListCode());
-    ListBlock storedCode{};
-    HexToBytes(stored.c_str(), storedCode.data());
-    ListBlock computed{};
-    result.codeMatched = IsHexCode(stored) && ListCodeOfFile(path, &computed) == 0 &&
-                         computed == storedCode;
+    const CodeState state = CheckCode(path);
+    result.codeMatched = state.matched;
+    if (state.computed) loadedCode_ = state.code;
     if (!result.codeMatched) {
       ShowWarning(kListModifiedText, kListModifiedTitle);
       listWarningShown = true;
     }
+  } else {
+    ListBlock code{};
+    if (ListCodeOfFile(path, &code) == 0) loadedCode_ = code;
   }
 
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -210,9 +281,47 @@ ListLoadResult TrustedList::Load(const std::string& path, ListCodeCheck check) {
   return result;
 }
 
-bool TrustedList::Save() {
+bool TrustedList::MergeNewerList() {
+  // Nothing newer: the file is the one this store loaded (or still absent).
+  // A file removed since is no newer list: this store's list is written.
+  ListBlock now{};
+  if (!platform::FileExists(path_) || ListCodeOfFile(path_, &now) != 0) return false;
+  if (loadedCode_ && now == *loadedCode_) return false;
+  // Only a list another verifier saved is merged: a file changed behind the
+  // program's back carries no valid code and is overwritten with this
+  // store's list, as a plain save does.
+  if (codeCheck_ == ListCodeCheck::Check && !CheckCode(path_).matched) return false;
+  TrustMap newer;
+  std::FILE* file = std::fopen(path_.c_str(), "rb");
+  if (file == nullptr) return false;
+  const int rc = ReadTrustDb(file, newer);
+  std::fclose(file);
+  if (rc != kTrustDbOk) return false;
+  try {
+    for (const auto& [id, item] : journal_) {
+      if (item) {
+        newer.SetAt(id, std::make_unique<TrustItem>(*item));
+      } else {
+        newer.RemoveKey(id);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  map_ = std::move(newer);
+  return true;
+}
+
+bool TrustedList::Save() { return SaveImpl(false); }
+
+bool TrustedList::SaveMerging() { return SaveImpl(true); }
+
+bool TrustedList::SaveImpl(bool merge) {
   bool ok = true;
   if (!unchanged_) {
+    // Held until the file and its code are both in place.
+    const FolderLock lock(path_.empty() ? std::string(".") : FolderOf(path_));
+    if (merge && !path_.empty()) MergeNewerList();
     std::string tempPath, error;
     std::string image;
     if (path_.empty()) {
@@ -227,8 +336,14 @@ bool TrustedList::Save() {
     bool written = error.empty() && WriteTempBeside(path_, image, &tempPath, &error);
     // The code is taken from the very bytes that are renamed into place.
     ListBlock code{};
-    const int codeResult =
-        written && codeCheck_ == ListCodeCheck::Check ? ListCodeOfFile(tempPath, &code) : 0;
+    const bool withCode = codeCheck_ == ListCodeCheck::Check;
+    const int codeResult = written && withCode ? ListCodeOfFile(tempPath, &code) : 0;
+    // The new code is stored beside the old one before the rename, so that a
+    // save ended at any moment leaves a file whose code is stored: the old
+    // file with the old code, or the new file with the pending one.
+    bool pendingWritten = false;
+    if (written && withCode && codeResult == 0)
+      pendingWritten = location_.profile.WriteProfileString(location_.section, PendingValueName(), ListCodeText(code));
     if (written && ::rename(tempPath.c_str(), path_.c_str()) != 0) {
       error = std::strerror(errno);
       ::unlink(tempPath.c_str());
@@ -254,8 +369,10 @@ bool TrustedList::Save() {
         ShowWarning(kCodeWriteText, kCodeWriteTitle);
       }
     }
+    if (pendingWritten) location_.profile.DeleteProfileEntry(location_.section, PendingValueName());
   }
   map_.RemoveAll();
+  journal_.clear();
   // Empty now: a later Save must not write this empty store over the file.
   unchanged_ = true;
   return ok;
@@ -263,8 +380,9 @@ bool TrustedList::Save() {
 
 bool TrustedList::Add(const TrustItem& item) {
   try {
-    map_.SetAt(SignatureIdOf(item.modulus, item.validFrom, item.validTo),
-               std::make_unique<TrustItem>(item));
+    std::string id = SignatureIdOf(item.modulus, item.validFrom, item.validTo);
+    journal_[id] = item;
+    map_.SetAt(std::move(id), std::make_unique<TrustItem>(item));
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -281,6 +399,10 @@ bool TrustedList::Remove(const TrustItem& item) {
 bool TrustedList::RemoveById(const std::string& id) {
   if (map_.Lookup(id) == nullptr) return true;
   if (!map_.RemoveKey(id)) return false;
+  try {
+    journal_[id] = std::nullopt;
+  } catch (const std::bad_alloc&) {
+  }
   unchanged_ = false;
   return true;
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -73,6 +74,9 @@ struct ListLoadResult {
   bool codeMatched = false;  // meaningful when codeChecked
   int readResult = 0;        // a ReadTrustDb result, or kListCannotOpen
   std::size_t itemsRead = 0;
+  // The user's list was there but failed its authentication check or could
+  // not be read: trust it shows may come from a changed list.
+  bool Failed() const { return fileFound && ((codeChecked && !codeMatched) || readResult != 0); }
 };
 constexpr int kListCannotOpen = -100;
 
@@ -92,6 +96,10 @@ class TrustedList {
 
   // Replaces the contents with the items of the file at `path` and checks its
   // authentication code. A missing file is an empty list, without a message.
+  // The code matches when it equals the stored one or the pending one that a
+  // save ended between its rename and its code left (which then becomes the
+  // stored code); a pending code is removed either way. The folder is locked
+  // meanwhile, so a save by another verifier is seen whole or not at all.
   // A mismatching or unreadable code warns once (kListModifiedText) and sets
   // listWarningShown; the items are loaded all the same. A file that cannot
   // be read as a Trusted List shows kListUnreadableTitle, keeps the items
@@ -99,7 +107,9 @@ class TrustedList {
   // damaged file is not overwritten unless the list is changed.
   ListLoadResult Load(const std::string& path, ListCodeCheck check = ListCodeCheck::Check);
 
-  // When the list was changed: writes the file and its authentication code.
+  // When the list was changed: writes the file and its authentication code,
+  // the folder locked throughout; the new code is stored pending before the
+  // file is renamed into place and as the code after it.
   // The file is replaced whole (temporary file in the same folder, flushed
   // to disk, renamed over it), so it always holds the old or the new list.
   // When the file cannot be written, kListNotSavedTitle is shown, the old
@@ -109,6 +119,14 @@ class TrustedList {
   // user's own list. Then, in every
   // case, releases every item: the store is empty and unchanged afterwards.
   bool Save();
+  // Save for a verifier that may not be the only one: when the file was
+  // changed since Load by another verifier's save (its code is stored), this
+  // store's additions and removals since Load are applied to that newer list
+  // and the result is written, so no other verifier's change is undone. A
+  // file changed behind the program's back (no valid code) is not merged
+  // from: it is replaced with this store's list, as Save does. Otherwise as
+  // Save.
+  bool SaveMerging();
 
   // Stores a copy of `item` under its signature ID, replacing (in place) an
   // item with the same ID. True on success.
@@ -142,13 +160,41 @@ class TrustedList {
   const ListBlock& listConstant() const { return listConstant_; }
   const ListCodeLocation& codeLocation() const { return location_; }
 
+  // Appended to the code's value name for the code of a file a save is
+  // about to rename into place ("Option Pars" + this); present only while a
+  // save is under way or after one ended between its rename and its code.
+  static constexpr const char* kPendingCodeSuffix = " Pending";
+
  private:
+  struct CodeState {
+    bool computed = false;  // the file's code could be computed
+    bool matched = false;   // it equals the stored or the pending code
+    ListBlock code{};
+  };
+  // Compares the code of `file` with the stored code (the default code when
+  // absent) and the pending one; a matching pending code becomes the stored
+  // code, and a pending code is removed in every case. Called with the
+  // folder locked.
+  CodeState CheckCode(const std::string& file);
+  std::optional<std::string> StoredCodeText(const std::string& value) const;
+  std::string PendingValueName() const;
+  // When the file holds a newer list than the one loaded (saved by another
+  // verifier), replaces the map with it and this store's changes applied.
+  // True when it did. Called with the folder locked.
+  bool MergeNewerList();
+  bool SaveImpl(bool merge);
+
   ListCodeLocation location_;
   TrustMap map_;
   std::string path_;
   bool unchanged_ = true;
   ListCodeCheck codeCheck_ = ListCodeCheck::Check;
   ListBlock listConstant_{};
+  // The code of the file as loaded (nullopt: no file, or it could not be read).
+  std::optional<ListBlock> loadedCode_;
+  // This store's changes since Load, the last per ID: the item added, or
+  // nullopt for a removal.
+  std::map<std::string, std::optional<TrustItem>> journal_;
 };
 
 }  // namespace qlx

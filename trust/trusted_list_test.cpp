@@ -55,6 +55,25 @@ void SetStoredCode(const std::string& code) {
 void ClearStoredCode() {
   const ListCodeLocation where;
   where.profile.DeleteProfileEntry(where.section, where.value);
+  where.profile.DeleteProfileEntry(where.section, where.value + TrustedList::kPendingCodeSuffix);
+}
+
+// The code a save stores beside the old one before its rename.
+std::optional<std::string> PendingCode() {
+  const ListCodeLocation where;
+  return platform::Registry::GetString(platform::RootKey::HKCU, where.profile.SectionKeyPath(where.section),
+                                       where.value + TrustedList::kPendingCodeSuffix);
+}
+
+void SetPendingCode(const std::string& code) {
+  const ListCodeLocation where;
+  ASSERT_TRUE(where.profile.WriteProfileString(where.section, where.value + TrustedList::kPendingCodeSuffix, code));
+}
+
+std::string CodeOf(const std::string& path) {
+  ListBlock code{};
+  EXPECT_EQ(ListCodeOfFile(path, &code), 0);
+  return ListCodeText(code);
 }
 
 class TrustedListTest : public ::testing::Test {
@@ -467,6 +486,138 @@ TEST_F(TrustedListTest, ASavedStoreIsEmptyAndASecondSaveWritesNothing) {
   fs::remove(path_);
   EXPECT_TRUE(list.Save());
   EXPECT_FALSE(fs::exists(path_));
+}
+
+// A save ended between renaming its file into place and storing the code
+// leaves that code pending: the next load accepts it for that file only.
+TEST_F(TrustedListTest, APendingCodeVouchesOnlyForTheFileItsSaveWrote) {
+  Save({MakeItem("A", 1)});
+  const std::string oldCode = *StoredCode();
+  const std::string oldFile = testing::ReadFileBytes(path_);
+  Save({MakeItem("B", 2)});
+  EXPECT_FALSE(PendingCode().has_value());  // a finished save leaves none
+  const std::string newCode = *StoredCode();
+  const std::string newFile = testing::ReadFileBytes(path_);
+
+  // The new file in place, its code pending, the old code stored.
+  SetStoredCode(oldCode);
+  SetPendingCode(newCode);
+  {
+    ScriptedMessageBoxes boxes;
+    TrustedList list;
+    EXPECT_TRUE(list.Load(path_).codeMatched);
+    EXPECT_EQ(list.Count(), 2u);
+  }
+  EXPECT_EQ(StoredCode(), newCode);
+  EXPECT_FALSE(PendingCode().has_value());
+
+  // A save ended before its rename: the old file, its code stored, a code
+  // pending for a file that never arrived. Loading drops that code, so the
+  // file it was made for is not accepted later.
+  const std::string unsaved = path_ + ".saving-left";
+  testing::WriteFileBytes(unsaved, oldFile);
+  SetPendingCode(CodeOf(unsaved));
+  {
+    ScriptedMessageBoxes boxes;
+    TrustedList list;
+    EXPECT_TRUE(list.Load(path_).codeMatched);
+  }
+  EXPECT_FALSE(PendingCode().has_value());
+  fs::rename(unsaved, path_);
+  {
+    ScriptedMessageBoxes boxes;
+    boxes.Expect(kListModifiedTitle, MbAnswer::Ok);
+    TrustedList list;
+    EXPECT_FALSE(list.Load(path_).codeMatched);
+  }
+
+  // A change by hand matches neither code, pending or stored.
+  testing::WriteFileBytes(path_, newFile);
+  SetStoredCode(newCode);
+  std::string edited = newFile;
+  edited[edited.size() - 80] ^= 0x01;
+  testing::WriteFileBytes(path_, edited);
+  SetPendingCode(newCode);
+  ScriptedMessageBoxes boxes;
+  boxes.Expect(kListModifiedTitle, MbAnswer::Ok);
+  TrustedList list;
+  EXPECT_FALSE(list.Load(path_).codeMatched);
+  EXPECT_TRUE(listWarningShown);
+}
+
+TEST_F(TrustedListTest, SaveMergingAppliesThisStoresChangesToANewerList) {
+  const TrustItem a = MakeItem("a", 1), b = MakeItem("b", 2), c = MakeItem("c", 3), d = MakeItem("d", 4),
+                  e = MakeItem("e", 5);
+  Save({a, b, c});
+  TrustedList one, two;
+  one.Load(path_);
+  two.Load(path_);
+  ASSERT_TRUE(one.Add(d));
+  ASSERT_TRUE(one.Remove(a));
+  ASSERT_TRUE(one.SaveMerging());
+  // Two saves later: its additions, removals and renamings are applied to
+  // the list one saved, and one's changes stay.
+  ASSERT_TRUE(two.Add(e));
+  ASSERT_TRUE(two.Remove(b));
+  ASSERT_TRUE(two.Add(MakeItem("c renamed", 3)));
+  ASSERT_TRUE(two.Remove(MakeItem("", 99)));  // absent: no change to carry
+  ASSERT_TRUE(two.SaveMerging());
+  EXPECT_TRUE(boxes_.Shown().empty());
+  {
+    TrustedList list;
+    EXPECT_TRUE(list.Load(path_).codeMatched);
+    std::vector<std::string> names;
+    for (const auto& [key, item] : list) names.push_back(item.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"c renamed", "d", "e"}));
+  }
+
+  // An item added again after another verifier removed it is back.
+  TrustedList three, four;
+  three.Load(path_);
+  four.Load(path_);
+  ASSERT_TRUE(three.Remove(d));
+  ASSERT_TRUE(three.SaveMerging());
+  ASSERT_TRUE(four.Remove(d));
+  ASSERT_TRUE(four.Add(d));
+  ASSERT_TRUE(four.SaveMerging());
+  {
+    TrustedList list;
+    list.Load(path_);
+    EXPECT_TRUE(list.Find(d).has_value());
+  }
+
+  // A list changed behind the program's back (its code not stored) is not
+  // merged from: the save writes this store's own list, with its code.
+  TrustedList five;
+  five.Load(path_);
+  TrustMap intruded;
+  ReadTrustDb(reinterpret_cast<const unsigned char*>(testing::ReadFileBytes(path_).data()),
+              testing::ReadFileBytes(path_).size(), intruded);
+  intruded.SetAt(IdOf(MakeItem("intruder", 66)), std::make_unique<TrustItem>(MakeItem("intruder", 66)));
+  testing::WriteFileBytes(path_, WriteTrustDb(intruded));
+  ASSERT_TRUE(five.Add(MakeItem("f", 6)));
+  ASSERT_TRUE(five.SaveMerging());
+  {
+    TrustedList list;
+    EXPECT_TRUE(list.Load(path_).codeMatched);
+    EXPECT_FALSE(list.Find(MakeItem("", 66)).has_value());
+    EXPECT_TRUE(list.Find(MakeItem("", 6)).has_value());
+    EXPECT_EQ(list.Count(), 4u);
+  }
+
+  // No file when loaded, one saved meanwhile: merged as well.
+  path_ = (dir_ / "second.db").string();
+  TrustedList six, seven;
+  six.Load(path_);
+  seven.Load(path_);
+  ASSERT_TRUE(six.Add(a));
+  ASSERT_TRUE(six.Save());
+  ASSERT_TRUE(seven.Add(b));
+  ASSERT_TRUE(seven.SaveMerging());
+  TrustedList list;
+  EXPECT_TRUE(list.Load(path_).codeMatched);
+  EXPECT_EQ(list.Count(), 2u);
 }
 
 }  // namespace

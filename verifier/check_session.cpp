@@ -58,7 +58,7 @@ bool CheckSession::StartCheck(const CheckUi& ui) {
   InProgress guard;
   reportExists = true;
   Call(ui.beforeVerify);
-  builder.ShowCheckingReport(currentFile);
+  builder.ShowCheckingReport(shownPath ? shownPath(currentFile) : currentFile);
   Call(ui.reportChanged);
   busy = true;
   record.originalName.clear();

@@ -15,6 +15,7 @@
 #include "signing/signature_id.h"
 #include "testing/signedfile/signed_file_writer.h"
 #include "testing/test_world.h"
+#include "verifier/report_text.h"
 
 namespace qlx {
 namespace {
@@ -222,6 +223,27 @@ TEST(CheckSession, OriginalNotWrittenIsAnIoError) {
   EXPECT_EQ(s.lastOutcome.report, OutcomeReport::ErrorReport);
   EXPECT_EQ(s.lastOutcome.errorCode, -1);
   s.originalTemp.clear();
+}
+
+TEST(ReportText, TheSignatureIdIsTheOneThatTheShownReportPrints) {
+  Session s("shownid");
+  SignedFileParts parts;
+  s.Check(parts);
+  const std::string id = SignatureIdOf(TestKey::Fixed(0).n, parts.validFrom, parts.validTo);
+  EXPECT_EQ(ShownSignatureId(s), id);
+  EXPECT_NE(ReportText(s).find("Signature ID:\t" + id + "\n"), std::string::npos) << ReportText(s);
+  // A changed original: the error report names no ID, though the record has one.
+  std::string bytes = MakeSignedFile(parts).bytes;
+  bytes[bytes.find("Hello")] = 'J';
+  testing::WriteFileBytes(s.currentFile, bytes);
+  ASSERT_TRUE(s.StartCheck());
+  ASSERT_EQ(s.lastOutcome.report, OutcomeReport::ErrorReport);
+  EXPECT_EQ(RecordSignatureId(s.record), id);
+  EXPECT_EQ(ShownSignatureId(s), "");
+  // The opening report after it neither.
+  s.ClearReport();
+  s.builder.ShowOpeningReport(s.dir.string() + "/");
+  EXPECT_EQ(ShownSignatureId(s), "");
 }
 
 Session* abortingSession = nullptr;

@@ -43,6 +43,11 @@ inline constexpr int kToolbarCommands[9] = {kCmdCheckSignature, kCmdRecover,    
                                             kCmdUnzip,          kCmdViewCertificates, kCmdLookUp,
                                             kCmdAdd,            kCmdDelete,     kCmdListAll};
 
+// The report's context menu: the report as qlcheck prints it (also
+// Ctrl+Shift+C; Ctrl+C stays Check Signature), and its Signature ID.
+inline constexpr const char* kCopyReportTextCaption = "Copy Report Text\tCtrl+Shift+C";
+inline constexpr const char* kCopySignatureIdCaption = "Copy Signature ID";
+
 // The prompt of recent-file entry `index` (0-based).
 const char* RecentFilePrompt(int index);
 

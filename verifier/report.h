@@ -26,6 +26,7 @@ struct ActionButton {
   bool shown = false;
   std::string caption;  // may span lines (CR LF)
   LogicalRect hitRect;  // written when the button is drawn
+  LogicalRect drawnRect;  // caption and picture together (the keyboard focus ring), written with hitRect
 };
 
 // The buttons in the order the report draws them.

@@ -9,7 +9,6 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +31,7 @@
 #include "trust/trusted_list.h"
 #include "verifier/app_folders.h"
 #include "verifier/check_session.h"
+#include "verifier/report_text.h"
 
 namespace {
 
@@ -235,14 +235,8 @@ struct NamedOutput {
   }
 };
 
-// Why the check could not write into `path`, as far as can be told afterwards
-// (the check itself only says that it failed).
-std::string WriteFailureReason(const std::string& path) {
-  struct statvfs vfs;
-  if (::statvfs(FolderOf(path).c_str(), &vfs) == 0 && vfs.f_bavail == 0) return std::strerror(ENOSPC);
-  if (::access(path.c_str(), W_OK) != 0) return std::strerror(errno);
-  return "a write to it failed";
-}
+// The check's reason for a failed output: the error of the call that failed.
+std::string WriteFailureReason(int error) { return error != 0 ? std::strerror(error) : "a write to it failed"; }
 
 // The results the check returns only after it has written its outputs.
 bool OutputsHandled(int result) {
@@ -250,7 +244,8 @@ bool OutputsHandled(int result) {
          result == qlx::kVerifyMismatch;
 }
 
-std::string AttributesReason(const qlx::SignatureRecord& r) {
+std::string AttributesReason(const qlx::SignatureRecord& r, int error) {
+  if (error != 0) return std::string("setting them failed: ") + std::strerror(error);
   if (r.fileAttributes == qlx::kNoAttributes) return "the signed file records no attributes";
   if (!r.creationTime.Recorded() || !r.lastAccessTime.Recorded() || !r.lastWriteTime.Recorded())
     return "the signed file does not record all three file times";
@@ -351,7 +346,7 @@ int main(int argc, char** argv) {
     list.Load(trustList, qlx::ListCodeCheck::Skip);
   } else {
     const qlx::ListLoadResult loaded = list.Load(startup.folders.trustListPath, qlx::ListCodeCheck::Check);
-    listFailed = loaded.fileFound && ((loaded.codeChecked && !loaded.codeMatched) || loaded.readResult != 0);
+    listFailed = loaded.Failed();
   }
 
   Output output;
@@ -395,6 +390,7 @@ int main(int argc, char** argv) {
     std::string checkedPath = file;
     int result;
     session.record = qlx::SignatureRecord{};
+    qlx::OutputErrors outputErrors;
     if (fromStdin) {
       checkedPath = qlx::platform::CreateTempFile(tempDir, "qlcheck");
       const std::string why = checkedPath.empty() ? std::string(std::strerror(errno)) : Spool(checkedPath);
@@ -411,7 +407,7 @@ int main(int argc, char** argv) {
       // that, the report is the window's, which always has one written.
       result = qlx::VerifySignedFile(checkedPath, original.temp, certificates.temp.empty() ? certificateTemp
                                                                                           : certificates.temp,
-                                     session.record);
+                                     session.record, &outputErrors);
       if (original.out.empty() && OutputsHandled(result)) session.record.resultFlags |= qlx::kResultOriginalWritten;
       if (result == qlx::kVerifyOpenFailed && !fromStdin) Diagnose(file, WhyNotOpened(file));
     }
@@ -438,9 +434,9 @@ int main(int argc, char** argv) {
       } else if (!isOriginal && (flags & qlx::kResultNoCertificateData)) {
         why = "not written: the signed file carries no certificate data";
       } else if (isOriginal && (flags & qlx::kResultOriginalNotWritten)) {
-        why = "the original file could not be written: " + WriteFailureReason(o->temp);
+        why = "the original file could not be written: " + WriteFailureReason(outputErrors.original);
       } else if (!isOriginal && (flags & qlx::kResultCertificateNotWritten)) {
-        why = "the certificate data could not be written: " + WriteFailureReason(o->temp);
+        why = "the certificate data could not be written: " + WriteFailureReason(outputErrors.certificate);
       } else {
         const std::string failed = o->Publish(force);
         if (!failed.empty()) why = "not written: " + failed;
@@ -453,7 +449,7 @@ int main(int argc, char** argv) {
         }
       } else if (isOriginal && (flags & qlx::kResultAttributesNotRestored)) {
         Diagnose(o->out, "written, but its attributes or file times were not restored: " +
-                             AttributesReason(session.record));
+                             AttributesReason(session.record, outputErrors.attributes));
         worst = std::max(worst, kWarningStatus);
       }
       o->Discard();

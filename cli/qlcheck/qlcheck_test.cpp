@@ -424,6 +424,24 @@ TEST(Qlcheck, AWriteErrorOnStandardOutputFailsTheRun) {
   EXPECT_EQ(run.err, "qlcheck: write error on standard output: No space left on device\n");
 }
 
+// An original that cannot be written is said with the reason of the call
+// that failed: here a write beyond the file size limit of the process.
+TEST(Qlcheck, AnOriginalNotWrittenIsToldWithItsReason) {
+  const fs::path dir = testing::FreshDir("qlcheck-fsize");
+  testing::SignedFileParts parts;
+  parts.original = std::string(1 << 20, 'o');
+  testing::WriteFileBytes(dir / "f.txt", testing::MakeSignedFile(parts).bytes);
+  const std::string out = (dir / "out.txt").string();
+  // Ignored, SIGXFSZ stays ignored in qlcheck, and the write fails with
+  // EFBIG instead of ending the process.
+  const auto run = testing::RunProgram({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 64; exec '" +
+                                                             testing::BuiltProgram("qlcheck") + "' --original '" +
+                                                             out + "' '" + (dir / "f.txt").string() + "'"});
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_EQ(run.err, "qlcheck: " + out + ": the original file could not be written: File too large\n");
+  EXPECT_FALSE(fs::exists(out));
+}
+
 // Ctrl+C once the digest is over: the check is finished and its report's
 // status stands. qlcheck is caught writing its report into a full pipe,
 // which it reaches only after the digest.

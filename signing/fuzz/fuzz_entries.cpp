@@ -1,6 +1,9 @@
 #include "signing/fuzz/fuzz_entries.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "signing/certificate.h"
@@ -33,6 +36,16 @@ bool KnownVerifyResult(int r) {
 }
 
 }  // namespace
+
+const std::string& FuzzWorkDir() {
+  static const std::string dir = [] {
+    const char* base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/qlx-fuzz-XXXXXX";
+    if (!mkdtemp(tmpl.data())) std::abort();
+    return tmpl;
+  }();
+  return dir;
+}
 
 void CheckSignedFileBytes(const std::uint8_t* data, std::size_t size, const std::string& workDir) {
   const std::string input = workDir + "/input.sig";

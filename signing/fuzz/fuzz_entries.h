@@ -8,6 +8,10 @@
 
 namespace qlx::fuzz {
 
+// A fresh folder under $TMPDIR (or /tmp) made at the first call, for the
+// files a fuzz program writes; the same folder for the whole run.
+const std::string& FuzzWorkDir();
+
 // The input as a whole signed file, checked with both outputs written into
 // `workDir` (which must exist).
 void CheckSignedFileBytes(const std::uint8_t* data, std::size_t size, const std::string& workDir);

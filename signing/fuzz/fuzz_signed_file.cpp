@@ -1,23 +1,9 @@
 // libFuzzer: the block reader of VerifySignedFile on arbitrary file bytes.
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "signing/fuzz/fuzz_entries.h"
 
-namespace {
-const std::string& WorkDir() {
-  static const std::string dir = [] {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/qlx-fuzz-XXXXXX";
-    if (!mkdtemp(tmpl.data())) std::abort();
-    return tmpl;
-  }();
-  return dir;
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  qlx::fuzz::CheckSignedFileBytes(data, size, WorkDir());
+  qlx::fuzz::CheckSignedFileBytes(data, size, qlx::fuzz::FuzzWorkDir());
   return 0;
 }

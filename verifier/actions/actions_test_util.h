@@ -48,7 +48,7 @@ struct BareDesktop {
 // An executable shell script at `script` that writes each argument on its
 // own line into `record` (atomically, so a reader never sees half of it).
 inline void WriteRecordingScript(const std::filesystem::path& script, const std::filesystem::path& record) {
-  WriteFileBytes(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.string() + ".part' && mv '" +
+  WriteFileBytes(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.string() + ".part' && /bin/mv '" +
                              record.string() + ".part' '" + record.string() + "'\nexit 0\n");
   ::chmod(script.c_str(), 0755);
 }

@@ -20,25 +20,25 @@ const char* const kNoBrowserText =
 namespace {
 
 // The desktop's handler of web addresses, as a command template.
-std::string SchemeHandlerTemplate(const std::string& scheme) {
+platform::CommandTemplate SchemeHandlerTemplate(const std::string& scheme) {
   const auto app = platform::xdg::DefaultApplication("x-scheme-handler/" + scheme);
-  if (!app) return "";
+  if (!app) return {};
   const auto exec = platform::xdg::DesktopEntryExec(*app);
-  if (!exec) return "";
+  if (!exec) return {};
   const auto tmpl = platform::xdg::ExecToCommandTemplate(*exec);
-  return tmpl ? *tmpl : std::string();
+  return tmpl ? *tmpl : platform::CommandTemplate();
 }
 
 LookupOutcome OpenQuery(const std::string& url) {
   LookupOutcome out;
   out.url = url;
-  const std::string tmpl = FindBrowserTemplate();
+  const platform::CommandTemplate tmpl = FindBrowserTemplate();
   if (tmpl.empty()) {
     platform::MessageBox(kNoBrowserText, kNoBrowserTitle, platform::MbButtons::Ok, platform::MbIcon::Warning);
     out.result = LookupResult::NoBrowser;
     return out;
   }
-  out.command = BrowserCommand(tmpl, url);
+  out.command = tmpl.Expand(url);
   // In the verifier's own current folder: the browser is no document's program.
   out.result = platform::StartCommand(out.command, platform::CurrentFolder()) ? LookupResult::Started
                                                                               : LookupResult::StartFailed;
@@ -60,23 +60,14 @@ std::string IdServerQueryUrl(const std::string& base, const std::string& id, std
   return base + "cgi-bin/idsearch.cgi?ID=" + id + "&S=" + serial;
 }
 
-std::string FindBrowserTemplate() {
-  std::string tmpl = platform::FindTypeOpenCommand(".html");
+platform::CommandTemplate FindBrowserTemplate() {
+  platform::CommandTemplate tmpl = platform::FindTypeOpenCommand(".html");
   if (tmpl.empty()) tmpl = platform::FindTypeOpenCommand(".htm");
   if (tmpl.empty()) tmpl = SchemeHandlerTemplate("https");
   if (tmpl.empty()) tmpl = SchemeHandlerTemplate("http");
+  // As Open or Run does: the desktop's own opener, which knows the browser.
+  if (tmpl.empty()) tmpl = platform::XdgOpenTemplate();
   return tmpl;
-}
-
-std::string BrowserCommand(const std::string& browserTemplate, const std::string& url) {
-  if (browserTemplate.find("%1") == std::string::npos) return browserTemplate + " " + url;
-  std::string command = browserTemplate;
-  std::size_t pos = 0;
-  while ((pos = command.find("%1", pos)) != std::string::npos) {
-    command.replace(pos, 2, url);
-    pos += url.size();
-  }
-  return command;
 }
 
 LookupOutcome LookUpSignature(const CheckSession& session) {

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/command_template.h"
 
 #include "signing/certificate.h"
 #include "verifier/check_session.h"
@@ -23,13 +26,11 @@ std::string IdServerBase();
 std::string IdServerQueryUrl(const std::string& base, const std::string& id, std::uint32_t serialNumber);
 
 // The browser's command template: the open command of ".html", else of
-// ".htm", else the desktop's handler of https (then http) addresses; "" when
-// there is none.
-std::string FindBrowserTemplate();
-
-// The template with every "%1" replaced by the URL, left to right, the
-// inserted URL not scanned again; without "%1", the template, a blank and the URL.
-std::string BrowserCommand(const std::string& browserTemplate, const std::string& url);
+// ".htm", else the desktop's handler of https (then http) addresses, else
+// xdg-open; empty when there is none. The URL goes into its places with
+// CommandTemplate::Expand (every "%1", left to right, not scanned again;
+// without one, as one more argument), so it is always one argument.
+platform::CommandTemplate FindBrowserTemplate();
 
 enum class LookupResult {
   NotEnabled,   // LookUpSignature only: canLookUp is clear
@@ -41,7 +42,7 @@ enum class LookupResult {
 struct LookupOutcome {
   LookupResult result = LookupResult::NotEnabled;
   std::string url;
-  std::string command;
+  std::vector<std::string> command;  // the browser's program and arguments
 };
 
 inline constexpr const char* kNoBrowserTitle = "Cannot find default web browser";

@@ -54,31 +54,49 @@ TEST(Lookup, TheServerBaseIsTheBuildSettingUnlessTheSettingsOverrideIt) {
   EXPECT_EQ(IdServerBase(), QLX_ID_SERVER_URL);
 }
 
+using Args = std::vector<std::string>;
+
 TEST(Lookup, TheUrlGoesWhereTheTemplateSaysOrAfterIt) {
   const std::string url = "https://ids.test/cgi-bin/idsearch.cgi?ID=X&S=1";
-  EXPECT_EQ(BrowserCommand("\"/opt/web browser/run\" \"%1\"", url), "\"/opt/web browser/run\" \"" + url + "\"");
-  EXPECT_EQ(BrowserCommand("/usr/bin/browser", url), "/usr/bin/browser " + url);
-  EXPECT_EQ(BrowserCommand("b %1 --again=%1", url), "b " + url + " --again=" + url);
-  // A "%1" inside the inserted URL is not replaced again.
-  EXPECT_EQ(BrowserCommand("b %1", "https://x/%1"), "b https://x/%1");
+  using platform::CommandTemplate;
+  struct Case {
+    std::string tmpl, url;
+    Args want;
+  };
+  const Case cases[] = {
+      {"\"/opt/web browser/run\" \"%1\"", url, {"/opt/web browser/run", url}},
+      {"/usr/bin/browser", url, {"/usr/bin/browser", url}},
+      {"b %1 --again=%1", url, {"b", url, "--again=" + url}},
+      // A "%1" inside the inserted URL is not replaced again.
+      {"b %1", "https://x/%1", {"b", "https://x/%1"}},
+      // Whatever the address holds, it stays one argument.
+      {"b \"%1\"", "https://x/\" --injected=1 \"y", {"b", "https://x/\" --injected=1 \"y"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CommandTemplate::FromCommandLine(c.tmpl).Expand(c.url), c.want) << c.tmpl;
 }
 
-TEST(Lookup, TheBrowserIsTheHtmlThenTheHtmAssociationThenTheWebHandler) {
+TEST(Lookup, TheBrowserIsTheHtmlThenTheHtmAssociationThenTheWebHandlerThenXdgOpen) {
   testing::ScopedRegistryFolder registry;
   testing::BareDesktop desktop;
-  EXPECT_EQ(FindBrowserTemplate(), "");
+  const fs::path bin = testing::FreshDir("lookup-bin");
+  testing::ScopedEnv path("PATH", bin.c_str());
+  EXPECT_TRUE(FindBrowserTemplate().empty());
+
+  // With nothing associated, the desktop's own opener, as Open or Run has it.
+  testing::WriteRecordingScript(bin / "xdg-open", bin / "unused");
+  EXPECT_EQ(FindBrowserTemplate().Shown(), (Args{"xdg-open", "%1"}));
 
   // The desktop's handler of https addresses, when no file type is associated.
   const fs::path apps = desktop.empty / "applications";
   testing::WriteFileBytes(apps / "web.desktop",
                           "[Desktop Entry]\nType=Application\nName=Web\nExec=/opt/web/run --new %u\n");
   testing::WriteFileBytes(apps / "mimeinfo.cache", "[MIME Cache]\nx-scheme-handler/https=web.desktop;\n");
-  EXPECT_EQ(FindBrowserTemplate(), "/opt/web/run --new \"%1\"");
+  EXPECT_EQ(FindBrowserTemplate().Shown(), (Args{"/opt/web/run", "--new", "%1"}));
 
   ASSERT_TRUE(testing::RegisterAssociation(".htm", "htmfile", "/opt/htm/browser \"%1\""));
-  EXPECT_EQ(FindBrowserTemplate(), "/opt/htm/browser \"%1\"");
+  EXPECT_EQ(FindBrowserTemplate().Shown(), (Args{"/opt/htm/browser", "%1"}));
   ASSERT_TRUE(testing::RegisterAssociation(".html", "htmlfile", "/opt/html/browser %1"));
-  EXPECT_EQ(FindBrowserTemplate(), "/opt/html/browser %1");
+  EXPECT_EQ(FindBrowserTemplate().Shown(), (Args{"/opt/html/browser", "%1"}));
 }
 
 // A checked file whose report offers the look-up.
@@ -126,12 +144,28 @@ TEST(Lookup, TheIssuerLookupSendsTheNotarysIdAndTheCertificatesSerial) {
   const LookupOutcome out = LookUpIssuer(cert);
   const std::string url = std::string(QLX_ID_SERVER_URL) + "cgi-bin/idsearch.cgi?ID=" + cert.notaryId + "&S=0";
   EXPECT_EQ(out.result, LookupResult::Started);
-  EXPECT_EQ(out.command, (s.dir / "browser.sh").string() + " " + url);
+  EXPECT_EQ(out.command, (Args{(s.dir / "browser.sh").string(), url}));
   EXPECT_EQ(testing::WaitForRecord(record), url + "\n");
+}
+
+TEST(Lookup, WithoutAnyBrowserXdgOpenGetsTheQuery) {
+  Checked s;
+  const fs::path bin = s.dir / "bin";
+  testing::ScopedEnv path("PATH", bin.c_str());
+  const fs::path record = s.dir / "args.txt";
+  testing::WriteRecordingScript(bin / "xdg-open", record);
+  testing::ScriptedMessageBoxes boxes;  // no missing-browser message
+  NotaryCertificate cert;
+  cert.notaryId = "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN";
+  const LookupOutcome out = LookUpIssuer(cert);
+  EXPECT_EQ(out.result, LookupResult::Started);
+  EXPECT_EQ(testing::WaitForRecord(record), out.url + "\n");
 }
 
 TEST(Lookup, AMissingBrowserIsReported) {
   Checked s;
+  const fs::path bin = testing::FreshDir("lookup-nobin");
+  testing::ScopedEnv path("PATH", bin.c_str());  // no xdg-open either
   testing::ScriptedMessageBoxes boxes;
   boxes.Expect("Cannot find default web browser", MbAnswer::Ok);
   boxes.Expect("Cannot find default web browser", MbAnswer::Ok);

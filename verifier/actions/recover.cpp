@@ -5,6 +5,7 @@
 #include "platform/messagebox.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "signing/original_name.h"
 
 namespace qlx {
 namespace {
@@ -72,14 +73,18 @@ std::string RecoveredExtension(const std::string& originalName) {
   return dot == std::string::npos ? std::string(".") : originalName.substr(dot);
 }
 
-RecoverDialogRequest MakeRecoverDialogRequest(const SignatureRecord& record, const AppSettings& settings) {
+RecoverDialogRequest MakeRecoverDialogRequest(const SignatureRecord& record, const std::string& checkedPath,
+                                              const AppSettings& settings) {
   RecoverDialogRequest r;
-  const std::string ext = RecoveredExtension(record.originalName);
+  // The signed file wrote the recorded name: only its last component, and
+  // never one that climbs out of the chosen folder, becomes the file's name.
+  const std::string name = SafeOriginalName(record.originalName, checkedPath);
+  const std::string ext = RecoveredExtension(name);
   r.filterText = "(*" + ext + ")";
   r.filterPattern = "*" + ext;
   r.defaultExtension = ext;
   r.initialFolder = settings.defOutputDir;
-  r.initialName = record.originalName.substr(0, 259);  // the name field's 260-character buffer
+  r.initialName = name.substr(0, 259);  // the name field's 260-character buffer
   r.recoverAndRun = settings.recoverChkRun != 0;
   return r;
 }
@@ -89,7 +94,7 @@ RecoverOutcome RecoverOriginalFile(const CheckSession& session, AppSettings& set
   if (!session.builder.report.flags.canRecover) return out;
   const SignatureRecord& record = session.record;
 
-  const RecoverDialogRequest request = MakeRecoverDialogRequest(record, settings);
+  const RecoverDialogRequest request = MakeRecoverDialogRequest(record, session.currentFile, settings);
   platform::SetCurrentFolder(settings.defOutputDir);
   const std::optional<RecoverDialogAnswer> answer = dialog ? dialog(request) : std::nullopt;
   if (!answer || answer->path.empty()) {
@@ -121,19 +126,18 @@ RecoverOutcome RecoverOriginalFile(const CheckSession& session, AppSettings& set
 
   if (answer->recoverAndRun) {
     std::string extension;
-    std::string command = platform::FindOpenCommand(target, &extension);
-    if (EqualsIgnoringCase(extension, ".exe")) command = platform::detail::QuoteProgram(target);
+    std::vector<std::string> command = platform::FindOpenCommand(target, &extension);
+    if (EqualsIgnoringCase(extension, ".exe")) command = {target};
     out.command = command;
     if (!command.empty()) out.started = platform::StartCommand(command, platform::FolderOfPath(target));
   }
   return out;
 }
 
-std::string OpenOrRunCommand(const std::string& currentFile, std::uint32_t typeFlags) {
+std::vector<std::string> OpenOrRunCommand(const std::string& currentFile, std::uint32_t typeFlags) {
   if (platform::FileKindOf(currentFile) == platform::kFileKindExe) {
-    // Quoted when it holds a blank, so that the path stays one program item.
-    std::string command = platform::detail::QuoteProgram(currentFile);
-    if (typeFlags & kTypeSelfExtracting) command += " -q";
+    std::vector<std::string> command = {currentFile};
+    if (typeFlags & kTypeSelfExtracting) command.push_back("-q");
     return command;
   }
   std::string extension;

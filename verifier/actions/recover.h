@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "signing/signed_file.h"
 #include "verifier/app_folders.h"
@@ -48,8 +49,12 @@ using RecoverDialog = std::function<std::optional<RecoverDialogAnswer>(const Rec
 
 // The original name from its last "." to its end; "." when it has none.
 std::string RecoveredExtension(const std::string& originalName);
-// The dialog's request for a record and the current settings.
-RecoverDialogRequest MakeRecoverDialogRequest(const SignatureRecord& record, const AppSettings& settings);
+// The dialog's request for a record of the file checked at `checkedPath` and
+// the current settings. Its name and extension come from SafeOriginalName
+// (signing/original_name.h): the recorded name's last component, or the
+// checked file's name less its extension.
+RecoverDialogRequest MakeRecoverDialogRequest(const SignatureRecord& record, const std::string& checkedPath,
+                                              const AppSettings& settings);
 
 enum class RecoverResult {
   NotEnabled,    // canRecover is clear: nothing happened
@@ -62,7 +67,7 @@ enum class RecoverResult {
 struct RecoverOutcome {
   RecoverResult result = RecoverResult::NotEnabled;
   std::string target;   // the file written, once a path was chosen
-  std::string command;  // what was started when the box was ticked ("" when nothing)
+  std::vector<std::string> command;  // what was started when the box was ticked (empty when nothing)
   bool started = false;
 };
 
@@ -83,13 +88,13 @@ enum class OpenOrRunResult {
 
 struct OpenOrRunOutcome {
   OpenOrRunResult result = OpenOrRunResult::NotEnabled;
-  std::string command;
+  std::vector<std::string> command;
 };
 
-// The command line Open or Run starts for the checked file: the file itself
-// when its name ends in ".exe" (with " -q" for a self-extracting archive),
-// otherwise its association; "" when there is none.
-std::string OpenOrRunCommand(const std::string& currentFile, std::uint32_t typeFlags);
+// The program and arguments Open or Run starts for the checked file: the file
+// itself when its name ends in ".exe" (with "-q" for a self-extracting
+// archive), otherwise its association; empty when there is none.
+std::vector<std::string> OpenOrRunCommand(const std::string& currentFile, std::uint32_t typeFlags);
 
 // The Open or Run command on the session's currentFile, in the file's folder.
 OpenOrRunOutcome OpenOrRunFile(const CheckSession& session);

@@ -116,14 +116,22 @@ TEST(Recover, WritesTheOriginalWithItsTimesThenItsAttributes) {
 }
 
 TEST(Recover, TheDialogOpensInTheOutputFolderWithTheOriginalName) {
+  // A crafted recorded name gives only its last component, or the checked
+  // file's own name ("in.sig": "in") when that is no usable name.
   struct Case {
     const char* name;
+    const char* initial;
     const char* filterText;
     const char* pattern;
     const char* ext;
     int chkRun;
   };
-  for (const Case c : {Case{"photo.tar.gz", "(*.gz)", "*.gz", ".gz", 1}, Case{"README", "(*.)", "*.", ".", 0}}) {
+  for (const Case c : {Case{"photo.tar.gz", "photo.tar.gz", "(*.gz)", "*.gz", ".gz", 1},
+                       Case{"README", "README", "(*.)", "*.", ".", 0},
+                       Case{"../../.bashrc", ".bashrc", "(*.bashrc)", "*.bashrc", ".bashrc", 0},
+                       Case{"a/b\\c.txt", "c.txt", "(*.txt)", "*.txt", ".txt", 0},
+                       Case{"notes/..", "in", "(*.)", "*.", ".", 0}}) {
+    SCOPED_TRACE(c.name);
     Checked s;
     SignedFileParts parts;
     parts.name = c.name;
@@ -139,7 +147,7 @@ TEST(Recover, TheDialogOpensInTheOutputFolderWithTheOriginalName) {
     EXPECT_EQ(r.filterText, c.filterText);
     EXPECT_EQ(r.filterPattern, c.pattern);
     EXPECT_EQ(r.defaultExtension, c.ext);
-    EXPECT_EQ(r.initialName, c.name);
+    EXPECT_EQ(r.initialName, c.initial);
     EXPECT_EQ(r.initialFolder, s.settings.defOutputDir);
     EXPECT_EQ(r.recoverAndRun, c.chkRun != 0);
     EXPECT_EQ(r.checkBoxText, "Automatically Open or Run the File Recovered");
@@ -259,7 +267,7 @@ TEST(Recover, ARecoveredExeIsRunItselfWithoutTheQuietSwitch) {
     ScriptedDialog dialog;
     const std::string target = (s.dir / name).string();
     dialog.answer = RecoverDialogAnswer{target, true};
-    EXPECT_EQ(RecoverOriginalFile(s, s.settings, dialog.Fn()).command, target);
+    EXPECT_EQ(RecoverOriginalFile(s, s.settings, dialog.Fn()).command, std::vector<std::string>{target});
   }
 }
 
@@ -294,10 +302,78 @@ TEST(OpenOrRun, AnExecutableRunsItselfWithQuietForSelfExtractingArchives) {
     s.Check(parts, "my tools/setup.exe", 0755);
     ASSERT_TRUE(s.builder.report.flags.canOpenOrRun);
     const OpenOrRunOutcome out = OpenOrRunFile(s);
-    EXPECT_EQ(out.command, "\"" + s.currentFile + "\"" + (c.typeLetter == 'X' ? " -q" : ""));
+    std::vector<std::string> want = {s.currentFile};
+    if (c.typeLetter == 'X') want.push_back("-q");
+    EXPECT_EQ(out.command, want);
     EXPECT_EQ(out.result, OpenOrRunResult::Started);
     // Without arguments the script's printf still writes one empty line.
     EXPECT_EQ(testing::WaitForRecord(record), c.expectedArgs);
+  }
+}
+
+// Every way a file is opened gives the application exactly one argument, the
+// path, whatever the file's name holds: the path goes into the command after
+// the command has been split.
+TEST(OpenOrRun, ThePathIsExactlyOneArgumentWhateverItsNameHolds) {
+  enum class Via { QuotedTemplate, BareTemplate, NoPlace, DesktopEntry, XdgOpen };
+  const char* const names[] = {"x\" --injected=1 \"y.qtst", "two  words.qtst", "100%1 %L %* %f.qtst",
+                               "-n.qtst", "back\\\" slash\\ .qtst", "tab\tand'single'.qtst"};
+  for (Via via : {Via::QuotedTemplate, Via::BareTemplate, Via::NoPlace, Via::DesktopEntry, Via::XdgOpen}) {
+    for (const char* name : names) {
+      for (bool recover : {false, true}) {
+        Checked s;
+        const fs::path bin = s.dir / "bin";
+        testing::ScopedEnv path("PATH", bin.c_str());
+        const fs::path record = s.dir / "args.txt";
+        // Records the number of its arguments, then each, NUL-terminated.
+        const fs::path app = bin / (via == Via::XdgOpen ? "xdg-open" : "viewer");
+        testing::WriteFileBytes(app, "#!/bin/sh\n{ printf '%s\\n' \"$#\"; printf '%s\\0' \"$@\"; } > '" +
+                                         record.string() + ".part' && /bin/mv '" + record.string() + ".part' '" +
+                                         record.string() + "'\n");
+        ::chmod(app.c_str(), 0755);
+        switch (via) {
+          case Via::QuotedTemplate:
+            ASSERT_TRUE(testing::RegisterAssociation(".qtst", "QlxTestFile", app.string() + " --open \"%1\""));
+            break;
+          case Via::BareTemplate:
+            ASSERT_TRUE(testing::RegisterAssociation(".qtst", "QlxTestFile", app.string() + " --open %1"));
+            break;
+          case Via::NoPlace:
+            ASSERT_TRUE(testing::RegisterAssociation(".qtst", "QlxTestFile", app.string() + " --open"));
+            break;
+          case Via::DesktopEntry:
+            testing::WriteFileBytes(s.desktop.empty / "mime" / "globs2", "50:text/x-qtst:*.qtst\n");
+            testing::WriteFileBytes(s.desktop.empty / "applications" / "viewer.desktop",
+                                    "[Desktop Entry]\nType=Application\nName=V\nExec=viewer --open %f\n");
+            testing::WriteFileBytes(s.desktop.empty / "applications" / "mimeinfo.cache",
+                                    "[MIME Cache]\ntext/x-qtst=viewer.desktop;\n");
+            break;
+          case Via::XdgOpen:
+            break;
+        }
+        SignedFileParts parts;
+        parts.name = name;
+        s.Check(parts, std::string(name) + ".sig");
+        std::string opened;
+        if (recover) {
+          ScriptedDialog dialog;
+          opened = (s.dir / "out" / name).string();
+          dialog.answer = RecoverDialogAnswer{opened, true};
+          const RecoverOutcome out = RecoverOriginalFile(s, s.settings, dialog.Fn());
+          EXPECT_TRUE(out.started) << name;
+        } else {
+          // Open or Run works on the checked file itself, block and all.
+          s.currentFile = (s.dir / name).string();
+          testing::WriteFileBytes(s.currentFile, "checked");
+          opened = s.currentFile;
+          EXPECT_EQ(OpenOrRunFile(s).result, OpenOrRunResult::Started) << name;
+        }
+        const std::string want =
+            via == Via::XdgOpen ? "1\n" + opened + std::string(1, '\0')
+                                : "2\n--open" + std::string(1, '\0') + opened + std::string(1, '\0');
+        EXPECT_EQ(testing::WaitForRecord(record), want) << name << " via " << static_cast<int>(via);
+      }
+    }
   }
 }
 

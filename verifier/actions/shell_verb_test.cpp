@@ -70,9 +70,15 @@ TEST(ShellVerb, SwitchingOnRegistersTheVerbAndInstallsTheDesktopEntry) {
   ASSERT_TRUE(exec);
   const auto tmpl = platform::xdg::ExecToCommandTemplate(*exec);
   ASSERT_TRUE(tmpl);
-  std::string command = *tmpl;
-  command.replace(command.find("%1"), 2, "/data/a file.txt");
-  EXPECT_EQ(platform::SplitCommandLine(command), (std::vector<std::string>{home + "qlver", "/data/a file.txt"}));
+  // The registry's command and the desktop entry's Exec line both give the
+  // verifier exactly the file, whatever its name holds.
+  const auto verb = platform::CommandTemplate::FromCommandLine(*Default("*\\shell\\checksig\\command"));
+  for (const std::string file : {"/data/a file.txt", "/data/x\" --injected=1 \"y.txt", "/data/100%1 %%.txt",
+                                 "/data/-n.txt", "/data/back\\\" slash\\"}) {
+    const std::vector<std::string> want = {home + "qlver" + std::string(platform::kExeSuffix), file};
+    EXPECT_EQ(tmpl->Expand(file), want) << file;
+    EXPECT_EQ(verb.Expand(file), want) << file;
+  }
 }
 
 TEST(ShellVerb, TogglingTwiceRestoresTheRegistryAndTheDesktopEntry) {

@@ -4,15 +4,18 @@
 
 #include <cmath>
 
+#include <wx/clipbrd.h>
 #include <wx/cshelp.h>
 #include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
+#include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/settings.h>
 
 #include "crypto/digest.h"
+#include "platform/display_text.h"
 #include "platform/files.h"
 #include "platform/gui/wx_text.h"
 #include "platform/messagebox.h"
@@ -29,6 +32,7 @@
 #include "verifier/gui/wx_report_canvas.h"
 #include "verifier/help_contexts.h"
 #include "verifier/main_frame_model.h"
+#include "verifier/report_text.h"
 
 namespace qlx {
 namespace {
@@ -93,6 +97,17 @@ class FileDrop : public wxFileDropTarget {
   CQlverMSGView* view_;
 };
 
+// The context menu's items.
+enum : int { kIdCopyReportText = wxID_HIGHEST + 1, kIdCopySignatureId };
+
+void PutOnClipboard(const std::string& utf8) {
+  wxClipboardLocker locker;
+  if (!locker) return;
+  wxTheClipboard->UsePrimarySelection(false);
+  wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(utf8.data(), utf8.size())));
+  wxTheClipboard->Flush();  // kept by a clipboard manager after the verifier ends
+}
+
 }  // namespace
 
 wxSize ScreenPpi() {
@@ -124,6 +139,7 @@ ReportWindow::ReportWindow(wxWindow* parent, CQlverMSGView* view)
   Bind(wxEVT_PAINT, &ReportWindow::OnPaint, this);
   Bind(wxEVT_LEFT_DOWN, &ReportWindow::OnLeftDown, this);
   Bind(wxEVT_KEY_DOWN, &ReportWindow::OnKeyDown, this);
+  Bind(wxEVT_CONTEXT_MENU, &ReportWindow::OnContextMenu, this);
 }
 
 void ReportWindow::OnPaint(wxPaintEvent&) {
@@ -139,6 +155,20 @@ void ReportWindow::OnLeftDown(wxMouseEvent& event) {
 }
 
 void ReportWindow::OnKeyDown(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  const int mods = event.GetModifiers();
+  if (key == WXK_TAB && (mods == wxMOD_NONE || mods == wxMOD_SHIFT)) {
+    view_->MoveFocus(mods == wxMOD_NONE);
+    return;
+  }
+  if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_SPACE) && mods == wxMOD_NONE) {
+    view_->PressFocused();
+    return;
+  }
+  if ((key == 'C' || key == 'c') && mods == (wxMOD_CONTROL | wxMOD_SHIFT)) {
+    view_->CopyReportText();
+    return;
+  }
   int x = 0, y = 0, virtualX = 0, virtualY = 0, clientX = 0, clientY = 0, rateX = 1, rateY = 1;
   GetViewStart(&x, &y);
   GetVirtualSize(&virtualX, &virtualY);
@@ -159,6 +189,13 @@ void ReportWindow::OnKeyDown(wxKeyEvent& event) {
     case WXK_END: Scroll(maxX, maxY); break;
     default: event.Skip(); return;
   }
+}
+
+void ReportWindow::OnContextMenu(wxContextMenuEvent& event) {
+  // From the keyboard (the menu key, Shift+F10) the position is unknown: the
+  // menu opens at the window's top left.
+  const wxPoint at = event.GetPosition() == wxDefaultPosition ? wxPoint(0, 0) : ScreenToClient(event.GetPosition());
+  view_->ShowContextMenu(at);
 }
 
 // ---- the view
@@ -201,8 +238,14 @@ wxEND_EVENT_TABLE()
 CQlverMSGView::CQlverMSGView() : autoCheckTimer_(this) {
   ModalDialogs();
   session_.builder.isTrusted = [this](const BigNum& key, std::int32_t from, std::int32_t to) {
-    return trusted_.IsSignatureTrusted(key, from, to);
+    const bool trusted = trusted_.IsSignatureTrusted(key, from, to);
+    trustHits_ += trusted ? 1 : 0;
+    return trusted;
   };
+  // Paths and the file's texts reach the report decoded, with their control
+  // characters escaped, as qlcheck prints them.
+  session_.shownPath = [](const std::string& path) { return platform::ShownPath(path, platform::LocaleIsUtf8()); };
+  session_.shownFileText = [](const std::string& text) { return platform::ShownFileText(text); };
   Bind(wxEVT_TIMER, &CQlverMSGView::OnAutoCheckTimer, this, autoCheckTimer_.GetId());
 }
 
@@ -239,7 +282,7 @@ void CQlverMSGView::InitialUpdate() {
   // 5.
   session_.reportExists = false;
   // 6.
-  trusted_.Load(App().folders.trustListPath);
+  listFailed_ = trusted_.Load(App().folders.trustListPath).Failed();
   // 7. The auto-check folder's first poll comes after a second.
   autoCheckTimer_.StartOnce(1000);
   ReportChanged();
@@ -360,6 +403,9 @@ void CQlverMSGView::RebuildReport() { session_.RebuildReport(Ui()); }
 
 void CQlverMSGView::ReportChanged() {
   ++reportNumber_;
+  reportTrustHits_ = trustHits_;
+  trustHits_ = 0;
+  focus_.Follow(report());
   layout_.ResetExtent();
   UpdateLayout();
   // Told before the synchronous repaint below, which records the painted
@@ -406,10 +452,81 @@ void CQlverMSGView::Paint(wxDC& dc) {
   SetWindowTitle();
   WxReportCanvas canvas(dc, ScreenPpi(), window_->GetContentScaleFactor(), true);
   if (layout_.Paint(canvas, session_.builder.report, session_.builder.webPageHint)) ApplyScrollSizes();
-  if (paintedReport_ != reportNumber_) {
+  DrawFocusRing(dc);
+  if (paintedReport_ != reportNumber_ || paintedFocus_ != focus_.focused()) {
     paintedReport_ = reportNumber_;
+    paintedFocus_ = focus_.focused();
     if (WindowWatch* watch = InstalledWindowWatch()) watch->ReportPainted(*this);
   }
+}
+
+void CQlverMSGView::DrawFocusRing(wxDC& dc) {
+  const ButtonId id = focus_.focused();
+  if (id == kButtonCount || !ButtonActive(report(), id)) return;
+  // Around the caption and the picture, in document pixels (the DC is
+  // already scrolled), a dotted line in the window's text colour.
+  const wxSize ppi = ScreenPpi();
+  const WindowRect r = DeviceMapping{ppi.x, ppi.y, 0, 0}.ToWindow(report().buttons[id].drawnRect);
+  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT), 1, wxPENSTYLE_DOT));
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  dc.DrawRectangle(r.left - 2, r.top - 2, r.right - r.left + 4, r.bottom - r.top + 4);
+}
+
+void CQlverMSGView::MoveFocus(bool forward) {
+  if (forward) focus_.Next(report());
+  else focus_.Previous(report());
+  ScrollToFocused();
+  if (window_) {
+    window_->Refresh(false);
+    window_->Update();
+  }
+}
+
+void CQlverMSGView::ScrollToFocused() {
+  const ButtonId id = focus_.focused();
+  if (!window_ || id == kButtonCount) return;
+  const wxPoint origin = window_->CalcUnscrolledPosition(wxPoint(0, 0));
+  const wxSize ppi = ScreenPpi();
+  const WindowRect r = DeviceMapping{ppi.x, ppi.y, origin.x, origin.y}.ToWindow(report().buttons[id].drawnRect);
+  int clientX = 0, clientY = 0, rateX = 1, rateY = 1, x = 0, y = 0;
+  window_->GetClientSize(&clientX, &clientY);
+  window_->GetScrollPixelsPerUnit(&rateX, &rateY);
+  window_->GetViewStart(&x, &y);
+  if (rateY <= 0) return;
+  // The ring's whole height in view, its top first when it is the taller.
+  if (r.top < 0) {
+    window_->Scroll(x, std::max(0, y + (r.top - 2 - rateY + 1) / rateY));
+  } else if (r.bottom > clientY) {
+    window_->Scroll(x, y + std::min((r.bottom + 2 - clientY + rateY - 1) / rateY, r.top / rateY));
+  }
+}
+
+void CQlverMSGView::PressFocused() {
+  if (focus_.Press(report()) != 0) RunButton(focus_.focused());
+}
+
+void CQlverMSGView::ShowContextMenu(const wxPoint& where) {
+  if (!window_) return;
+  wxMenu menu;
+  menu.Append(kIdCopyReportText, ToWx(kCopyReportTextCaption));
+  menu.Append(kIdCopySignatureId, ToWx(kCopySignatureIdCaption));
+  menu.Enable(kIdCopyReportText, report().kind != ReportKind::None);
+  menu.Enable(kIdCopySignatureId, !ShownSignatureId(session_).empty());
+  switch (window_->GetPopupMenuSelectionFromUser(menu, where)) {
+    case kIdCopyReportText: CopyReportText(); break;
+    case kIdCopySignatureId: CopySignatureId(); break;
+    default: break;
+  }
+}
+
+void CQlverMSGView::CopyReportText() {
+  if (report().kind == ReportKind::None) return;
+  PutOnClipboard(ReportText(session_, TrustNote{listFailed_, reportTrustHits_ > 0}));
+}
+
+void CQlverMSGView::CopySignatureId() {
+  const std::string id = ShownSignatureId(session_);
+  if (!id.empty()) PutOnClipboard(id);
 }
 
 void CQlverMSGView::Click(int x, int y) {

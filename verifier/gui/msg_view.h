@@ -17,6 +17,7 @@
 #include "verifier/actions/auto_check.h"
 #include "verifier/check_session.h"
 #include "verifier/layout/report_layout.h"
+#include "verifier/report_focus.h"
 
 namespace qlx {
 
@@ -33,6 +34,7 @@ class ReportWindow : public wxScrolledCanvas {
   void OnPaint(wxPaintEvent& event);
   void OnLeftDown(wxMouseEvent& event);
   void OnKeyDown(wxKeyEvent& event);
+  void OnContextMenu(wxContextMenuEvent& event);
   CQlverMSGView* view_;
 };
 
@@ -77,6 +79,16 @@ class CQlverMSGView : public wxView {
   void Paint(wxDC& dc);
   void Click(int x, int y);
   ReportLayout& layout() { return layout_; }
+  // The keyboard: Tab (forward) and Shift+Tab move the focus ring over the
+  // drawn buttons; Enter and Space press the focused one.
+  void MoveFocus(bool forward);
+  void PressFocused();
+  ButtonId focusedButton() const { return focus_.focused(); }
+  // The report's context menu at `where` (window pixels), and its commands:
+  // the report as qlcheck prints it, and its Signature ID, on the clipboard.
+  void ShowContextMenu(const wxPoint& where);
+  void CopyReportText();
+  void CopySignatureId();
   const ReportState& report() const { return session_.builder.report; }
   ReportWindow* window() const { return window_; }
   CMainFrame* frame() const;
@@ -96,6 +108,8 @@ class CQlverMSGView : public wxView {
   void ApplyScrollSizes();
   void SetWindowTitle();
   void RunButton(ButtonId id);
+  void ScrollToFocused();
+  void DrawFocusRing(wxDC& dc);
   void Shutdown();
   CheckUi Ui();
   // The auto-check machine, made at the first tick (its flags, the disabled
@@ -131,6 +145,12 @@ class CQlverMSGView : public wxView {
   CheckSession session_;
   TrustedList trusted_;
   ReportLayout layout_;
+  ReportFocus focus_;
+  ButtonId paintedFocus_ = kButtonCount;
+  // The Trusted List failed its check at start, and how many of its entries
+  // the shown report counted: the copied text then carries qlcheck's note.
+  bool listFailed_ = false;
+  int trustHits_ = 0, reportTrustHits_ = 0;
   ReportWindow* window_ = nullptr;
   wxTimer autoCheckTimer_;
   std::unique_ptr<AutoCheck> autoCheck_;

@@ -14,11 +14,10 @@
 #include <thread>
 
 #include "platform/registry.h"
+#include "testing/qlver_driver.h"
 #include "testing/run_program.h"
 #include "testing/signedfile/signed_file_writer.h"
-#include "testing/state_file.h"
 #include "testing/test_world.h"
-#include "testing/x_session.h"
 #include "verifier/app_folders.h"
 
 namespace qlx {
@@ -28,169 +27,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::XSession;
 
-using testing::UnescapeStateText;
-
-struct Button {
-  std::string name, caption;
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
-
-struct State {
-  bool read = false;
-  std::map<std::string, std::string> values;
-  std::vector<Button> buttons;
-  std::vector<std::string> recent;
-
-  int Int(const std::string& key) const {
-    auto it = values.find(key);
-    return it == values.end() ? -1 : std::atoi(it->second.c_str());
-  }
-  std::string Get(const std::string& key) const {
-    auto it = values.find(key);
-    return it == values.end() ? "" : UnescapeStateText(it->second);
-  }
-  const Button* Find(const std::string& name) const {
-    for (const Button& b : buttons) {
-      if (b.name == name) return &b;
-    }
-    return nullptr;
-  }
-  std::vector<std::string> ButtonNames() const {
-    std::vector<std::string> names;
-    for (const Button& b : buttons) names.push_back(b.name);
-    return names;
-  }
-  bool Painted() const { return read && Int("painted") == Int("report"); }
-};
-
-State ReadState(const fs::path& file) {
-  State s;
-  const testing::StateFile f = testing::ReadStateFile(file);
-  for (const auto& [key, value] : f.values) {
-    if (key == "button") {
-      const std::vector<std::string> parts = testing::SplitStateFields(value, ',', 6);
-      if (parts.size() != 6) continue;
-      Button b;
-      b.name = parts[0];
-      b.left = std::atoi(parts[1].c_str());
-      b.top = std::atoi(parts[2].c_str());
-      b.right = std::atoi(parts[3].c_str());
-      b.bottom = std::atoi(parts[4].c_str());
-      b.caption = UnescapeStateText(parts[5]);
-      s.buttons.push_back(b);
-    } else if (key == "recent") {
-      s.recent.push_back(UnescapeStateText(value));
-    } else {
-      s.values[key] = value;
-    }
-  }
-  s.read = s.values.count("end") || s.values.count("trusted");
-  return s;
-}
-
-// One run of qlver in its own settings (registry folder, profile folder).
-class Qlver {
- public:
-  ~Qlver() { EXPECT_EQ(Stderr().find("assertion failed"), std::string::npos) << Stderr(); }
-
-  Qlver(XSession& x, const fs::path& dir) : x_(x), dir_(dir) {
-    fs::create_directories(dir_);
-    registry_ = dir_ / "registry";
-    profile_ = dir_ / "profile";
-    fs::create_directories(registry_);
-    // Never the per-user folder beside the program in the build tree: each
-    // run keeps its Trusted List and temporary files in its own folder.
-    WithRegistry([&] {
-      VerifierProfile().WriteProfileString(kSettingsSection, "UserProfDir", profile_.string() + "/");
-      VerifierProfile().WriteProfileString(kSettingsSection, "TestDir", (dir_ / "test").string() + "/");
-    });
-  }
-
-  // Runs `f` with this run's registry as the test process's own.
-  template <class F>
-  void WithRegistry(F&& f) const {
-    const char* old = std::getenv("QLX_REGISTRY_DIR");
-    const std::string saved = old ? old : "";
-    setenv("QLX_REGISTRY_DIR", registry_.c_str(), 1);
-    f();
-    if (old) setenv("QLX_REGISTRY_DIR", saved.c_str(), 1);
-    else unsetenv("QLX_REGISTRY_DIR");
-  }
-
-  void Start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
-    std::map<std::string, std::string> all = env;
-    all[testing::kStateFileVariable] = state().string();
-    all["QLX_REGISTRY_DIR"] = registry_.string();
-    fs::remove(state());
-    fs::remove(fs::path(state().string() + ".log"));
-    std::vector<std::string> argv{testing::BuiltProgram("qlver_testcopy")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ASSERT_TRUE(process_.Start(argv, x_.Environment(all), "", err().string()));
-  }
-
-  fs::path state() const { return dir_ / "state.txt"; }
-  fs::path err() const { return dir_ / "qlver.err"; }
-  fs::path profile() const { return profile_; }
-  std::string Stderr() const { return fs::exists(err()) ? testing::ReadFileBytes(err()) : ""; }
-
-  // The reports shown so far: "<kind> <first body line>", oldest first.
-  std::vector<std::string> Log() const { return testing::ReadReportLog(state()); }
-
-  // The progress bar's positions as each new tenth was reached.
-  std::vector<int> Progress() const { return testing::ReadProgressLog(state()); }
-
-  // Waits until the state satisfies `ok` (and the report is painted).
-  template <class F>
-  State WaitFor(F&& ok, std::chrono::milliseconds limit = 30s) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    State s;
-    do {
-      s = ReadState(state());
-      if (s.Painted() && ok(s)) return s;
-      if (!process_.running()) break;
-      std::this_thread::sleep_for(50ms);
-    } while (std::chrono::steady_clock::now() < until);
-    ADD_FAILURE() << "qlver did not reach the state; last report " << s.Get("kind") << ": " << s.Get("body")
-                  << "\nstderr:\n"
-                  << Stderr();
-    return s;
-  }
-  State WaitForKind(const std::string& kind, const std::string& bodyStart, std::chrono::milliseconds limit = 30s) {
-    return WaitFor([&](const State& s) { return s.Get("kind") == kind && s.Get("body").rfind(bodyStart, 0) == 0; },
-                   limit);
-  }
-
-  std::string Window() {
-    if (window_.empty()) window_ = x_.WaitForWindow("^Quillseal.tm. Verifier 1[.]2", 20s);
-    return window_;
-  }
-
-  // A click in the middle of a drawn button's hit rectangle.
-  void ClickButton(const State& s, const std::string& name) {
-    const Button* b = s.Find(name);
-    ASSERT_NE(b, nullptr) << name;
-    int ox = 0, oy = 0;
-    std::sscanf(s.values.at("origin").c_str(), "%d,%d", &ox, &oy);
-    x_.Click(ox + (b->left + b->right) / 2, oy + (b->top + b->bottom) / 2);
-  }
-
-  void Screenshot(const std::string& name) {
-    const fs::path file = testing::BuildDir() / "screenshots" / (name + ".png");
-    fs::remove(file);
-    EXPECT_TRUE(x_.Screenshot(Window(), file)) << "no screenshot " << file;
-  }
-
-  void ExitFromMenu() { x_.Keys(Window(), {"alt+f", "x"}); }
-  int WaitExit(std::chrono::milliseconds limit = 60s) { return process_.Wait(limit); }
-  void Signal(int s) { process_.Signal(s); }
-  bool running() { return process_.running(); }
-
- private:
-  XSession& x_;
-  fs::path dir_, registry_, profile_;
-  testing::ChildProcess process_;
-  std::string window_;
-};
+using testing::Qlver;
+using State = testing::QlverState;
 
 class QlverWindow : public ::testing::Test {
  protected:
@@ -237,14 +75,13 @@ TEST_F(QlverWindow, StartedWithAFileShowsItsReportAndTitle) {
   const State s = q.WaitForKind("Attention", "File \"" + file.string() + "\"\r\nis signed by a VALID");
   EXPECT_EQ(s.Get("title"), Title(file.string()));
   EXPECT_EQ(x_->WindowName(q.Window()), Title(file.string()));
-  EXPECT_EQ(s.recent, std::vector<std::string>{file.string()});
+  EXPECT_EQ(s.Recent(), std::vector<std::string>{file.string()});
   EXPECT_EQ(s.ButtonNames(), (std::vector<std::string>{"LookUpButton", "AddTrustedButton", "OpenOrRunButton",
                                                        "RecoverButton", "CheckFileButton"}));
   q.Screenshot("attention");
 
   // The traffic light opens the help at the page about the banners.
-  int ox = 0, oy = 0;
-  std::sscanf(s.values.at("origin").c_str(), "%d,%d", &ox, &oy);
+  const int ox = s.OriginX(), oy = s.OriginY();
   x_->Click(ox + 25, oy + 30);
   const std::string help = x_->WaitForWindow("^Quillseal Verifier Help - Reading a report", 15s);
   EXPECT_FALSE(help.empty()) << "no help window; stderr:\n" << q.Stderr();
@@ -260,8 +97,7 @@ TEST_F(QlverWindow, HelpKeysOpenTheirPages) {
   q.Start({});
   const State s = q.WaitForKind("Plain", "\r\n\r\n");
   // Shift+F1, then a click on the eighth tool (Delete): that command's page.
-  int ox = 0, oy = 0;
-  std::sscanf(s.values.at("origin").c_str(), "%d,%d", &ox, &oy);
+  const int ox = s.OriginX(), oy = s.OriginY();
   x_->Keys(q.Window(), {"shift+F1"});
   x_->Click(ox + 400, oy - 27);
   EXPECT_FALSE(x_->WaitForWindow("^Quillseal Verifier Help - The Trusted List$", 15s).empty()) << q.Stderr();
@@ -286,12 +122,11 @@ TEST_F(QlverWindow, ADropAndARecentFileCheckAgain) {
   ASSERT_TRUE(source.Start({testing::BuiltProgram("qlx_drag_source"), dropped.string(), notChecked.string()},
                            x_->Environment(), sourceOut.string(), ""));
   ASSERT_FALSE(x_->WaitForWindow("^qlx drag source$", 20s).empty());
-  int ox = 0, oy = 0;
-  std::sscanf(s.values.at("origin").c_str(), "%d,%d", &ox, &oy);
+  const int ox = s.OriginX(), oy = s.OriginY();
   x_->Drag(900, 700, ox + 300, oy + 200);
   s = q.WaitForKind("Warning", "File \"" + dropped.string() + "\"\r\nis signed by a digital signature that has now EXPIRED.");
   EXPECT_EQ(s.Get("title"), Title(dropped.string()));
-  EXPECT_EQ(s.recent, (std::vector<std::string>{dropped.string(), first.string()}));
+  EXPECT_EQ(s.Recent(), (std::vector<std::string>{dropped.string(), first.string()}));
   q.Screenshot("warning-expired");
   EXPECT_EQ(source.Wait(10s), 0);
 
@@ -299,7 +134,7 @@ TEST_F(QlverWindow, ADropAndARecentFileCheckAgain) {
   x_->Keys(q.Window(), {"alt+f", "2"});
   s = q.WaitForKind("Attention", "File \"" + first.string());
   EXPECT_EQ(s.Get("title"), Title(first.string()));
-  EXPECT_EQ(s.recent, (std::vector<std::string>{first.string(), dropped.string()}));
+  EXPECT_EQ(s.Recent(), (std::vector<std::string>{first.string(), dropped.string()}));
 
   // Exit from the menu; the list is kept in the settings.
   q.ExitFromMenu();
@@ -325,8 +160,8 @@ TEST_F(QlverWindow, ClickOnAddMakesTheReportTrustedAndTheListIsKept) {
     s = q.WaitForKind("Trusted", "The above file is signed by a TRUSTED digital signature.\r\n");
     EXPECT_EQ(s.Get("headline"), "File \"" + file.string() + "\" can be TRUSTED.");
     EXPECT_EQ(s.Int("trusted"), 1);
-    EXPECT_NE(s.Find("DeleteTrustedButton"), nullptr);
-    EXPECT_EQ(s.Find("AddTrustedButton"), nullptr);
+    EXPECT_TRUE(s.FindButton("DeleteTrustedButton").has_value());
+    EXPECT_FALSE(s.FindButton("AddTrustedButton").has_value());
     q.Screenshot("trusted");
     q.ExitFromMenu();
     EXPECT_EQ(q.WaitExit(), 0) << q.Stderr();
@@ -349,7 +184,7 @@ TEST_F(QlverWindow, ClosingDuringALongCheckAndAnsweringYesClosesAfterTheAbortedR
   ASSERT_FALSE(file.empty());
   Qlver q(*x_, testing::FreshDir("closeyes"));
   q.Start({file}, {{"QLX_MESSAGEBOX_ANSWERS", "Yes"}});
-  const State s = q.WaitFor([](const State& st) { return st.Get("flags") == "canAbort"; });
+  const State s = q.WaitView([](const State& st) { return st.Get("flags") == "canAbort"; });
   EXPECT_EQ(s.ButtonNames(), std::vector<std::string>{"AbortButton"});
   EXPECT_EQ(s.Get("body"), "Checking data integrity for file:\r\n\"" + file + "\"\r\nPlease wait...");
   q.Screenshot("checking");
@@ -370,7 +205,7 @@ TEST_F(QlverWindow, ClosingDuringALongCheckAndAnsweringNoLetsItFinishAndADropWai
   ASSERT_FALSE(file.empty());
   Qlver q(*x_, testing::FreshDir("closeno"));
   q.Start({file});  // no scripted answers: the real question comes up
-  const State s = q.WaitFor([](const State& st) { return st.Get("flags") == "canAbort"; });
+  const State s = q.WaitView([](const State& st) { return st.Get("flags") == "canAbort"; });
   x_->Keys(q.Window(), {"alt+f", "x"});
   const std::string question = x_->WaitForWindow("^Abort Operation[?]$", 15s);
   ASSERT_FALSE(question.empty()) << q.Stderr();
@@ -382,8 +217,7 @@ TEST_F(QlverWindow, ClosingDuringALongCheckAndAnsweringNoLetsItFinishAndADropWai
   ASSERT_TRUE(source.Start({testing::BuiltProgram("qlx_drag_source"), dropped.string()},
                            x_->Environment(), "", ""));
   ASSERT_FALSE(x_->WaitForWindow("^qlx drag source$", 20s).empty());
-  int ox = 0, oy = 0;
-  std::sscanf(s.values.at("origin").c_str(), "%d,%d", &ox, &oy);
+  const int ox = s.OriginX(), oy = s.OriginY();
   x_->Drag(900, 700, ox + 300, oy + 100);
   EXPECT_TRUE(q.running());
 
@@ -411,7 +245,7 @@ TEST_F(QlverWindow, EndOfTheSessionDuringACheckAbortsItAndThenCloses) {
   ASSERT_FALSE(file.empty());
   Qlver q(*x_, testing::FreshDir("endsession"));
   q.Start({file});
-  q.WaitFor([](const State& st) { return st.Get("flags") == "canAbort"; });
+  q.WaitView([](const State& st) { return st.Get("flags") == "canAbort"; });
   q.Signal(SIGTERM);
   EXPECT_EQ(q.WaitExit(), 0) << q.Stderr();
   const std::vector<std::string> log = q.Log();
@@ -425,7 +259,7 @@ TEST_F(QlverWindow, AbortButtonDuringACheckShowsTheAbortedReport) {
   ASSERT_FALSE(file.empty());
   Qlver q(*x_, testing::FreshDir("abort"));
   q.Start({file}, {{"QLX_MESSAGEBOX_ANSWERS", "Yes"}});
-  const State s = q.WaitFor([](const State& st) { return st.Get("flags") == "canAbort"; });
+  const State s = q.WaitView([](const State& st) { return st.Get("flags") == "canAbort"; });
   q.ClickButton(s, "AbortButton");
   const State aborted = q.WaitForKind("Plain", "Operation aborted while checking file:\r\n\"" + file + "\"\r\n");
   EXPECT_EQ(aborted.ButtonNames(), std::vector<std::string>{"CheckFileButton"});

@@ -17,7 +17,8 @@ class WindowWatch {
   virtual ~WindowWatch() = default;
   // The view shows a new report (before its synchronous repaint).
   virtual void ReportShown(CQlverMSGView& view) = 0;
-  // The view has painted the report it shows.
+  // The view has painted the report it shows (again when its keyboard
+  // focus ring has moved).
   virtual void ReportPainted(CQlverMSGView& view) = 0;
   // The progress bar moves to `percent`, the first of a new tenth.
   virtual void ProgressShown(CQlverMSGView& view, int percent) = 0;

@@ -144,9 +144,11 @@ void ReportLayout::DrawButton(ReportCanvas& canvas, int x, int& y, ActionButton&
   const int line = lineHeight_.Measure(canvas);
   TextBlock caption;
   int pictureTop = y;
+  int captionTop = y;
   if (button.caption.find('\n') == std::string::npos) {
     // One line, centred on the picture (the division truncates toward zero).
-    int captionY = y + (line - h) / 2;
+    captionTop = y + (line - h) / 2;
+    int captionY = captionTop;
     caption = DrawText(canvas, x, captionY, button.caption);
   } else {
     int captionY = y;
@@ -158,6 +160,8 @@ void ReportLayout::DrawButton(ReportCanvas& canvas, int x, int& y, ActionButton&
   canvas.DrawPicture(pictureId, LogicalRect{left, pictureTop, left + w, pictureTop - h}, {}, kWhite, backdrop);
   const int tall = std::max(h, caption.height);
   button.hitRect = LogicalRect{left, y, left + w, y - tall};
+  button.drawnRect = LogicalRect{x, std::max(pictureTop, captionTop), left + w,
+                                 std::min(pictureTop - h, captionTop - caption.height)};
   y = y - tall - 5;
   Grow(left + w, -y);
 }

@@ -177,7 +177,7 @@ TEST(ReportLayoutText, ExtentGrowsOverTheTextAndOnlyGrows) {
 
 TEST(ReportLayoutButton, OneLineCaptionIsCentredTenUnitsBelowTheTop) {
   Fixture f;
-  ActionButton b{true, "To lookup the signature in the ID Server, click: ", {}};
+  ActionButton b{true, "To lookup the signature in the ID Server, click: ", {}, {}};
   const int w = 7 * static_cast<int>(b.caption.size());
   int y = -100;
   f.layout.DrawButton(f.canvas, 50, y, b, 178);
@@ -188,6 +188,7 @@ TEST(ReportLayoutButton, OneLineCaptionIsCentredTenUnitsBelowTheTop) {
   EXPECT_EQ(f.canvas.drawn[0].id, 178);
   ExpectRect(f.canvas.drawn[0].dest, 50 + w, -100, 50 + w + 40, -136);
   ExpectRect(b.hitRect, 50 + w, -100, 50 + w + 40, -136);
+  ExpectRect(b.drawnRect, 50, -100, 50 + w + 40, -136);  // the focus ring: caption and picture
   EXPECT_EQ(y, -100 - 36 - 5);
   EXPECT_EQ(f.layout.sizes().totalWidth, 50 + w + 40);
   EXPECT_EQ(f.layout.sizes().totalHeight, 141);
@@ -195,7 +196,7 @@ TEST(ReportLayoutButton, OneLineCaptionIsCentredTenUnitsBelowTheTop) {
 
 TEST(ReportLayoutButton, CaptionEndingInALineEndIsLaidOutAsMultiLine) {
   Fixture f;
-  ActionButton b{true, "If you want to run the file\r\ndispite the above warnings, click:\r\n", {}};
+  ActionButton b{true, "If you want to run the file\r\ndispite the above warnings, click:\r\n", {}, {}};
   int y = -200;
   f.layout.DrawButton(f.canvas, 50, y, b, 163);
   ASSERT_EQ(f.canvas.texts.size(), 2u);
@@ -205,11 +206,12 @@ TEST(ReportLayoutButton, CaptionEndingInALineEndIsLaidOutAsMultiLine) {
   const int captionWidth = 7 * static_cast<int>(std::string("dispite the above warnings, click:").size());
   ExpectRect(f.canvas.drawn[0].dest, 50 + captionWidth, -200, 50 + captionWidth + 40, -236);
   ExpectRect(b.hitRect, 50 + captionWidth, -200, 50 + captionWidth + 40, -236);
+  ExpectRect(b.drawnRect, 50, -200, 50 + captionWidth + 40, -236);
   EXPECT_EQ(y, -241);
 
   // The same one-line caption with and without a final line end.
   Fixture g;
-  ActionButton plain{true, "Run it:", {}}, ended{true, "Run it:\r\n", {}};
+  ActionButton plain{true, "Run it:", {}, {}}, ended{true, "Run it:\r\n", {}, {}};
   int y1 = -50, y2 = -50;
   g.layout.DrawButton(g.canvas, 50, y1, plain, 163);
   g.layout.DrawButton(g.canvas, 50, y2, ended, 163);
@@ -222,13 +224,14 @@ TEST(ReportLayoutButton, TallCaptionPutsThePictureBesideItsLastLineAndHitsOverIt
   ActionButton b{true,
                  "If you want to trust all files signed\r\nby this signature, you may click this\r\nbutton to add it "
                  "to your Trusted List.",
-                 {}};
+                 {}, {}};
   int y = -40;
   f.layout.DrawButton(f.canvas, 50, y, b, 157);
   const int w = 7 * static_cast<int>(std::string("button to add it to your Trusted List.").size());  // widest line
   // 48 units of caption, 36 of picture: the picture's bottom meets the last line's.
   ExpectRect(f.canvas.drawn[0].dest, 50 + w, -40 - 12, 50 + w + 40, -88);
   ExpectRect(b.hitRect, 50 + w, -40, 50 + w + 40, -88);
+  ExpectRect(b.drawnRect, 50, -40, 50 + w + 40, -88);
   EXPECT_EQ(y, -40 - 48 - 5);
 
   ReportState report;
@@ -254,13 +257,14 @@ TEST(ReportLayoutButton, ClickBelowThePictureLevelWithALowerLineOfACaptionWithou
   // CR alone cuts lines but does not make the caption multi-line: it is
   // centred like one line, and its lower lines run below the picture.
   Fixture f;
-  ActionButton b{true, "one\rtwo\rthree", {}};
+  ActionButton b{true, "one\rtwo\rthree", {}, {}};
   int y = -100;
   f.layout.DrawButton(f.canvas, 50, y, b, 161);
   EXPECT_EQ(f.canvas.texts[0].y, -110);
   EXPECT_EQ(f.canvas.texts[2].y, -142);
   ExpectRect(f.canvas.drawn[0].dest, 85, -100, 125, -136);
   ExpectRect(b.hitRect, 85, -100, 125, -148);
+  ExpectRect(b.drawnRect, 50, -100, 125, -158);  // the caption's three lines from -110 down
   ReportState report;
   report.buttons[CheckFileButton] = b;
   report.flags.canCheck = true;
@@ -275,7 +279,7 @@ TEST(ReportLayoutButton, PictureSizeConvertsWithTheScreenResolution) {
   LineHeight height;
   ReportLayout layout(height);
   Canvas96 canvas;
-  ActionButton b{true, "x", {}};
+  ActionButton b{true, "x", {}, {}};
   int y = -10;
   layout.DrawButton(canvas, 0, y, b, 161);
   // 40 x 36 pixels at 96 per inch: 41.7 x 37.5 units, rounded.
@@ -411,7 +415,7 @@ TEST(ReportLayoutPaint, WebPageHintOnlyUnderADrawnCheckButton) {
   ReportState r;
   r.kind = ReportKind::Plain;
   r.body = "\r\n\r\n";
-  r.buttons[CheckFileButton] = {true, "To check a file, drag and drop it into\r\nthis area, or click this button to find it: ", {}};
+  r.buttons[CheckFileButton] = {true, "To check a file, drag and drop it into\r\nthis area, or click this button to find it: ", {}, {}};
   r.flags.canCheck = true;
   f.layout.Paint(f.canvas, r, "hint");
   EXPECT_EQ(f.canvas.texts.back().text, "hint");
@@ -475,7 +479,7 @@ TEST(ReportLayoutClick, BannerAndButtonsInOrderAgainstTheReportAsItIsThen) {
   ReportState r;
   r.kind = ReportKind::Attention;
   r.body = "b";
-  r.buttons[AddTrustedButton] = {true, "add", {}};
+  r.buttons[AddTrustedButton] = {true, "add", {}, {}};
   r.flags.canAdd = true;
   f.layout.Paint(f.canvas, r, "");
   const DeviceMapping m{100, 100, 0, 0};
@@ -489,9 +493,9 @@ TEST(ReportLayoutClick, BannerAndButtonsInOrderAgainstTheReportAsItIsThen) {
   DispatchClick(f.layout, [&]() -> const ReportState& { return r; }, m, px, py, [&](const ClickStep& s) {
     ran.push_back(s.banner ? "banner" : ButtonName(s.button));
     if (s.button == AddTrustedButton) {
-      r.buttons[RecoverButton] = {true, "recover", add};
+      r.buttons[RecoverButton] = {true, "recover", add, {}};
       r.flags.canRecover = true;
-      r.buttons[DeleteTrustedButton] = {true, "delete", add};
+      r.buttons[DeleteTrustedButton] = {true, "delete", add, {}};
       r.flags.canDelete = true;
     }
   });

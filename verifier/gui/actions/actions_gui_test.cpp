@@ -15,11 +15,10 @@
 
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "testing/qlver_driver.h"
 #include "testing/run_program.h"
 #include "testing/signedfile/signed_file_writer.h"
-#include "testing/state_file.h"
 #include "testing/test_world.h"
-#include "testing/x_session.h"
 #include "verifier/actions/shell_verb.h"
 #include "verifier/app_folders.h"
 
@@ -32,126 +31,9 @@ using platform::Registry;
 using platform::RootKey;
 using testing::XSession;
 
-// ---- the state file of qlver's test copy (testing/state_file.h)
-
-struct State {
-  testing::StateFile file;
-  std::string Get(const std::string& key) const { return file.Get(key); }
-  bool Painted() const { return file.Has("trusted") && file.Has("painted") && file.Raw("painted") == file.Raw("report"); }
-};
-
-State ReadState(const fs::path& file) { return State{testing::ReadStateFile(file)}; }
-
-// Waits (bounded) until `ok` holds; false when it never did.
-template <class F>
-bool Eventually(F&& ok, std::chrono::milliseconds limit = 20s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!ok()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
-// One run of qlver with its own registry, profile folder and test folder
-// (so its auto-check and checked folders are dir/test/autochk/ and
-// dir/test/checked.bak/).
-class Qlver {
- public:
-  Qlver(XSession& x, const fs::path& dir) : x_(x), dir_(dir) {
-    fs::create_directories(dir_ / "registry");
-    WithRegistry([&] {
-      VerifierProfile().WriteProfileString(kSettingsSection, "UserProfDir", (dir_ / "profile").string() + "/");
-      VerifierProfile().WriteProfileString(kSettingsSection, "TestDir", (dir_ / "test").string() + "/");
-    });
-  }
-  ~Qlver() { EXPECT_EQ(Stderr().find("assertion failed"), std::string::npos) << Stderr(); }
-
-  // Runs `f` with this run's registry as the test process's own.
-  template <class F>
-  void WithRegistry(F&& f) const {
-    const char* old = std::getenv("QLX_REGISTRY_DIR");
-    const std::string saved = old ? old : "";
-    setenv("QLX_REGISTRY_DIR", (dir_ / "registry").c_str(), 1);
-    f();
-    if (old) setenv("QLX_REGISTRY_DIR", saved.c_str(), 1);
-    else unsetenv("QLX_REGISTRY_DIR");
-  }
-  void SetSetting(const std::string& name, const std::string& value) const {
-    WithRegistry([&] { VerifierProfile().WriteProfileString(kSettingsSection, name, value); });
-  }
-  void SetSetting(const std::string& name, int value) const {
-    WithRegistry([&] { VerifierProfile().WriteProfileInt(kSettingsSection, name, value); });
-  }
-  std::string Setting(const std::string& name) const {
-    std::string v;
-    WithRegistry([&] { v = VerifierProfile().GetProfileString(kSettingsSection, name, "<unset>"); });
-    return v;
-  }
-  int IntSetting(const std::string& name) const {
-    int v = 0;
-    WithRegistry([&] { v = VerifierProfile().GetProfileInt(kSettingsSection, name, -1); });
-    return v;
-  }
-  // HKCR: `ext` is of class `cls`, whose open command is `command`.
-  void RegisterAssociation(const std::string& ext, const std::string& cls, const std::string& command) const {
-    WithRegistry([&] {
-      ASSERT_TRUE(Registry::CreateKey(RootKey::HKCR, ext) && Registry::SetString(RootKey::HKCR, ext, "", cls));
-      const std::string key = cls + "\\shell\\open\\command";
-      ASSERT_TRUE(Registry::CreateKey(RootKey::HKCR, key) && Registry::SetString(RootKey::HKCR, key, "", command));
-    });
-  }
-
-  void Start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
-    std::map<std::string, std::string> all = env;
-    all[testing::kStateFileVariable] = state().string();
-    all["QLX_REGISTRY_DIR"] = (dir_ / "registry").string();
-    std::vector<std::string> argv{testing::BuiltProgram("qlver_testcopy")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ASSERT_TRUE(process_.Start(argv, x_.Environment(all), "", err().string()));
-  }
-
-  fs::path dir() const { return dir_; }
-  fs::path autoCheckDir() const { return dir_ / "test" / "autochk"; }
-  fs::path checkedDir() const { return dir_ / "test" / "checked.bak"; }
-  fs::path state() const { return dir_ / "state.txt"; }
-  fs::path err() const { return dir_ / "qlver.err"; }
-  std::string Stderr() const { return fs::exists(err()) ? testing::ReadFileBytes(err()) : ""; }
-
-  // The reports shown so far, "<kind> <first body line>", oldest first.
-  std::vector<std::string> Log() const { return testing::ReadReportLog(state()); }
-
-  State WaitForKind(const std::string& kind, const std::string& bodyStart, std::chrono::milliseconds limit = 30s) {
-    State s;
-    const bool reached = Eventually(
-        [&] {
-          s = ReadState(state());
-          return (s.Painted() && s.Get("kind") == kind && s.Get("body").rfind(bodyStart, 0) == 0) ||
-                 !process_.running();
-        },
-        limit);
-    if (!reached || !process_.running()) {
-      ADD_FAILURE() << "qlver did not show " << kind << " \"" << bodyStart << "\"; last report " << s.Get("kind")
-                    << ": " << s.Get("body") << "\nstderr:\n"
-                    << Stderr();
-    }
-    return s;
-  }
-
-  std::string Window() {
-    if (window_.empty()) window_ = x_.WaitForWindow("^Quillseal.tm. Verifier 1[.]2", 20s);
-    return window_;
-  }
-  void Keys(const std::vector<std::string>& keys) { x_.Keys(Window(), keys); }
-  void ExitFromMenu() { Keys({"alt+f", "x"}); }
-  int WaitExit() { return process_.Wait(60s); }
-
- private:
-  XSession& x_;
-  fs::path dir_;
-  testing::ChildProcess process_;
-  std::string window_;
-};
+using testing::Eventually;
+using testing::Qlver;
+using State = testing::QlverState;
 
 class QlverActions : public ::testing::Test {
  protected:
@@ -188,11 +70,7 @@ class QlverActions : public ::testing::Test {
   static std::string WaitForRecord(const fs::path& record) {
     return Eventually([&] { return fs::exists(record); }) ? testing::ReadFileBytes(record) : "<nothing started>";
   }
-  void Screenshot(const std::string& window, const std::string& name) {
-    const fs::path file = testing::BuildDir() / "screenshots" / (name + ".png");
-    fs::remove(file);
-    EXPECT_TRUE(x_->Screenshot(window, file)) << "no screenshot " << file;
-  }
+  void Screenshot(const std::string& window, const std::string& name) { testing::SaveScreenshot(*x_, window, name); }
   XSession* x_ = nullptr;
 };
 
@@ -307,7 +185,7 @@ TEST_F(QlverActions, AFileSavedDuringTheUsersOwnCheckWaitsUntilThatCheckHasEnded
   q.Start({longFile.string()});
   State s;
   ASSERT_TRUE(Eventually([&] {
-    s = ReadState(q.state());
+    s = testing::ReadQlverState(q.state());
     return s.Painted() && s.Get("flags") == "canAbort";
   })) << q.Stderr();
   SaveInto(q.autoCheckDir(), "during.txt", Signed("during.txt", "saved meanwhile\r\n").bytes);

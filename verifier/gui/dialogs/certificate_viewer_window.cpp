@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 
 #include "platform/gui/wx_text.h"
+#include "verifier/gui/dialogs/dialog_watch.h"
 
 namespace qlx {
 namespace {
@@ -127,15 +128,7 @@ CCertificateViewerDialog::CCertificateViewerDialog(wxWindow* parent, Certificate
   Bind(wxEVT_TIMER, &CCertificateViewerDialog::OnClock, this, clock_.GetId());
   Bind(wxEVT_CLOSE_WINDOW, &CCertificateViewerDialog::OnClose, this);
   Bind(wxEVT_CHAR_HOOK, &CCertificateViewerDialog::OnCharHook, this);
-  Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
-    if (e.IsShown()) CallAfter([this] { Changed(); });
-    e.Skip();
-  });
-  // Also what changes without an event of its own (a selection, a move).
-  Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
-    if (onShown) Changed();
-    e.Skip();
-  });
+  BindWatch(this);
 
   logic_.Open();
   Apply();

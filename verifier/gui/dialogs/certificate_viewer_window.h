@@ -41,6 +41,8 @@ class CCertificateViewerDialog : public wxDialog {
 
  private:
   void Apply();
+  template <class Dialog>
+  friend void BindWatch(Dialog* dialog);
   void Changed();
   void OnButton(wxCommandEvent& event);
   void OnClock(wxTimerEvent&);

@@ -19,14 +19,13 @@
 
 #include "platform/registry.h"
 #include "signing/signature_id.h"
+#include "testing/qlver_driver.h"
 #include "testing/run_program.h"
 #include "testing/signedfile/signed_file_writer.h"
-#include "testing/state_file.h"
 #include "testing/test_world.h"
 #include "trust/trusted_list.h"
 #include "verifier/actions/actions_test_util.h"
 #include "verifier/app_folders.h"
-#include "testing/x_session.h"
 #include "verifier/unzip/unzip_test_archives.h"
 
 namespace qlx {
@@ -36,89 +35,13 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::XSession;
 
-using testing::UnescapeStateText;
+using testing::Qlver;
+using State = testing::QlverState;
+using Control = testing::DialogControl;
+using Row = testing::ListRow;
 
 std::vector<std::string> Split(const std::string& s, char sep, std::size_t parts) {
   return testing::SplitStateFields(s, sep, parts);
-}
-
-struct Rect {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  int x() const { return (left + right) / 2; }
-  int y() const { return (top + bottom) / 2; }
-};
-
-// A control of a dialog as its state file tells it.
-struct Control {
-  Rect rect;
-  bool enabled = false;
-  std::string text;
-};
-
-struct Row {
-  int image = -1;
-  bool selected = false;
-  Rect rect;
-  std::string id, name;
-};
-
-// One state file: "key=value" lines; some keys come many times.
-struct State {
-  bool read = false;
-  testing::StateFile file;
-
-  std::string Get(const std::string& key) const { return file.Get(key); }
-  int Int(const std::string& key) const { return file.Int(key); }
-  std::vector<std::string> All(const std::string& key) const { return file.All(key); }
-  // The view's drawn button `name` (its hit rectangle in window pixels).
-  std::optional<Rect> ViewButton(const std::string& name) const {
-    for (const std::string& v : All("button")) {
-      const auto p = Split(v, ',', 6);
-      if (p.size() == 6 && p[0] == name)
-        return Rect{std::atoi(p[1].c_str()), std::atoi(p[2].c_str()), std::atoi(p[3].c_str()), std::atoi(p[4].c_str())};
-    }
-    return std::nullopt;
-  }
-  // A dialog's control by its id.
-  std::optional<Control> Find(int id) const {
-    for (const std::string& v : All("control")) {
-      const auto p = Split(v, ',', 7);
-      if (p.size() == 7 && std::atoi(p[0].c_str()) == id) {
-        return Control{{std::atoi(p[1].c_str()), std::atoi(p[2].c_str()), std::atoi(p[3].c_str()),
-                        std::atoi(p[4].c_str())},
-                       p[5] == "1",
-                       UnescapeStateText(p[6])};
-      }
-    }
-    return std::nullopt;
-  }
-  std::string Text(int id) const {
-    const auto c = Find(id);
-    return c ? c->text : "<no control " + std::to_string(id) + ">";
-  }
-  bool Enabled(int id) const {
-    const auto c = Find(id);
-    return c && c->enabled;
-  }
-  std::vector<Row> Rows() const {
-    std::vector<Row> rows;
-    for (const std::string& v : All("row")) {
-      const auto p = Split(v, ',', 9);
-      if (p.size() != 9) continue;
-      rows.push_back({std::atoi(p[1].c_str()), p[2] == "1",
-                      Rect{std::atoi(p[3].c_str()), std::atoi(p[4].c_str()), std::atoi(p[5].c_str()),
-                           std::atoi(p[6].c_str())},
-                      UnescapeStateText(p[7]), UnescapeStateText(p[8])});
-    }
-    return rows;
-  }
-};
-
-State ReadState(const fs::path& file) {
-  State s;
-  s.file = testing::ReadStateFile(file);
-  s.read = !s.file.values.empty();
-  return s;
 }
 
 // Control ids of the dialogs (as their state files name them).
@@ -131,134 +54,6 @@ enum : int {
   kCertNumber = 1014, kPresentTime = 1015, kLookup = 1037, kViewerExit = 2, kViewerHelp = 3,
   // Unzip dialog.
   kUnzip = 1, kUnzipExit = 2, kBrowse = 1023, kOverwrite = 1024, kMessages = 1025, kFolder = 1026, kStatus = 1028,
-};
-
-// One run of qlver in its own settings (registry folder, profile folder).
-class Qlver {
- public:
-  Qlver(XSession& x, const fs::path& dir) : x_(x), dir_(dir) {
-    fs::create_directories(dir_);
-    registry_ = dir_ / "registry";
-    profile_ = dir_ / "profile";
-    fs::create_directories(registry_);
-    fs::create_directories(profile_);
-    WithRegistry([&] {
-      VerifierProfile().WriteProfileString(kSettingsSection, "UserProfDir", profile_.string() + "/");
-      VerifierProfile().WriteProfileString(kSettingsSection, "TestDir", (dir_ / "test").string() + "/");
-    });
-  }
-
-  // The toolkit's assertions are told on standard error: none may come.
-  ~Qlver() { EXPECT_EQ(Stderr().find("assertion failed"), std::string::npos) << Stderr(); }
-
-  // Runs `f` with this run's registry as the test process's own.
-  template <class F>
-  void WithRegistry(F&& f) const {
-    testing::ScopedEnv registry("QLX_REGISTRY_DIR", registry_.c_str());
-    f();
-  }
-
-  void Start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
-    std::map<std::string, std::string> all = env;
-    all[testing::kStateFileVariable] = state().string();
-    all["QLX_REGISTRY_DIR"] = registry_.string();
-    std::vector<std::string> argv{testing::BuiltProgram("qlver_testcopy")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ASSERT_TRUE(process_.Start(argv, x_.Environment(all), "", err().string()));
-  }
-
-  fs::path state() const { return dir_ / "state.txt"; }
-  fs::path dialogState() const { return dir_ / "state.txt.dialog"; }
-  fs::path err() const { return dir_ / "qlver.err"; }
-  fs::path profile() const { return profile_; }
-  std::string Stderr() const { return fs::exists(err()) ? testing::ReadFileBytes(err()) : ""; }
-
-  // Waits until the view's state satisfies `ok` once its report is painted.
-  State WaitView(const std::function<bool(const State&)>& ok, std::chrono::milliseconds limit = 30s,
-                 std::source_location where = std::source_location::current()) {
-    return Wait(
-        state(), [&](const State& s) { return s.Int("painted") == s.Int("report") && ok(s); }, limit, where);
-  }
-  State WaitViewKind(const std::string& kind, std::source_location where = std::source_location::current()) {
-    return WaitView([&](const State& s) { return s.Get("kind") == kind; }, 30s, where);
-  }
-  // Waits until the dialog's state satisfies `ok`.
-  State WaitDialog(const std::function<bool(const State&)>& ok, std::chrono::milliseconds limit = 30s,
-                   std::source_location where = std::source_location::current()) {
-    return Wait(dialogState(), ok, limit, where);
-  }
-  State WaitDialogOpen(const std::string& name, std::source_location where = std::source_location::current()) {
-    return WaitDialog([&](const State& s) { return s.Get("dialog") == name && s.Int("open") == 1; }, 30s, where);
-  }
-  State WaitDialogClosed(const std::string& name, std::source_location where = std::source_location::current()) {
-    return WaitDialog([&](const State& s) { return s.Get("dialog") == name && s.Int("open") == 0; }, 30s, where);
-  }
-
-  std::string Window() {
-    if (window_.empty()) window_ = x_.WaitForWindow("^Quillseal.tm. Verifier 1[.]2", 20s);
-    return window_;
-  }
-
-  // A click at (x, y). The pointer is moved with xdotool's --sync, which
-  // waits for a move that never comes when it is there already: a second
-  // click on the same place goes one pixel beside it.
-  void ClickAt(int x, int y) {
-    if (x == lastX_ && y == lastY_) ++x;
-    x_.Click(x, y);
-    lastX_ = x;
-    lastY_ = y;
-  }
-
-  void ClickViewButton(const State& s, const std::string& name) {
-    const auto b = s.ViewButton(name);
-    ASSERT_TRUE(b.has_value()) << name;
-    int ox = 0, oy = 0;
-    std::sscanf(s.Get("origin").c_str(), "%d,%d", &ox, &oy);
-    ClickAt(ox + b->x(), oy + b->y());
-  }
-  void Click(const State& dialog, int controlId) {
-    const auto c = dialog.Find(controlId);
-    ASSERT_TRUE(c.has_value()) << "control " << controlId;
-    ClickAt(c->rect.x(), c->rect.y());
-  }
-
-  // A picture of the dialog window whose title matches `titleRegex`.
-  void Screenshot(const std::string& titleRegex, const std::string& name) {
-    const std::string window = x_.WaitForWindow(titleRegex, 10s);
-    ASSERT_FALSE(window.empty()) << "no window " << titleRegex;
-    // Let the window finish painting first.
-    std::this_thread::sleep_for(400ms);
-    const fs::path file = testing::BuildDir() / "screenshots" / (name + ".png");
-    fs::remove(file);
-    EXPECT_TRUE(x_.Screenshot(window, file)) << "no screenshot " << file;
-  }
-
-  void ExitFromMenu() { x_.Keys(Window(), {"alt+f", "x"}); }
-  int WaitExit(std::chrono::milliseconds limit = 60s) { return process_.Wait(limit); }
-
- private:
-  State Wait(const fs::path& file, const std::function<bool(const State&)>& ok, std::chrono::milliseconds limit,
-             std::source_location where) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    State s;
-    do {
-      s = ReadState(file);
-      if (s.read && ok(s)) return s;
-      if (!process_.running()) break;
-      std::this_thread::sleep_for(50ms);
-    } while (std::chrono::steady_clock::now() < until);
-    std::string all;
-    for (const auto& [k, v] : s.file.values) all += k + "=" + v + "\n";
- ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << "qlver did not reach the state; last " << file.filename() << ":\n" << all << "\nstderr:\n"
-                  << Stderr();
-    return s;
-  }
-
-  XSession& x_;
-  fs::path dir_, registry_, profile_;
-  testing::ChildProcess process_;
-  std::string window_;
-  int lastX_ = -1, lastY_ = -1;
 };
 
 class QlverDialogs : public ::testing::Test {
@@ -328,7 +123,7 @@ TEST_F(QlverDialogs, TrustedListDialogMarksAndRemovesEntriesAndTheReportFollows)
   // The boxes: Delete with nothing selected (OK), Undelete with nothing
   // selected (No: the marks stay).
   q.Start({file.string()}, {{"QLX_MESSAGEBOX_ANSWERS", "OK,No"}});
-  State view = q.WaitViewKind("Trusted");
+  State view = q.WaitForKind("Trusted");
   EXPECT_EQ(view.Int("trusted"), 3);
 
   x_->Keys(q.Window(), {"ctrl+l"});
@@ -353,10 +148,10 @@ TEST_F(QlverDialogs, TrustedListDialogMarksAndRemovesEntriesAndTheReportFollows)
   EXPECT_EQ(RowOf(rows, IdOf(signer)).name, "Jane Q. Signer");
   EXPECT_EQ(RowOf(rows, IdOf(sameName)).name, "First Notary Service");
   EXPECT_EQ(d.Int("default"), kListOk);
-  q.Screenshot("^List of Trusted Digital Signatures$", "trusted-list");
+  q.ScreenshotOf("^List of Trusted Digital Signatures$", "trusted-list");
 
   // Delete with nothing selected warns and marks nothing.
-  q.Click(d, kListDelete);
+  q.ClickControl(d, kListDelete);
   d = q.WaitDialog([](const State& s) { return s.Int("open") == 1; });
   std::this_thread::sleep_for(500ms);
   EXPECT_NE(q.Stderr().find("\"No item selected for deleting\""), std::string::npos) << q.Stderr();
@@ -365,7 +160,7 @@ TEST_F(QlverDialogs, TrustedListDialogMarksAndRemovesEntriesAndTheReportFollows)
   Row row = RowOf(rows, IdOf(signer));
   q.ClickAt(row.rect.x(), row.rect.y());
   d = q.WaitDialog([&](const State& s) { return RowOf(s.Rows(), IdOf(signer)).selected; });
-  q.Click(d, kListDelete);
+  q.ClickControl(d, kListDelete);
   d = q.WaitDialog([&](const State& s) {
     const Row r = RowOf(s.Rows(), IdOf(signer));
     return r.image == 1 && !r.selected;
@@ -374,18 +169,18 @@ TEST_F(QlverDialogs, TrustedListDialogMarksAndRemovesEntriesAndTheReportFollows)
   row = RowOf(rows, IdOf(other));
   q.ClickAt(row.rect.x(), row.rect.y());
   d = q.WaitDialog([&](const State& s) { return RowOf(s.Rows(), IdOf(other)).selected; });
-  q.Click(d, kListDelete);
+  q.ClickControl(d, kListDelete);
   d = q.WaitDialog([&](const State& s) { return RowOf(s.Rows(), IdOf(other)).image == 1; });
-  q.Screenshot("^List of Trusted Digital Signatures$", "trusted-list-marked");
+  q.ScreenshotOf("^List of Trusted Digital Signatures$", "trusted-list-marked");
   q.ClickAt(row.rect.x(), row.rect.y());
   d = q.WaitDialog([&](const State& s) { return RowOf(s.Rows(), IdOf(other)).selected; });
-  q.Click(d, kListUndelete);
+  q.ClickControl(d, kListUndelete);
   d = q.WaitDialog([&](const State& s) {
     const Row r = RowOf(s.Rows(), IdOf(other));
     return r.image == 0 && !r.selected;
   });
   // Undelete with nothing selected asks; No keeps the signer's mark.
-  q.Click(d, kListUndelete);
+  q.ClickControl(d, kListUndelete);
   std::this_thread::sleep_for(500ms);
   EXPECT_NE(q.Stderr().find("\"No item selected for undeleting\""), std::string::npos) << q.Stderr();
   d = q.WaitDialog([](const State& s) { return s.Int("open") == 1; });
@@ -393,13 +188,13 @@ TEST_F(QlverDialogs, TrustedListDialogMarksAndRemovesEntriesAndTheReportFollows)
   EXPECT_EQ(view.Int("trusted"), 3);  // nothing removed before OK
 
   // Help opens the dialog's page (modal over the dialog until it is closed).
-  q.Click(d, kListHelp);
+  q.ClickControl(d, kListHelp);
   const std::string help = x_->WaitForWindow("^Quillseal Verifier Help - The Trusted List dialog$", 15s);
   EXPECT_FALSE(help.empty()) << q.Stderr();
   if (!help.empty()) CloseWindow(*x_, help);
 
   // OK removes the marked entry; the report is rebuilt: no longer trusted.
-  q.Click(d, kListOk);
+  q.ClickControl(d, kListOk);
   q.WaitDialogClosed("trustedList");
   view = q.WaitView([](const State& s) { return s.Get("kind") == "Attention"; });
   EXPECT_EQ(view.Int("trusted"), 2);
@@ -413,12 +208,12 @@ TEST_F(QlverDialogs, TrustedListDialogMarksAndRemovesEntriesAndTheReportFollows)
   EXPECT_EQ(RowOf(rows, IdOf(signer)).image, -1);  // gone
   q.ClickAt(rows[0].rect.x(), rows[0].rect.y());
   d = q.WaitDialog([&](const State& s) { return s.Rows()[0].selected; });
-  q.Click(d, kListDelete);
+  q.ClickControl(d, kListDelete);
   q.WaitDialog([&](const State& s) { return s.Rows()[0].image == 1; });
   x_->Keys(x_->WaitForWindow("^List of Trusted Digital Signatures$", 5s), {"Escape"});
   q.WaitDialogClosed("trustedList");
   std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(ReadState(q.state()).Int("trusted"), 2);
+  EXPECT_EQ(testing::ReadQlverState(q.state()).Int("trusted"), 2);
 
   q.ExitFromMenu();
   EXPECT_EQ(q.WaitExit(), 0) << q.Stderr();
@@ -446,7 +241,7 @@ TEST_F(QlverDialogs, AFileSavedForAutoCheckWaitsUntilTheDialogCloses) {
   const fs::path dir = testing::FreshDir("autowait");
   Qlver q(*x_, dir);
   q.Start({});
-  q.WaitViewKind("Plain");
+  q.WaitForKind("Plain");
   x_->Keys(q.Window(), {"ctrl+l"});
   q.WaitDialogOpen("trustedList");
   const fs::path saved = dir / "test" / "autochk" / "saved.txt";
@@ -455,7 +250,7 @@ TEST_F(QlverDialogs, AFileSavedForAutoCheckWaitsUntilTheDialogCloses) {
   EXPECT_TRUE(fs::exists(saved)) << "checked while the dialog was open";
   x_->Keys(x_->WaitForWindow("^List of Trusted Digital Signatures$", 5s), {"Escape"});
   q.WaitDialogClosed("trustedList");
-  const State view = q.WaitViewKind("Attention");
+  const State view = q.WaitForKind("Attention");
   EXPECT_NE(view.Get("body").find(saved.string()), std::string::npos) << view.Get("body");
   // Copied into the checked folder, then removed.
   for (int i = 0; i < 100 && fs::exists(saved); ++i) std::this_thread::sleep_for(50ms);
@@ -498,10 +293,10 @@ TEST_F(QlverDialogs, CertificateViewerPagesAddsTheIssuerAndLooksItUp) {
     ASSERT_TRUE(testing::RegisterAssociation(".html", "htmlfile", (dir / "browser.sh").string() + " \"%1\""));
   });
   q.Start({file.string()});
-  State view = q.WaitView([](const State& s) { return s.ViewButton("ViewCertificatesButton").has_value(); });
+  State view = q.WaitView([](const State& s) { return s.FindButton("ViewCertificatesButton").has_value(); });
   const int reportBefore = view.Int("report");
   EXPECT_EQ(view.Int("trusted"), 0);
-  q.ClickViewButton(view, "ViewCertificatesButton");
+  q.ClickButton(view, "ViewCertificatesButton");
 
   // The first certificate.
   State d = q.WaitDialogOpen("certificateViewer");
@@ -528,10 +323,10 @@ TEST_F(QlverDialogs, CertificateViewerPagesAddsTheIssuerAndLooksItUp) {
   const std::string firstTime = d.Text(kPresentTime);
   d = q.WaitDialog([&](const State& s) { return s.Text(kPresentTime) != firstTime; }, 5s);
   EXPECT_TRUE(IsViewerTime(d.Text(kPresentTime))) << d.Text(kPresentTime);
-  q.Screenshot(kViewerWindow, "certificate-viewer");
+  q.ScreenshotOf(kViewerWindow, "certificate-viewer");
 
   // Next: the expired certificate, neither Add nor Delete.
-  q.Click(d, kNext);
+  q.ClickControl(d, kNext);
   d = q.WaitDialog([](const State& s) { return s.Text(kCertNumber) == "Notary Certificate #2"; });
   EXPECT_EQ(d.Get("title"), "Notary Certificate #2 for Signature: ID = " + subjectId);
   EXPECT_EQ(d.Text(kIssuedBy), "Second Notary Office");
@@ -544,10 +339,10 @@ TEST_F(QlverDialogs, CertificateViewerPagesAddsTheIssuerAndLooksItUp) {
   EXPECT_TRUE(d.Enabled(kPrevious));
   EXPECT_TRUE(d.Enabled(kNext));
   EXPECT_EQ(d.Int("focus"), kNext);
-  q.Screenshot(kViewerWindow, "certificate-viewer-expired");
+  q.ScreenshotOf(kViewerWindow, "certificate-viewer-expired");
 
   // The last one: Next is off, the focus and the default button on Exit.
-  q.Click(d, kNext);
+  q.ClickControl(d, kNext);
   d = q.WaitDialog([](const State& s) { return s.Text(kCertNumber) == "Notary Certificate #3"; });
   EXPECT_EQ(d.Text(kSerialNo), "5003");
   EXPECT_FALSE(d.Enabled(kNext));
@@ -557,34 +352,34 @@ TEST_F(QlverDialogs, CertificateViewerPagesAddsTheIssuerAndLooksItUp) {
   EXPECT_EQ(d.Text(kTrustLine), "Issuer is NOT in the Trusted List.");
 
   // Add: the issuer is trusted at once.
-  q.Click(d, kAddIssuer);
+  q.ClickControl(d, kAddIssuer);
   d = q.WaitDialog([](const State& s) { return s.Int("bitmap") == 141; });
   EXPECT_EQ(d.Text(kTrustLine), "Issuer is in the Trusted List.");
   EXPECT_FALSE(d.Enabled(kAddIssuer));
   EXPECT_TRUE(d.Enabled(kDeleteIssuer));
   EXPECT_EQ(d.Int("focus"), kViewerExit);
   EXPECT_EQ(d.Int("default"), kViewerExit);
-  q.Screenshot(kViewerWindow, "certificate-viewer-trusted");
+  q.ScreenshotOf(kViewerWindow, "certificate-viewer-trusted");
 
   // The same issuer on the first page is one entry: trusted there too.
-  q.Click(d, kPrevious);
+  q.ClickControl(d, kPrevious);
   d = q.WaitDialog([](const State& s) { return s.Text(kCertNumber) == "Notary Certificate #2"; });
-  q.Click(d, kPrevious);
+  q.ClickControl(d, kPrevious);
   d = q.WaitDialog([](const State& s) { return s.Text(kCertNumber) == "Notary Certificate #1"; });
   EXPECT_EQ(d.Int("bitmap"), 141);
   EXPECT_FALSE(d.Enabled(kPrevious));
   EXPECT_EQ(d.Int("focus"), kNext);
 
   // Delete takes it out again, Add puts it back.
-  q.Click(d, kDeleteIssuer);
+  q.ClickControl(d, kDeleteIssuer);
   d = q.WaitDialog([](const State& s) { return s.Int("bitmap") == 142; });
   EXPECT_EQ(d.Text(kTrustLine), "Issuer is NOT in the Trusted List.");
   EXPECT_TRUE(d.Enabled(kAddIssuer));
-  q.Click(d, kAddIssuer);
+  q.ClickControl(d, kAddIssuer);
   d = q.WaitDialog([](const State& s) { return s.Int("bitmap") == 141; });
 
   // Lookup: the issuer's ID and the certificate's serial number (5001 = 1389 hex).
-  q.Click(d, kLookup);
+  q.ClickControl(d, kLookup);
   const std::string sent = testing::WaitForRecord(record);
   EXPECT_NE(sent.find("cgi-bin/idsearch.cgi?ID=" + firstNotaryId + "&S=1389\n"), std::string::npos) << sent;
 
@@ -597,7 +392,7 @@ TEST_F(QlverDialogs, CertificateViewerPagesAddsTheIssuerAndLooksItUp) {
   if (!help.empty()) CloseWindow(*x_, help);
 
   // Exit closes it; the report is rebuilt with the issuer trusted.
-  q.Click(d, kViewerExit);
+  q.ClickControl(d, kViewerExit);
   q.WaitDialogClosed("certificateViewer");
   view = q.WaitView([&](const State& s) { return s.Int("report") > reportBefore; });
   EXPECT_EQ(view.Int("trusted"), 1);
@@ -611,8 +406,8 @@ TEST_F(QlverDialogs, CertificateViewerShowsTheReferenceCertificates) {
   const fs::path file = fs::weakly_canonical(*reference / "notarized.doc.sig");
   Qlver q(*x_, testing::FreshDir("viewerref"));
   q.Start({file.string()});
-  const State view = q.WaitView([](const State& s) { return s.ViewButton("ViewCertificatesButton").has_value(); });
-  q.ClickViewButton(view, "ViewCertificatesButton");
+  const State view = q.WaitView([](const State& s) { return s.FindButton("ViewCertificatesButton").has_value(); });
+  q.ClickButton(view, "ViewCertificatesButton");
   // As the reference's manifest says: the IDs, serial numbers and texts.
   const struct {
     const char* notaryId;
@@ -628,7 +423,7 @@ TEST_F(QlverDialogs, CertificateViewerShowsTheReferenceCertificates) {
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
     if (i == 1) {
-      q.Click(d, kNext);
+      q.ClickControl(d, kNext);
       d = q.WaitDialog([](const State& s) { return s.Text(kCertNumber) == "Notary Certificate #2"; });
     }
     EXPECT_EQ(d.Get("title"), "Notary Certificate #" + std::to_string(i + 1) +
@@ -639,10 +434,10 @@ TEST_F(QlverDialogs, CertificateViewerShowsTheReferenceCertificates) {
     EXPECT_EQ(d.Int("bitmap"), 142);
     if (i == 0) {
       d = q.WaitDialog([](const State& s) { return IsViewerTime(s.Text(kPresentTime)); }, 5s);
-      q.Screenshot(kViewerWindow, "certificate-viewer-reference");
+      q.ScreenshotOf(kViewerWindow, "certificate-viewer-reference");
     }
   }
-  q.Click(d, kViewerExit);
+  q.ClickControl(d, kViewerExit);
   q.WaitDialogClosed("certificateViewer");
   q.ExitFromMenu();
   EXPECT_EQ(q.WaitExit(), 0) << q.Stderr();
@@ -691,8 +486,8 @@ TEST_F(QlverDialogs, UnzipDialogExtractsIntoTheChosenFolderAndShowsTheLines) {
 
   Qlver q(*x_, dir);
   q.Start({file.string()});
-  const State view = q.WaitView([](const State& s) { return s.ViewButton("UnzipButton").has_value(); });
-  q.ClickViewButton(view, "UnzipButton");
+  const State view = q.WaitView([](const State& s) { return s.FindButton("UnzipButton").has_value(); });
+  q.ClickButton(view, "UnzipButton");
 
   // At the start: the caption, DefUnzipDir, the box checked, the status line.
   State d = q.WaitDialogOpen("unzip");
@@ -707,8 +502,8 @@ TEST_F(QlverDialogs, UnzipDialogExtractsIntoTheChosenFolderAndShowsTheLines) {
   {
     // The controls at their dialog-unit places: the Browse and Exit buttons
     // share a right edge with the two edit boxes, Unzip sits left of Exit.
-    const Control browse = *d.Find(kBrowse), exit = *d.Find(kUnzipExit), unzip = *d.Find(kUnzip),
-                  folder = *d.Find(kFolder), messages = *d.Find(kMessages);
+    const Control browse = *d.FindControl(kBrowse), exit = *d.FindControl(kUnzipExit), unzip = *d.FindControl(kUnzip),
+                  folder = *d.FindControl(kFolder), messages = *d.FindControl(kMessages);
     EXPECT_EQ(browse.rect.right, exit.rect.right);
     EXPECT_EQ(folder.rect.right, messages.rect.right);
     EXPECT_EQ(browse.rect.right, folder.rect.right);
@@ -717,10 +512,10 @@ TEST_F(QlverDialogs, UnzipDialogExtractsIntoTheChosenFolderAndShowsTheLines) {
     EXPECT_LT(folder.rect.bottom, unzip.rect.bottom);
     EXPECT_GT(messages.rect.bottom - messages.rect.top, 8 * (folder.rect.bottom - folder.rect.top));
   }
-  q.Screenshot(kUnzipWindow, "unzip");
+  q.ScreenshotOf(kUnzipWindow, "unzip");
 
   // Browse: the folder chooser; the chosen folder comes back with its final separator.
-  q.Click(d, kBrowse);
+  q.ClickControl(d, kBrowse);
   const std::string chooser = x_->WaitForWindow("^Change Default Folder for Files to be Compressed$", 20s);
   ASSERT_FALSE(chooser.empty()) << q.Stderr();
   x_->Keys(chooser, {"ctrl+l"});
@@ -730,7 +525,7 @@ TEST_F(QlverDialogs, UnzipDialogExtractsIntoTheChosenFolderAndShowsTheLines) {
   d = q.WaitDialog([&](const State& s) { return s.Get("folder") == chosen.string() + "/"; });
 
   // Unzip: every member into the chosen folder, one line each, then the final line.
-  q.Click(d, kUnzip);
+  q.ClickControl(d, kUnzip);
   // The status line comes before the dialog is idle again: wait for both.
   d = q.WaitDialog([](const State& s) { return s.Get("status") == "Unzip finished." && s.Text(kUnzipExit) != "Abort"; });
   const std::vector<std::string> lines = Lines(d.Get("messages"));
@@ -749,11 +544,11 @@ TEST_F(QlverDialogs, UnzipDialogExtractsIntoTheChosenFolderAndShowsTheLines) {
   EXPECT_EQ(d.Text(kUnzipExit), "&Exit");
   // "unzipped.log" lives only during the call.
   EXPECT_FALSE(fs::exists(q.profile() / "temp" / "unzipped.log"));
-  q.Screenshot(kUnzipWindow, "unzip-finished");
+  q.ScreenshotOf(kUnzipWindow, "unzip-finished");
 
   // A folder typed without a final separator is made and entered as typed.
   const fs::path typed = dir / "typed" / "new";
-  q.Click(d, kFolder);
+  q.ClickControl(d, kFolder);
   x_->Keys("", {"ctrl+a", "BackSpace"});
   x_->Xdotool({"type", "--delay", "10", typed.string()});
   d = q.WaitDialog([&](const State& s) { return s.Get("folder") == typed.string(); });
@@ -769,7 +564,7 @@ TEST_F(QlverDialogs, UnzipDialogExtractsIntoTheChosenFolderAndShowsTheLines) {
   if (!help.empty()) CloseWindow(*x_, help);
 
   // Exit closes it; DefUnzipDir is the folder of the last unzip.
-  q.Click(d, kUnzipExit);
+  q.ClickControl(d, kUnzipExit);
   q.WaitDialogClosed("unzip");
   q.ExitFromMenu();
   EXPECT_EQ(q.WaitExit(), 0) << q.Stderr();
@@ -800,11 +595,11 @@ TEST_F(QlverDialogs, UnzipDialogAsksBeforeAnAbortAndStopsWhenConfirmed) {
   // Esc and the close box while busy: No, it goes on; the Abort button:
   // Yes, it stops.
   q.Start({file.string()}, {{"QLX_MESSAGEBOX_ANSWERS", "No,No,Yes"}});
-  const State view = q.WaitView([](const State& s) { return s.ViewButton("UnzipButton").has_value(); });
-  q.ClickViewButton(view, "UnzipButton");
+  const State view = q.WaitView([](const State& s) { return s.FindButton("UnzipButton").has_value(); });
+  q.ClickButton(view, "UnzipButton");
   State d = q.WaitDialogOpen("unzip");
   const fs::path target = dir / "test" / "unzipped";
-  q.Click(d, kUnzip);
+  q.ClickControl(d, kUnzip);
   d = q.WaitDialog([](const State& s) { return s.Text(kUnzipExit) == "Abort"; });
   EXPECT_FALSE(d.Enabled(kUnzip));
   const std::string window = x_->WaitForWindow(kUnzipWindow, 5s);
@@ -816,7 +611,7 @@ TEST_F(QlverDialogs, UnzipDialogAsksBeforeAnAbortAndStopsWhenConfirmed) {
   CloseWindow(*x_, window);
   d = q.WaitDialog([&](const State& s) { return answered(2) && s.Text(kUnzipExit) == "Abort"; });
   EXPECT_EQ(d.Int("open"), 1);
-  q.Click(d, kUnzipExit);
+  q.ClickControl(d, kUnzipExit);
   // The status line comes before the dialog is idle again: wait for both.
   d = q.WaitDialog([](const State& s) { return s.Get("status") == "Unzip aborted!" && s.Text(kUnzipExit) != "Abort"; },
                    60s);
@@ -843,7 +638,7 @@ TEST_F(QlverDialogs, UnzipDialogAsksBeforeAnAbortAndStopsWhenConfirmed) {
   EXPECT_LT(extracted, static_cast<std::size_t>(kMembers));
   EXPECT_EQ(d.Text(kUnzipExit), "&Exit");
   EXPECT_TRUE(d.Enabled(kUnzip));
-  q.Screenshot(kUnzipWindow, "unzip-aborted");
+  q.ScreenshotOf(kUnzipWindow, "unzip-aborted");
   // Idle again, the close box closes it.
   CloseWindow(*x_, window);
   q.WaitDialogClosed("unzip");

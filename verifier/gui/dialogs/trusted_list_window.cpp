@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 
 #include "platform/gui/wx_text.h"
+#include "verifier/gui/dialogs/dialog_watch.h"
 
 namespace qlx {
 namespace {
@@ -115,15 +116,7 @@ CTrustedListDialog::CTrustedListDialog(wxWindow* parent, TrustedListDialogLogic&
   // Selections made with the mouse or the keyboard, for tests that watch.
   Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) { Changed(); e.Skip(); });
   Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent& e) { Changed(); e.Skip(); });
-  Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
-    if (e.IsShown()) CallAfter([this] { Changed(); });
-    e.Skip();
-  });
-  // Also what changes without an event of its own (a selection, a move).
-  Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
-    if (onShown) Changed();
-    e.Skip();
-  });
+  BindWatch(this);
   CentreOnParent();
 }
 

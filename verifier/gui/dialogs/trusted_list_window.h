@@ -40,6 +40,8 @@ class CTrustedListDialog : public wxDialog {
  private:
   void ShowRows();
   void ReadSelection();
+  template <class Dialog>
+  friend void BindWatch(Dialog* dialog);
   void Changed();
   void OnDelete(wxCommandEvent&);
   void OnUndelete(wxCommandEvent&);

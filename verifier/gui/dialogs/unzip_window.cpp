@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/gui/wx_text.h"
+#include "verifier/gui/dialogs/dialog_watch.h"
 
 namespace qlx {
 namespace {
@@ -145,15 +146,7 @@ CUnzipDialog::CUnzipDialog(wxWindow* parent, const std::string& zipPath, std::st
   Bind(wxEVT_BUTTON, &CUnzipDialog::OnBrowse, this, kIdBrowseButton);
   Bind(wxEVT_CLOSE_WINDOW, &CUnzipDialog::OnClose, this);
   Bind(wxEVT_CHAR_HOOK, &CUnzipDialog::OnCharHook, this);
-  Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
-    if (e.IsShown()) CallAfter([this] { Changed(); });
-    e.Skip();
-  });
-  // Also what changes without an event of its own (a selection, a move).
-  Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
-    if (onShown) Changed();
-    e.Skip();
-  });
+  BindWatch(this);
 
   logic_.zipPath = zipPath;
   UnzipDialogLogic::Hooks hooks;

@@ -55,6 +55,8 @@ class CUnzipDialog : public wxDialog {
  private:
   void ReadControls();
   void WriteControls();
+  template <class Dialog>
+  friend void BindWatch(Dialog* dialog);
   void Changed();
   void OnUnzip(wxCommandEvent&);
   void OnExit(wxCommandEvent&);

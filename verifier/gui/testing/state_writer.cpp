@@ -11,9 +11,12 @@
 //   ppi=<x>,<y>                          lineHeight=<logical units>
 //   scroll=<x>,<y>                       (pixels the view is scrolled by)
 //   origin=<x>,<y>                       (the view's top left on the screen)
+//   client=<width>,<height>              (the view's visible area in pixels)
 //   flags=<enabled command flags, comma separated>
 //   button=<name>,<left>,<top>,<right>,<bottom>,<caption>   (each drawn button; its hit
 //                                        rectangle in the view's window pixels)
+//   focus=<name of the button with the keyboard focus, "" for none>
+//   focusRect=<left>,<top>,<right>,<bottom>   (its caption and picture, window pixels)
 //   recent=<path>                        (each recent-file entry, most recent first)
 //   trusted=<count of Trusted List entries>
 //   scale=<the report window's content scale: screen pixels per logical pixel>
@@ -229,9 +232,11 @@ class StateWriter : public WindowWatch {
     const ReportState& r = view.report();
     const wxSize ppi = ScreenPpi();
     wxPoint scroll(0, 0), origin(0, 0);
+    wxSize client(0, 0);
     if (ReportWindow* w = view.window()) {
       scroll = w->CalcUnscrolledPosition(wxPoint(0, 0));
       origin = w->ClientToScreen(wxPoint(0, 0));
+      client = w->GetClientSize();
     }
     std::string s;
     s += "report=" + std::to_string(view.reportNumber()) + "\n";
@@ -246,6 +251,7 @@ class StateWriter : public WindowWatch {
     s += "lineHeight=" + std::to_string(view.layout().lineHeight()) + "\n";
     s += "scroll=" + std::to_string(scroll.x) + "," + std::to_string(scroll.y) + "\n";
     s += "origin=" + std::to_string(origin.x) + "," + std::to_string(origin.y) + "\n";
+    s += "client=" + std::to_string(client.x) + "," + std::to_string(client.y) + "\n";
     const CommandFlags& f = r.flags;
     const std::pair<const char*, bool> flags[] = {
         {"canUnzip", f.canUnzip}, {"canCheck", f.canCheck}, {"canAdd", f.canAdd},
@@ -266,6 +272,15 @@ class StateWriter : public WindowWatch {
       s += std::string("button=") + ButtonName(id) + "," + std::to_string(w.left) + "," + std::to_string(w.top) +
            "," + std::to_string(w.right) + "," + std::to_string(w.bottom) + "," +
            EscapeStateText(r.buttons[id].caption) + "\n";
+    }
+    // The button with the keyboard focus ring ("" for none) and the ring's
+    // rectangle in window pixels.
+    const ButtonId focus = view.focusedButton();
+    s += std::string("focus=") + (focus == kButtonCount ? "" : ButtonName(focus)) + "\n";
+    if (focus != kButtonCount) {
+      const WindowRect w = m.ToWindow(r.buttons[focus].drawnRect);
+      s += "focusRect=" + std::to_string(w.left) + "," + std::to_string(w.top) + "," + std::to_string(w.right) + "," +
+           std::to_string(w.bottom) + "\n";
     }
     for (const std::string& p : TheApp().recentFiles().entries()) s += "recent=" + EscapeStateText(p) + "\n";
     s += "trusted=" + std::to_string(view.Trusted().Count()) + "\n";

@@ -5,7 +5,8 @@
 # reference files (512 MiB, text mode by default), checks it with qlcheck,
 # with the window's check driver without a window, and in qlver under a
 # private Xvfb, each RUNS times (3 by default, taking the best), and prints
-# the times and the ratios (target at most 1.10).
+# the times and the ratios (the window's share: at most 1.03 of the
+# headless driver; against qlcheck, at most 1.10).
 #  - qlver: its VerifySignedFile call, where the progress hook runs (read
 #    from the test state file).
 #  - headless driver: the same call in the same driver with no window and no
@@ -96,5 +97,5 @@ for i in $(seq "$runs"); do
 done
 printf 'file: %s MiB, %s mode\n' "$size" "$mode"
 printf 'best: qlcheck %.3f s, headless driver %.3f s, qlver %.3f s\n' "$best_qlcheck" "$best_headless" "$best_qlver"
-printf 'ratio qlver / headless driver: %.3f (target <= 1.10)\n' "$(echo "$best_qlver / $best_headless" | bc -l)"
+printf 'ratio qlver / headless driver: %.3f (target <= 1.03)\n' "$(echo "$best_qlver / $best_headless" | bc -l)"
 printf 'ratio qlver / qlcheck: %.3f (target <= 1.10)\n' "$(echo "$best_qlver / $best_qlcheck" | bc -l)"
