@@ -408,6 +408,9 @@ void CQlverMSGView::ReportChanged() {
   focus_.Follow(report());
   layout_.ResetExtent();
   UpdateLayout();
+  // The menus' and the toolbar's greying follow the new report's flags at
+  // once, before the report is painted.
+  if (frame()) frame()->UpdateCommandStates();
   // Told before the synchronous repaint below, which records the painted
   // state: a test that sees the new report then finds its log line too.
   if (WindowWatch* watch = InstalledWindowWatch()) watch->ReportShown(*this);
@@ -415,7 +418,6 @@ void CQlverMSGView::ReportChanged() {
     window_->Refresh(true);
     window_->Update();
   }
-  if (frame()) frame()->UpdateCommandStates();
 }
 
 void CQlverMSGView::UpdateLayout() {
