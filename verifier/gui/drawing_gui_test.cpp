@@ -402,8 +402,9 @@ TEST_F(Drawing, TheToolbarsGreyingFollowsTheCommandsAfterADrop) {
   EXPECT_EQ(q.WaitExit(), 0);
 }
 
-// A signed file whose check takes long enough to look at its progress bar:
-// 8 GiB of zeros (a hole on disk) and a short text.
+// A signed file whose check lasts until the abort question is open (which
+// holds the check where it is): 2 GiB of zeros (a hole on disk) and a short
+// text.
 std::string VeryLongFile() {
   static std::string path;
   if (path.empty()) {
@@ -412,7 +413,7 @@ std::string VeryLongFile() {
     parts.typeLetter = 'A';
     parts.name = "very-long-check.bin";
     parts.original = "the end of a long file\r\n";
-    if (testing::WriteZeroPrefixedSignedFile(file.string(), std::int64_t{8} << 30, parts) > 0) path = file.string();
+    if (testing::WriteZeroPrefixedSignedFile(file.string(), std::int64_t{2} << 30, parts) > 0) path = file.string();
   }
   return path;
 }
