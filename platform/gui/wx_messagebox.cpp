@@ -8,6 +8,8 @@
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/msgdlg.h>
+// After msgdlg.h, which declares its base class.
+#include <wx/generic/msgdlgg.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
@@ -54,7 +56,7 @@ bool EnsureToolkit() {
 
 long IconStyle(MbIcon icon) {
   switch (icon) {
-    case MbIcon::None: return wxICON_NONE;
+    case MbIcon::None: return 0;  // the generic box takes wxICON_NONE for an icon to find
     case MbIcon::Information: return wxICON_INFORMATION;
     case MbIcon::Warning: return wxICON_WARNING;
     case MbIcon::Error: return wxICON_ERROR;
@@ -96,9 +98,23 @@ MbAnswer ShowDialog(const MessageBoxRequest& r) {
   if (defIndex == 1 && !twoOf) style |= wxNO_DEFAULT;
   if (defIndex == 2) style |= wxCANCEL_DEFAULT;
 
-  wxMessageDialog dlg(Owner(), ToWx(r.text), ToWx(r.title), style);
-  if (r.buttons == MbButtons::RetryCancel) dlg.SetOKCancelLabels("&Retry", "Cancel");
-  if (r.buttons == MbButtons::AbortRetryIgnore) dlg.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
+  // GTK's own message dialog shows no icon and has no title bar (its title
+  // is never seen), so the toolkit's generic one is used: it shows the
+  // icon asked for, and the title stands both in its title bar and, as the
+  // heading above the text, where a desktop hides a modal dialog's title bar.
+  const bool heading = !r.title.empty();
+  wxGenericMessageDialog dlg(Owner(), ToWx(heading ? r.title : r.text), ToWx(r.title), style);
+  if (heading) dlg.SetExtendedMessage(ToWx(r.text));
+  // Its own labels for every set: only with them does the generic box make
+  // Cancel the default button when asked to.
+  switch (r.buttons) {
+    case MbButtons::Ok: dlg.SetOKLabel(wxID_OK); break;
+    case MbButtons::OkCancel: dlg.SetOKCancelLabels(wxID_OK, wxID_CANCEL); break;
+    case MbButtons::RetryCancel: dlg.SetOKCancelLabels("&Retry", wxID_CANCEL); break;
+    case MbButtons::YesNo: dlg.SetYesNoLabels(wxID_YES, wxID_NO); break;
+    case MbButtons::YesNoCancel: dlg.SetYesNoCancelLabels(wxID_YES, wxID_NO, wxID_CANCEL); break;
+    case MbButtons::AbortRetryIgnore: dlg.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore"); break;
+  }
 
   const int id = dlg.ShowModal();
   // Closing the window counts as the box's cancelling button, or as its

@@ -1,8 +1,10 @@
 #include "verifier/gui/main_frame.h"
 
 #include <wx/accel.h>
+#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
@@ -16,6 +18,41 @@
 #include "verifier/main_frame_model.h"
 
 namespace qlx {
+
+// The progress bar: a strip that paints all of its rectangle, the done part
+// in the selection colour and the rest in the window colour, so that it
+// covers its part of the pane at the pane's full height (the theme's own
+// progress bar is a thin line in the middle of its window here).
+class ProgressStrip : public wxWindow {
+ public:
+  explicit ProgressStrip(wxWindow* parent) : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &ProgressStrip::OnPaint, this);
+  }
+  int value() const { return value_; }
+  void SetValue(int percent) {
+    if (percent == value_) return;
+    value_ = percent;
+    Refresh(false);
+  }
+
+ private:
+  void OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    const wxSize size = GetClientSize();
+    const wxColour frame = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW);
+    dc.SetPen(wxPen(frame));
+    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
+    dc.DrawRectangle(0, 0, size.x, size.y);
+    const int done = (size.x - 2) * value_ / 100;
+    if (done > 0) {
+      dc.SetPen(*wxTRANSPARENT_PEN);
+      dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
+      dc.DrawRectangle(1, 1, done, size.y - 2);
+    }
+  }
+  int value_ = 0;
+};
 
 CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title)
     : wxDocParentFrame(manager, nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(720, 560)), keyTimer_(this) {
@@ -165,30 +202,46 @@ void CMainFrame::UpdateRecentFiles(const RecentFileList& list) {
 
 void CMainFrame::PlaceProgress() {
   wxStatusBar* status = GetStatusBar();
-  if (!gauge_ || !status) return;
+  if (!progress_ || !status) return;
   wxRect pane;
   if (!status->GetFieldRect(0, pane)) return;
   const int eighth = pane.width / 8;
-  gauge_->SetSize(pane.x + eighth, pane.y, pane.width - 2 * eighth, pane.height);
+  progress_->SetSize(pane.x + eighth, pane.y, pane.width - 2 * eighth, pane.height);
 }
 
 void CMainFrame::ShowProgress() {
   wxStatusBar* status = GetStatusBar();
-  if (!status || gauge_) return;
-  gauge_ = new wxGauge(status, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL | wxGA_SMOOTH);
-  gauge_->SetValue(0);
+  if (!status || progress_) return;
+  progress_ = new ProgressStrip(status);
   PlaceProgress();
-  gauge_->Show();
+  // Nothing of the pane's text beside or under the bar.
+  SetStatusText(wxEmptyString, 0);
+  progress_->Show();
+  progress_->Update();
 }
 
 void CMainFrame::SetProgress(int percent) {
-  if (gauge_) gauge_->SetValue(std::clamp(percent, 0, 100));
+  if (progress_) progress_->SetValue(std::clamp(percent, 0, 100));
 }
 
 void CMainFrame::HideProgress() {
-  if (!gauge_) return;
-  gauge_->Destroy();
-  gauge_ = nullptr;
+  if (!progress_) return;
+  progress_->Destroy();
+  progress_ = nullptr;
+  SetStatusText(kIdlePrompt, 0);
+}
+
+int CMainFrame::progressValue() const { return progress_ ? progress_->value() : -1; }
+
+wxRect CMainFrame::progressRect() const { return progress_ ? progress_->GetRect() : wxRect(); }
+
+void CMainFrame::UpdateCommandStates() {
+  // The frame's children, the toolbar's tools among them.
+  UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  // A tool's sensitivity that changed inside a drop's handling is not always
+  // drawn by the toolkit until something else repaints the toolbar: ask for
+  // its paint now.
+  if (wxToolBar* tools = GetToolBar()) tools->Refresh();
 }
 
 void CMainFrame::OnStatusSize(wxSizeEvent& event) {

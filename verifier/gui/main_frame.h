@@ -5,7 +5,6 @@
 
 #include <wx/docview.h>
 #include <wx/cshelp.h>
-#include <wx/gauge.h>
 #include <wx/timer.h>
 
 #include "verifier/window_placement.h"
@@ -13,6 +12,7 @@
 namespace qlx {
 
 class RecentFileList;
+class ProgressStrip;
 
 class CMainFrame : public wxDocParentFrame {
  public:
@@ -24,13 +24,20 @@ class CMainFrame : public wxDocParentFrame {
   // The recent-file entries of the File menu, from the list.
   void UpdateRecentFiles(const RecentFileList& list);
 
-  // The progress bar over the first status pane, less an eighth of its
-  // width at each side; range 0 to 100.
+  // The progress bar over the first status pane at its full height, less
+  // an eighth of its width at each side; range 0 to 100. The pane's text is
+  // taken away while it is shown and comes back after.
   void ShowProgress();
   void SetProgress(int percent);
   void HideProgress();
-  bool progressShown() const { return gauge_ != nullptr; }
-  int progressValue() const { return gauge_ ? gauge_->GetValue() : -1; }
+  bool progressShown() const { return progress_ != nullptr; }
+  int progressValue() const;
+  // The progress bar's rectangle in the status bar (empty when not shown).
+  wxRect progressRect() const;
+
+  // The toolbar's and the menus' greying follows the commands' enable rules
+  // now (not only at the next idle time), and the toolbar is drawn anew.
+  void UpdateCommandStates();
 
   void ToggleToolbar();
   void ToggleStatusBar();
@@ -56,7 +63,7 @@ class CMainFrame : public wxDocParentFrame {
 
   wxMenu* fileMenu_ = nullptr;
   int recentShown_ = 0;
-  wxGauge* gauge_ = nullptr;
+  ProgressStrip* progress_ = nullptr;
   wxTimer keyTimer_;
   wxRect normalRect_;  // the rectangle while neither maximised nor minimised
 };

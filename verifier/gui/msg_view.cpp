@@ -2,10 +2,12 @@
 
 #include <time.h>
 
+#include <cmath>
+
 #include <wx/clipbrd.h>
 #include <wx/cshelp.h>
 #include <wx/dcclient.h>
-#include <wx/dcscreen.h>
+#include <wx/display.h>
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
@@ -111,7 +113,14 @@ void PutOnClipboard(const std::string& utf8) {
 wxSize ScreenPpi() {
   static wxSize ppi;
   if (ppi.x <= 0) {
-    ppi = wxScreenDC().GetPPI();
+    // The screen's resolution counts its own pixels, while the toolkit draws
+    // and measures text in logical ones, each `scale` screen pixels across
+    // (GDK_SCALE=2: 192 per inch, but a 10-point font is as many logical
+    // pixels high as at 96).
+    const wxDisplay display(0u);
+    const double scale = display.GetScaleFactor() > 0 ? display.GetScaleFactor() : 1.0;
+    ppi = display.GetPPI();
+    ppi = wxSize(static_cast<int>(std::lround(ppi.x / scale)), static_cast<int>(std::lround(ppi.y / scale)));
     if (ppi.x <= 0 || ppi.y <= 0) ppi = wxSize(96, 96);
   }
   return ppi;
@@ -420,7 +429,7 @@ wxSize CQlverMSGView::LongestReportSize() {
                               0, record, "Corvanta Software Distribution Department", 2, 1, 1, 0);
   wxClientDC dc(window_);
   dc.SetFont(window_->GetFont());
-  WxReportCanvas canvas(dc, ScreenPpi(), false);
+  WxReportCanvas canvas(dc, ScreenPpi(), window_->GetContentScaleFactor(), false);
   ReportLayout layout;
   layout.Paint(canvas, builder.report, builder.webPageHint);
   const wxSize ppi = ScreenPpi();
@@ -448,6 +457,9 @@ void CQlverMSGView::ReportChanged() {
   focus_.Follow(report());
   layout_.ResetExtent();
   UpdateLayout();
+  // The menus' and the toolbar's greying follow the new report's flags at
+  // once, before the report is painted.
+  if (frame()) frame()->UpdateCommandStates();
   // Told before the synchronous repaint below, which records the painted
   // state: a test that sees the new report then finds its log line too.
   if (WindowWatch* watch = InstalledWindowWatch()) watch->ReportShown(*this);
@@ -455,7 +467,6 @@ void CQlverMSGView::ReportChanged() {
     window_->Refresh(true);
     window_->Update();
   }
-  if (frame()) frame()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }
 
 void CQlverMSGView::UpdateLayout() {
@@ -464,7 +475,7 @@ void CQlverMSGView::UpdateLayout() {
   // extent are known before the paint.
   wxClientDC dc(window_);
   dc.SetFont(window_->GetFont());
-  WxReportCanvas canvas(dc, ScreenPpi(), false);
+  WxReportCanvas canvas(dc, ScreenPpi(), window_->GetContentScaleFactor(), false);
   layout_.Paint(canvas, session_.builder.report, session_.builder.webPageHint);
   ApplyScrollSizes();
 }
@@ -490,7 +501,7 @@ void CQlverMSGView::Paint(wxDC& dc) {
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   dc.SetFont(window_->GetFont());
   SetWindowTitle();
-  WxReportCanvas canvas(dc, ScreenPpi(), true);
+  WxReportCanvas canvas(dc, ScreenPpi(), window_->GetContentScaleFactor(), true);
   if (layout_.Paint(canvas, session_.builder.report, session_.builder.webPageHint)) ApplyScrollSizes();
   DrawFocusRing(dc);
   if (paintedReport_ != reportNumber_ || paintedFocus_ != focus_.focused()) {

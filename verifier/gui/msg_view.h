@@ -183,7 +183,8 @@ class CQlverMSGView : public wxView {
   wxDECLARE_EVENT_TABLE();
 };
 
-// The screen's resolution, read once (96 per inch when it cannot be read).
+// The screen's resolution in the toolkit's logical pixels (those the view
+// draws in), read once (96 per inch when it cannot be read).
 wxSize ScreenPpi();
 
 // The view that a check is running in (for the progress hook), else null.

@@ -33,10 +33,16 @@ void PictureStore::Load(const std::string& folder) {
   for (const PictureFile& p : kPictureFiles) {
     wxImage image = Read(folder + p.file);
     if (image.IsOk()) images_[p.resourceId] = image;
+    if (!p.file2x) continue;
+    // A 2x copy counts only beside its picture and at twice its size.
+    wxImage image2x = Read(folder + p.file2x);
+    if (image.IsOk() && image2x.IsOk() && image2x.GetSize() == image.GetSize() * 2) images2x_[p.resourceId] = image2x;
   }
   for (int i = 0; i < 9; ++i) {
     wxImage image = Read(folder + kToolbarPictures[i]);
     if (image.IsOk()) toolbar_[i] = image;
+    wxImage image2x = Read(folder + kToolbarPictures2x[i]);
+    if (image.IsOk() && image2x.IsOk() && image2x.GetSize() == image.GetSize() * 2) toolbar2x_[i] = image2x;
   }
   for (const PictureFile& p : kProgramIcons) {
     wxImage image = Read(folder + p.file);
@@ -52,9 +58,18 @@ const wxImage& PictureStore::Picture(int resourceId) const {
   return it != images_.end() ? it->second : none_;
 }
 
-wxBitmap PictureStore::ToolbarPicture(int index) const {
+const wxImage& PictureStore::Picture2x(int resourceId) const {
+  auto it = images2x_.find(resourceId);
+  return it != images2x_.end() ? it->second : none_;
+}
+
+wxBitmapBundle PictureStore::ToolbarPicture(int index) const {
   auto it = toolbar_.find(index);
-  if (it != toolbar_.end()) return wxBitmap(it->second);
+  if (it != toolbar_.end()) {
+    auto it2x = toolbar2x_.find(index);
+    if (it2x == toolbar2x_.end()) return wxBitmapBundle(wxBitmap(it->second));
+    return wxBitmapBundle::FromBitmaps(wxBitmap(it->second), wxBitmap(it2x->second));
+  }
   // A missing file still gives the toolbar a button of the right size.
   wxImage blank(40, 36);
   blank.SetRGB(wxRect(0, 0, 40, 36), 220, 220, 220);

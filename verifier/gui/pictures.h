@@ -5,6 +5,7 @@
 #include <string>
 
 #include <wx/bitmap.h>
+#include <wx/bmpbndl.h>
 #include <wx/iconbndl.h>
 #include <wx/image.h>
 
@@ -22,14 +23,17 @@ class PictureStore {
 
   // The bitmap resource `resourceId`; an invalid image when it is missing.
   const wxImage& Picture(int resourceId) const;
-  // Toolbar picture `index` (0 to 8).
-  wxBitmap ToolbarPicture(int index) const;
+  // The same drawn at twice the size (for 2x screens); an invalid image when
+  // there is none.
+  const wxImage& Picture2x(int resourceId) const;
+  // Toolbar picture `index` (0 to 8), with its 2x copy when there is one.
+  wxBitmapBundle ToolbarPicture(int index) const;
   wxIconBundle ProgramIcons() const { return icons_; }
   wxIcon ProgramIcon(int size) const;
 
  private:
-  std::map<int, wxImage> images_;
-  std::map<int, wxImage> toolbar_;
+  std::map<int, wxImage> images_, images2x_;
+  std::map<int, wxImage> toolbar_, toolbar2x_;
   wxIconBundle icons_;
   wxImage none_;
 };

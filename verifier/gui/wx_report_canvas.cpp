@@ -1,5 +1,8 @@
 #include "verifier/gui/wx_report_canvas.h"
 
+#include <cmath>
+#include <cstdlib>
+
 #include <wx/settings.h>
 
 #include "verifier/gui/pictures.h"
@@ -43,32 +46,56 @@ PixelSize WxReportCanvas::PictureSize(int resourceId) {
 }
 
 void WxReportCanvas::DrawPicture(int resourceId, const LogicalRect& dest, const std::vector<LogicalPoint>& whiteFills,
-                                 Rgb fillColour) {
+                                 Rgb fillColour, Rgb backdrop) {
   if (!draw_) return;
-  const wxImage& source = Pictures().Picture(resourceId);
   const int left = X(dest.left), top = Y(dest.top);
   const int width = X(dest.right) - left, height = Y(dest.bottom) - top;
-  if (!source.IsOk() || width <= 0 || height <= 0) return;
-  // A plain copy, pixel for pixel in both directions.
-  wxImage image = source.Scale(width, height, wxIMAGE_QUALITY_NEAREST);
-  if (!whiteFills.empty()) {
-    std::vector<std::uint8_t> rgb(image.GetData(), image.GetData() + static_cast<std::size_t>(width) * height * 3);
-    for (const LogicalPoint& p : whiteFills) {
-      FloodFillSurface(rgb, width, height, X(p.x) - left, Y(p.y) - top, kWhite, fillColour);
-    }
-    std::copy(rgb.begin(), rgb.end(), image.GetData());
+  // The screen's pixels under the destination: on a 2x screen the picture's
+  // 2x copy fills them one to one.
+  const double scale = deviceScale_ > 1 ? deviceScale_ : 1;
+  int deviceWidth = static_cast<int>(std::lround(width * scale));
+  int deviceHeight = static_cast<int>(std::lround(height * scale));
+  const wxImage* source = &Pictures().Picture(resourceId);
+  if (scale > 1 && Pictures().Picture2x(resourceId).IsOk()) source = &Pictures().Picture2x(resourceId);
+  if (!source->IsOk() || width <= 0 || height <= 0) return;
+  // The round trip from pixels to 0.01 inch and back may add a logical
+  // pixel (40 pixels are 42 units, 40.32 pixels): the picture is not
+  // stretched by that little, so that it stays sharp.
+  const int slack = static_cast<int>(std::ceil(scale));
+  if (std::abs(deviceWidth - source->GetWidth()) <= slack && std::abs(deviceHeight - source->GetHeight()) <= slack) {
+    deviceWidth = source->GetWidth();
+    deviceHeight = source->GetHeight();
   }
-  dc_.DrawBitmap(wxBitmap(image), left, top, false);
+  // A plain copy, pixel for pixel in both directions.
+  const wxImage sized = source->GetSize() == wxSize(deviceWidth, deviceHeight)
+                            ? *source
+                            : source->Scale(deviceWidth, deviceHeight, wxIMAGE_QUALITY_NEAREST);
+  const std::size_t pixels = static_cast<std::size_t>(deviceWidth) * static_cast<std::size_t>(deviceHeight);
+  std::vector<std::uint8_t> rgba(pixels * 4, 255);
+  const unsigned char* data = sized.GetData();
+  const unsigned char* alpha = sized.HasAlpha() ? sized.GetAlpha() : nullptr;
+  for (std::size_t i = 0; i < pixels; ++i) {
+    std::copy(data + i * 3, data + i * 3 + 3, rgba.begin() + static_cast<std::ptrdiff_t>(i * 4));
+    if (alpha) rgba[i * 4 + 3] = alpha[i];
+  }
+  std::vector<std::uint8_t> rgb = LayOnBackdrop(rgba.data(), pixels, backdrop);
+  for (const LogicalPoint& p : whiteFills) {
+    FloodFillSurface(rgb, deviceWidth, deviceHeight, static_cast<int>(std::lround((X(p.x) - left) * scale)),
+                     static_cast<int>(std::lround((Y(p.y) - top) * scale)), kWhite, fillColour);
+  }
+  wxImage image(deviceWidth, deviceHeight, false);
+  std::copy(rgb.begin(), rgb.end(), image.GetData());
+  dc_.DrawBitmap(wxBitmap(image, wxBITMAP_SCREEN_DEPTH, scale), left, top, false);
 }
 
-void WxReportCanvas::DrawBannerWord(int x, int y, std::string_view word, int characterHeight) {
+void WxReportCanvas::DrawBannerWord(int x, int y, std::string_view word, int characterHeight, Rgb colour) {
   if (!draw_) return;
   const wxFont previousFont = dc_.GetFont();
   const wxColour previousColour = dc_.GetTextForeground();
   wxFont font(wxFontInfo().Family(wxFONTFAMILY_SWISS).Underlined());
   font.SetPixelSize(wxSize(0, LogicalToDevice(characterHeight, ppi_.y)));
   dc_.SetFont(font);
-  dc_.SetTextForeground(ToColour(kRed));
+  dc_.SetTextForeground(ToColour(colour));
   dc_.DrawText(ToWx(std::string(word)), X(x), Y(y));
   dc_.SetFont(previousFont);
   dc_.SetTextForeground(previousColour);

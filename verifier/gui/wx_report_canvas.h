@@ -1,7 +1,10 @@
 // The report layout's canvas on a wxDC: logical units (0.01 inch, y upward)
-// become device pixels with the screen's resolution. With `draw` false it
-// only measures, so the view can lay a report out (and know its hit
-// rectangles) before the paint.
+// become the DC's pixels with the screen's resolution in those pixels (the
+// toolkit's logical pixels: on a 2x screen GTK draws each as 2 x 2, so the
+// resolution is half the screen's). `deviceScale` is that factor, at which
+// the pictures are drawn from their 2x copies. With `draw` false it only
+// measures, so the view can lay a report out (and know its hit rectangles)
+// before the paint.
 #pragma once
 
 #include <wx/dc.h>
@@ -12,7 +15,8 @@ namespace qlx {
 
 class WxReportCanvas : public ReportCanvas {
  public:
-  WxReportCanvas(wxDC& dc, wxSize ppi, bool draw) : dc_(dc), ppi_(ppi), draw_(draw) {}
+  WxReportCanvas(wxDC& dc, wxSize ppi, double deviceScale, bool draw)
+      : dc_(dc), ppi_(ppi), deviceScale_(deviceScale), draw_(draw) {}
 
   int PixelsPerInchX() const override { return ppi_.x; }
   int PixelsPerInchY() const override { return ppi_.y; }
@@ -24,8 +28,8 @@ class WxReportCanvas : public ReportCanvas {
   Rgb WindowColour() override;
   PixelSize PictureSize(int resourceId) override;
   void DrawPicture(int resourceId, const LogicalRect& dest, const std::vector<LogicalPoint>& whiteFills,
-                   Rgb fillColour) override;
-  void DrawBannerWord(int x, int y, std::string_view word, int characterHeight) override;
+                   Rgb fillColour, Rgb backdrop) override;
+  void DrawBannerWord(int x, int y, std::string_view word, int characterHeight, Rgb colour) override;
 
  private:
   int X(int x) const;
@@ -33,6 +37,7 @@ class WxReportCanvas : public ReportCanvas {
 
   wxDC& dc_;
   wxSize ppi_;
+  double deviceScale_;
   bool draw_;
 };
 

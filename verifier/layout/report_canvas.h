@@ -1,8 +1,8 @@
 // What the report's layout needs of a drawing surface. The layout works in
 // the view's logical units (0.01 inch, origin at the document's top left, y
 // growing upward, so every line lies at a negative y); an implementation
-// converts them to its device with PixelsPerInch(). The window implements it
-// with a wxDC; the layout's tests implement it with a recorder.
+// converts them to its drawing surface's pixels with PixelsPerInch(). The
+// window implements it with a wxDC; the layout's tests with a recorder.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +41,9 @@ class ReportCanvas {
  public:
   virtual ~ReportCanvas() = default;
 
-  // Device pixels per inch across and down.
+  // Pixels of the drawing surface per inch across and down: the toolkit's
+  // logical pixels, in which text is measured (on a 2x screen each is drawn
+  // as 2 x 2 screen pixels, and the pixels per inch are half the screen's).
   virtual int PixelsPerInchX() const = 0;
   virtual int PixelsPerInchY() const = 0;
 
@@ -58,17 +60,19 @@ class ReportCanvas {
   virtual Rgb WindowTextColour() = 0;
   virtual Rgb WindowColour() = 0;
 
-  // A picture's size in pixels (0 x 0 when it cannot be loaded).
+  // A picture's size in the surface's pixels (0 x 0 when it cannot be loaded).
   virtual PixelSize PictureSize(int resourceId) = 0;
-  // Draws the picture stretched into `dest` (logical units) as a plain copy;
+  // Draws the picture stretched into `dest` (logical units) as a plain copy
+  // of the picture laid on `backdrop` (its clear parts take that colour);
   // then every point of `whiteFills` (logical, inside `dest`) starts a
   // surface fill of pure white with `fillColour`.
   virtual void DrawPicture(int resourceId, const LogicalRect& dest, const std::vector<LogicalPoint>& whiteFills,
-                           Rgb fillColour) = 0;
-  // Draws a banner word in red with its top left at (x, y) in an underlined,
-  // normal-weight Swiss font whose character height is `characterHeight`
-  // logical units; the text colour and font are as before afterwards.
-  virtual void DrawBannerWord(int x, int y, std::string_view word, int characterHeight) = 0;
+                           Rgb fillColour, Rgb backdrop) = 0;
+  // Draws a banner word in `colour` with its top left at (x, y) in an
+  // underlined, normal-weight Swiss font whose character height is
+  // `characterHeight` logical units; the text colour and font are as before
+  // afterwards.
+  virtual void DrawBannerWord(int x, int y, std::string_view word, int characterHeight, Rgb colour) = 0;
 };
 
 // Fills the 4-connected region of `surface`-coloured pixels around (x, y) of
@@ -76,5 +80,9 @@ class ReportCanvas {
 // surface flood fill does. Nothing happens when (x, y) lies outside the image
 // or is not of the surface colour.
 void FloodFillSurface(std::vector<std::uint8_t>& rgb, int width, int height, int x, int y, Rgb surface, Rgb fill);
+
+// An RGBA image (4 bytes a pixel, straight alpha) laid on `backdrop`: the
+// RGB image (3 bytes a pixel) that shows, each channel rounded.
+std::vector<std::uint8_t> LayOnBackdrop(const std::uint8_t* rgba, std::size_t pixels, Rgb backdrop);
 
 }  // namespace qlx

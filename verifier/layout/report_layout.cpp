@@ -136,7 +136,8 @@ TextBlock ReportLayout::DrawText(ReportCanvas& canvas, int x, int& y, std::strin
   return block;
 }
 
-void ReportLayout::DrawButton(ReportCanvas& canvas, int x, int& y, ActionButton& button, int pictureId) {
+void ReportLayout::DrawButton(ReportCanvas& canvas, int x, int& y, ActionButton& button, int pictureId,
+                              Rgb backdrop) {
   const PixelSize px = canvas.PictureSize(pictureId);
   const int w = DeviceToLogical(px.width, canvas.PixelsPerInchX());
   const int h = DeviceToLogical(px.height, canvas.PixelsPerInchY());
@@ -156,7 +157,7 @@ void ReportLayout::DrawButton(ReportCanvas& canvas, int x, int& y, ActionButton&
     pictureTop = std::min(y, y - caption.height + h);
   }
   const int left = x + caption.width;
-  canvas.DrawPicture(pictureId, LogicalRect{left, pictureTop, left + w, pictureTop - h}, {}, kWhite);
+  canvas.DrawPicture(pictureId, LogicalRect{left, pictureTop, left + w, pictureTop - h}, {}, kWhite, backdrop);
   const int tall = std::max(h, caption.height);
   button.hitRect = LogicalRect{left, y, left + w, y - tall};
   button.drawnRect = LogicalRect{x, std::max(pictureTop, captionTop), left + w,
@@ -165,16 +166,17 @@ void ReportLayout::DrawButton(ReportCanvas& canvas, int x, int& y, ActionButton&
   Grow(left + w, -y);
 }
 
-void ReportLayout::DrawBanner(ReportCanvas& canvas, ReportKind kind) {
+void ReportLayout::DrawBanner(ReportCanvas& canvas, ReportKind kind, const ReportColours& colours) {
   const Rgb window = canvas.WindowColour();
   std::vector<LogicalPoint> fills;
-  // The picture's white corners take the window colour, unless that is
-  // white or black.
-  if (!(window == kWhite) && !(window == kBlack)) fills = {{16, -1}, {38, -1}, {16, -61}, {38, -61}};
-  canvas.DrawPicture(BannerPicture(kind), kBannerRect, fills, window);
+  // On the white page the picture's white corners take a light window
+  // colour other than white; on a dark window the picture lies on the
+  // window colour itself, so there is no white to fill.
+  if (!(window == kWhite) && colours.backdrop == kWhite) fills = {{16, -1}, {38, -1}, {16, -61}, {38, -61}};
+  canvas.DrawPicture(BannerPicture(kind), kBannerRect, fills, window, colours.backdrop);
   bannerShown_ = true;
-  if (kind == ReportKind::Attention) canvas.DrawBannerWord(50, 0, "Attention!", 25);
-  if (kind == ReportKind::Warning) canvas.DrawBannerWord(50, 0, "WARNING!", 55);
+  if (kind == ReportKind::Attention) canvas.DrawBannerWord(50, 0, "Attention!", 25, colours.warning);
+  if (kind == ReportKind::Warning) canvas.DrawBannerWord(50, 0, "WARNING!", 55, colours.warning);
 }
 
 bool ReportLayout::Paint(ReportCanvas& canvas, ReportState& report, const std::string& webPageHint) {
@@ -182,22 +184,24 @@ bool ReportLayout::Paint(ReportCanvas& canvas, ReportState& report, const std::s
   bannerShown_ = false;
   if (report.kind == ReportKind::None) return false;
   const Rgb text = canvas.WindowTextColour();
+  colours_ = ReportColoursOn(canvas.WindowColour());
+  const ReportColours& colours = colours_;
   canvas.SetTextColour(text);
   int x = 15, y = -10;
   switch (report.kind) {
     case ReportKind::Plain:
       break;
     case ReportKind::Attention:
-      DrawBanner(canvas, report.kind);
+      DrawBanner(canvas, report.kind, colours);
       x = 50, y = -30;
       break;
     case ReportKind::Warning:
-      DrawBanner(canvas, report.kind);
+      DrawBanner(canvas, report.kind, colours);
       x = 50, y = -62;
       break;
     case ReportKind::Trusted: {
-      DrawBanner(canvas, report.kind);
-      canvas.SetTextColour(kBlue);
+      DrawBanner(canvas, report.kind, colours);
+      canvas.SetTextColour(colours.caption);
       int hy = -5;
       DrawText(canvas, 50, hy, report.headline);
       canvas.SetTextColour(text);
@@ -209,13 +213,13 @@ bool ReportLayout::Paint(ReportCanvas& canvas, ReportState& report, const std::s
   }
   DrawText(canvas, x, y, report.body);
 
-  canvas.SetTextColour(kBlue);
+  canvas.SetTextColour(colours.caption);
   bool checkDrawn = false;
   for (ButtonId id : kButtonDrawOrder) {
-    if (id == UnzipButton && report.flags.warningColour) canvas.SetTextColour(kRed);
-    if (id == CheckFileButton) canvas.SetTextColour(kBlue);
+    if (id == UnzipButton && report.flags.warningColour) canvas.SetTextColour(colours.warning);
+    if (id == CheckFileButton) canvas.SetTextColour(colours.caption);
     if (!ButtonActive(report, id)) continue;
-    DrawButton(canvas, x, y, report.buttons[id], PictureOfButton(id));
+    DrawButton(canvas, x, y, report.buttons[id], PictureOfButton(id), colours.backdrop);
     if (id == CheckFileButton) checkDrawn = true;
   }
   if (checkDrawn) DrawText(canvas, x, y, webPageHint);
@@ -250,6 +254,18 @@ void FloodFillSurface(std::vector<std::uint8_t>& rgb, int width, int height, int
     todo.push_back({cx, cy + 1});
     todo.push_back({cx, cy - 1});
   }
+}
+
+std::vector<std::uint8_t> LayOnBackdrop(const std::uint8_t* rgba, std::size_t pixels, Rgb backdrop) {
+  std::vector<std::uint8_t> rgb(pixels * 3);
+  const std::uint8_t under[3] = {backdrop.r, backdrop.g, backdrop.b};
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const unsigned a = rgba[i * 4 + 3];
+    for (int c = 0; c < 3; ++c) {
+      rgb[i * 3 + c] = static_cast<std::uint8_t>((rgba[i * 4 + c] * a + under[c] * (255 - a) + 127) / 255);
+    }
+  }
+  return rgb;
 }
 
 }  // namespace qlx

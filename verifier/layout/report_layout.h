@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "verifier/layout/report_canvas.h"
+#include "verifier/layout/report_colours.h"
 #include "verifier/report.h"
 
 namespace qlx {
@@ -94,6 +95,8 @@ class ReportLayout {
   void ResetExtent();
   const ScrollSizes& sizes() const { return sizes_; }
   bool bannerShown() const { return bannerShown_; }
+  // The colours of the last paint (the window colour decides them).
+  const ReportColours& colours() const { return colours_; }
   int lineHeight() const { return lineHeight_.value(); }
 
   // Draws the whole report and writes every drawn button's hitRect. Returns
@@ -106,7 +109,7 @@ class ReportLayout {
   TextBlock DrawText(ReportCanvas& canvas, int x, int& y, std::string_view text);
   // Draws a button (caption, then picture) at (x, y), writes its hitRect,
   // grows the extent and moves y below it.
-  void DrawButton(ReportCanvas& canvas, int x, int& y, ActionButton& button, int pictureId);
+  void DrawButton(ReportCanvas& canvas, int x, int& y, ActionButton& button, int pictureId, Rgb backdrop = kWhite);
 
   // True when a click at window pixel (px, py) falls into what `step` tests
   // on `report` as it is now.
@@ -115,12 +118,13 @@ class ReportLayout {
  private:
   int DrawTabbedLine(ReportCanvas& canvas, int x, int y, std::string_view line);
   bool Grow(int width, int height);
-  void DrawBanner(ReportCanvas& canvas, ReportKind kind);
+  void DrawBanner(ReportCanvas& canvas, ReportKind kind, const ReportColours& colours);
 
   LineHeight& lineHeight_;
   ScrollSizes sizes_;
   bool bannerShown_ = false;
   bool grew_ = false;
+  ReportColours colours_;
 };
 
 // Runs `run` for every step of kClickOrder whose rectangle holds the click,

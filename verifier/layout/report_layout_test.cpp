@@ -23,11 +23,13 @@ struct PictureCall {
   LogicalRect dest;
   std::vector<LogicalPoint> fills;
   Rgb fill;
+  Rgb backdrop;
 };
 struct WordCall {
   int x, y;
   std::string word;
   int height;
+  Rgb colour;
 };
 
 class RecordingCanvas : public ReportCanvas {
@@ -52,11 +54,12 @@ class RecordingCanvas : public ReportCanvas {
     auto it = pictures.find(id);
     return it != pictures.end() ? it->second : PixelSize{40, 36};
   }
-  void DrawPicture(int id, const LogicalRect& dest, const std::vector<LogicalPoint>& fills, Rgb fill) override {
-    drawn.push_back({id, dest, fills, fill});
+  void DrawPicture(int id, const LogicalRect& dest, const std::vector<LogicalPoint>& fills, Rgb fill,
+                   Rgb backdrop) override {
+    drawn.push_back({id, dest, fills, fill, backdrop});
   }
-  void DrawBannerWord(int x, int y, std::string_view word, int height) override {
-    words.push_back({x, y, std::string(word), height});
+  void DrawBannerWord(int x, int y, std::string_view word, int height, Rgb c) override {
+    words.push_back({x, y, std::string(word), height, c});
   }
 };
 
@@ -355,6 +358,7 @@ TEST(ReportLayoutPaint, ButtonsInTheirOrderAndColours) {
   for (bool warning : {false, true}) {
     SCOPED_TRACE(warning);
     Fixture f;
+    f.canvas.window = Rgb{240, 240, 240};  // light: the blue and red as they are
     ReportState r = EveryButton(ReportKind::Plain, warning);
     r.buttons[AbortButton].shown = false;  // hidden: neither drawn nor clickable
     r.flags.canRecover = false;            // disabled: the same
@@ -373,6 +377,36 @@ TEST(ReportLayoutPaint, ButtonsInTheirOrderAndColours) {
     // Each button sits below the one before it, 5 units apart.
     EXPECT_EQ(r.buttons[ViewCertificatesButton].hitRect.top, r.buttons[LookUpButton].hitRect.bottom - 5);
     EXPECT_EQ(r.buttons[CheckFileButton].hitRect.top, r.buttons[OpenOrRunButton].hitRect.bottom - 5);
+    // The pictures lie on the white page.
+    for (const PictureCall& p : f.canvas.drawn) EXPECT_EQ(p.backdrop, kWhite);
+  }
+}
+
+TEST(ReportLayoutPaint, ADarkWindowGetsLegibleCaptionsAndWordsAndNoWhiteUnderThePictures) {
+  const Rgb dark{45, 45, 45};
+  const Rgb blue = LegibleOn(kBlue, dark), red = LegibleOn(kRed, dark);
+  for (ReportKind kind : {ReportKind::Trusted, ReportKind::Warning}) {
+    Fixture f;
+    f.canvas.window = dark;
+    ReportState r = EveryButton(kind, true);
+    r.headline = "Headline";
+    f.layout.Paint(f.canvas, r, "Hint line");
+    for (const TextCall& t : f.canvas.texts) {
+      SCOPED_TRACE(t.text);
+      if (t.text == "Headline" || t.text == "Hint line" || t.text == "Caption LookUpButton" ||
+          t.text == "Caption CheckFileButton") {
+        EXPECT_EQ(t.colour, blue);
+      } else if (t.text == "Caption UnzipButton" || t.text == "Caption RecoverButton") {
+        EXPECT_EQ(t.colour, red);
+      }
+    }
+    for (const WordCall& w : f.canvas.words) EXPECT_EQ(w.colour, red);
+    EXPECT_EQ(f.canvas.words.size(), kind == ReportKind::Warning ? 1u : 0u);
+    ASSERT_GT(f.canvas.drawn.size(), 1u);
+    for (const PictureCall& p : f.canvas.drawn) {
+      EXPECT_EQ(p.backdrop, dark);
+      EXPECT_TRUE(p.fills.empty());
+    }
   }
 }
 
@@ -411,7 +445,13 @@ TEST(ReportLayoutPaint, BannerCornersTakeAColouredWindowBackground) {
   struct Case {
     Rgb window;
     bool filled;
-  } cases[] = {{kWhite, false}, {kBlack, false}, {Rgb{212, 208, 200}, true}, {Rgb{255, 255, 254}, true}};
+    Rgb backdrop;
+  } cases[] = {{kWhite, false, kWhite},
+               {Rgb{212, 208, 200}, true, kWhite},
+               {Rgb{255, 255, 254}, true, kWhite},
+               // Dark windows, black among them: the picture lies on the window colour.
+               {kBlack, false, kBlack},
+               {Rgb{45, 45, 45}, false, Rgb{45, 45, 45}}};
   for (const Case& c : cases) {
     Fixture f;
     f.canvas.window = c.window;
@@ -420,6 +460,7 @@ TEST(ReportLayoutPaint, BannerCornersTakeAColouredWindowBackground) {
     f.layout.Paint(f.canvas, r, "");
     ASSERT_FALSE(f.canvas.drawn.empty());
     const PictureCall& p = f.canvas.drawn[0];
+    EXPECT_EQ(p.backdrop, c.backdrop);
     if (!c.filled) {
       EXPECT_TRUE(p.fills.empty());
       continue;
@@ -498,6 +539,15 @@ TEST(FloodFillSurface, FillsOnlyTheConnectedRegionOfTheSurfaceColour) {
   EXPECT_EQ(colour(2, 0), grey);
   EXPECT_EQ(colour(2, 2), grey);
   EXPECT_EQ(colour(0, 2), kBlack);
+}
+
+TEST(LayOnBackdrop, ClearPartsTakeTheBackdropOpaqueOnesStay) {
+  // Opaque red, clear, half-covered black, a quarter-covered white.
+  const std::uint8_t rgba[] = {255, 0, 0, 255, 9, 9, 9, 0, 0, 0, 0, 128, 255, 255, 255, 64};
+  const std::vector<std::uint8_t> onWhite = LayOnBackdrop(rgba, 4, kWhite);
+  EXPECT_EQ(onWhite, (std::vector<std::uint8_t>{255, 0, 0, 255, 255, 255, 127, 127, 127, 255, 255, 255}));
+  const std::vector<std::uint8_t> onDark = LayOnBackdrop(rgba, 4, Rgb{45, 45, 45});
+  EXPECT_EQ(onDark, (std::vector<std::uint8_t>{255, 0, 0, 45, 45, 45, 22, 22, 22, 98, 98, 98}));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROW = re.compile(r"^\|\s*([\w.-]+\.png)\s*\|[^|]*\|\s*(\d+)\s*x\s*(\d+)\s*\|")
-HEADER_ENTRY = re.compile(r'\{\s*\d+\s*,\s*"([\w.-]+\.png)"\s*,\s*(\d+)\s*,\s*(\d+)\s*\}')
+HEADER_ENTRY = re.compile(r'\{\s*\d+\s*,\s*"([\w.-]+\.png)"\s*,\s*(\d+)\s*,\s*(\d+)\s*(?:,\s*"([\w.-]+\.png)"\s*)?\}')
 HEADER_NAME = re.compile(r'"([\w.-]+\.png)"')
 
 
@@ -55,6 +55,9 @@ def main():
         name, size = m.group(1), (int(m.group(2)), int(m.group(3)))
         if name in listed and listed[name] != size:
             problems.append("%s: pictures.h says %d x %d" % ((name,) + size))
+        double = m.group(4)
+        if double and double in listed and listed[double] != (2 * size[0], 2 * size[1]):
+            problems.append("%s: is not twice %s" % (double, name))
     named = set(HEADER_NAME.findall(header))
     for name in sorted(set(listed) - named):
         problems.append("%s: not named in pictures.h" % name)

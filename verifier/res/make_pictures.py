@@ -14,10 +14,10 @@ sampled on a 4 x 4 grid), a tiny pixel font for the words on the pictures,
 and zlib + struct for the PNG files.  The output is deterministic, so running
 the script again gives byte-identical files.
 
-Pictures that the report view copies straight onto its white page (the
-traffic lights and the in-report buttons) are opaque RGB on white; everything
-that sits on a toolbar, a dialog or a list (toolbar pictures, trust icons,
-list marks, program icon) has a transparent background.
+Every picture has a transparent background: the report view lays its
+traffic lights and buttons on white (its page) or, in a dark theme, on the
+window's colour.  The traffic lights, the report buttons and the toolbar
+pictures are also drawn at twice the size (NAME_2x.png), for 2x screens.
 """
 
 import math
@@ -146,9 +146,13 @@ def area(pts):
 # ---------------------------------------------------------------- canvas
 
 class Canvas:
-    def __init__(self, w, h, background=None):
-        self.w, self.h = w, h
-        self.sw, self.sh = w * SS, h * SS
+    """A picture of w x h units drawn at `scale` pixels a unit (2 for the
+    copies that a 2x screen shows at the same size)."""
+
+    def __init__(self, w, h, background=None, scale=1):
+        self.w, self.h = w * scale, h * scale
+        self.k = SS * scale  # samples per unit
+        self.sw, self.sh = self.w * SS, self.h * SS
         n = self.sw * self.sh
         if background is None:
             self.px = [[0.0, 0.0, 0.0, 0.0] for _ in range(n)]
@@ -167,7 +171,7 @@ class Canvas:
                     continue
                 if (area(c) > 0) != (role > 0):
                     c = c[::-1]
-                pts = [(x * SS, y * SS) for (x, y) in c]
+                pts = [(x * self.k, y * self.k) for (x, y) in c]
                 for (x0, y0), (x1, y1) in zip(pts, pts[1:] + pts[:1]):
                     if y0 != y1:
                         edges.append((x0, y0, x1, y1, 1 if y1 > y0 else -1))
@@ -196,7 +200,7 @@ class Canvas:
                 row = j * self.sw
                 for i in range(i0, i1):
                     if constant is None:
-                        c = paint((i + 0.5) / SS, yc / SS)
+                        c = paint((i + 0.5) / self.k, yc / self.k)
                     else:
                         c = constant
                     self._over(row + i, c)
@@ -352,11 +356,12 @@ def radial(cx, cy, r, c0, c1, a=1.0):
 
 # ---------------------------------------------------------------- subjects
 
-def traffic_light(lit):
+def traffic_light(lit, scale=1):
     """24 x 62, the three lamps red, yellow, green from the top; one is lit."""
-    cv = Canvas(24, 62, WHITE)
+    cv = Canvas(24, 62, None, scale)
     # Housing; its rounded corners keep the pixels (1,1), (23,1), (1,61) and
-    # (23,61) pure white, where the view flood-fills the corners.
+    # (23,61) clear, so they are pure white on the white page, where the view
+    # flood-fills the corners.
     cv.fill(vgrad(0, 62, (70, 74, 82), (30, 32, 38)), [rrect(1, 0, 23, 62, 6)])
     cv.line(rrect(1.5, 0.5, 22.5, 61.5, 5.5), 1.0, rgba((18, 18, 22)), closed=True)
     lamps = [("red", 11, (255, 60, 40), (80, 22, 20)),
@@ -656,8 +661,8 @@ def program_icon(size, canvas=None):
 
 # ---------------------------------------------------------------- catalogue
 
-def button(draw, transparent):
-    cv = Canvas(40, 36, None if transparent else WHITE)
+def button(draw, scale=1):
+    cv = Canvas(40, 36, None, scale)
     draw(cv)
     return cv
 
@@ -695,13 +700,12 @@ TOOLBAR = [
 
 def pictures():
     """Yields (file name, canvas) for every picture."""
-    yield "bitmap135_light_green.png", traffic_light("green")
-    yield "bitmap136_light_yellow.png", traffic_light("yellow")
-    yield "bitmap137_light_red.png", traffic_light("red")
-    for name, draw in REPORT_BUTTONS:
-        yield name, button(draw, transparent=False)
-    for name, draw in TOOLBAR:
-        yield name, button(draw, transparent=True)
+    for scale, suffix in ((1, ".png"), (2, "_2x.png")):
+        for lit, name in (("green", "bitmap135_light_green"), ("yellow", "bitmap136_light_yellow"),
+                          ("red", "bitmap137_light_red")):
+            yield name + suffix, traffic_light(lit, scale)
+        for name, draw in REPORT_BUTTONS + TOOLBAR:
+            yield name.replace(".png", suffix), button(draw, scale)
     yield "bitmap141_issuer_trusted.png", small(icon_trusted, 32)
     yield "bitmap142_issuer_not_trusted.png", small(icon_not_trusted, 32)
     yield "bitmap158_cert_expired.png", small(icon_expired, 32)
@@ -793,10 +797,12 @@ def main():
     for name, cv in pictures():
         rows = cv.save(os.path.join(out, name))
         if name.startswith("bitmap13") and "light" in name:
-            # The view repaints the corners by flood fills seeded here.
+            # The view repaints the corners by flood fills seeded here: they
+            # must be clear (white on the white page).
+            k = 2 if name.endswith("_2x.png") else 1
             for x, y in ((1, 1), (23, 1), (1, 61), (23, 61)):
-                if tuple(rows[y][x * 4:x * 4 + 3]) != WHITE:
-                    sys.exit("%s: corner pixel (%d,%d) is not white" % (name, x, y))
+                if rows[y * k][x * k * 4 + 3] != 0:
+                    sys.exit("%s: corner pixel (%d,%d) is not clear" % (name, x, y))
         print(name, cv.w, "x", cv.h)
 
 

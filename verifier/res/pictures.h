@@ -10,23 +10,24 @@ struct PictureFile {
   const char* file;  // file name inside the pictures folder
   int width;
   int height;
+  const char* file2x = nullptr;  // the same at twice the size, for 2x screens
 };
 
 // Banner traffic lights, report buttons, certificate viewer trust icons and
 // the Trusted List dialog's two row images.
 inline constexpr PictureFile kPictureFiles[] = {
-    {135, "bitmap135_light_green.png", 24, 62},         // Trusted banner
-    {136, "bitmap136_light_yellow.png", 24, 62},        // Attention banner
-    {137, "bitmap137_light_red.png", 24, 62},           // Warning banner
-    {138, "bitmap138_certificates.png", 40, 36},        // ViewCertificatesButton
-    {178, "bitmap178_lookup.png", 40, 36},              // LookUpButton
-    {157, "bitmap157_add_signer.png", 40, 36},          // AddTrustedButton
-    {139, "bitmap139_delete_signer.png", 40, 36},       // DeleteTrustedButton
-    {165, "bitmap165_stop.png", 40, 36},                // AbortButton
-    {161, "bitmap161_check_signed.png", 40, 36},        // CheckFileButton
-    {164, "bitmap164_zip_folder.png", 40, 36},          // UnzipButton
-    {163, "bitmap163_run_exe.png", 40, 36},             // OpenOrRunButton
-    {162, "bitmap162_recover.png", 40, 36},             // RecoverButton
+    {135, "bitmap135_light_green.png", 24, 62, "bitmap135_light_green_2x.png"},         // Trusted banner
+    {136, "bitmap136_light_yellow.png", 24, 62, "bitmap136_light_yellow_2x.png"},        // Attention banner
+    {137, "bitmap137_light_red.png", 24, 62, "bitmap137_light_red_2x.png"},           // Warning banner
+    {138, "bitmap138_certificates.png", 40, 36, "bitmap138_certificates_2x.png"},        // ViewCertificatesButton
+    {178, "bitmap178_lookup.png", 40, 36, "bitmap178_lookup_2x.png"},              // LookUpButton
+    {157, "bitmap157_add_signer.png", 40, 36, "bitmap157_add_signer_2x.png"},          // AddTrustedButton
+    {139, "bitmap139_delete_signer.png", 40, 36, "bitmap139_delete_signer_2x.png"},       // DeleteTrustedButton
+    {165, "bitmap165_stop.png", 40, 36, "bitmap165_stop_2x.png"},                // AbortButton
+    {161, "bitmap161_check_signed.png", 40, 36, "bitmap161_check_signed_2x.png"},        // CheckFileButton
+    {164, "bitmap164_zip_folder.png", 40, 36, "bitmap164_zip_folder_2x.png"},          // UnzipButton
+    {163, "bitmap163_run_exe.png", 40, 36, "bitmap163_run_exe_2x.png"},             // OpenOrRunButton
+    {162, "bitmap162_recover.png", 40, 36, "bitmap162_recover_2x.png"},             // RecoverButton
     {141, "bitmap141_issuer_trusted.png", 32, 32},      // trustState 0
     {142, "bitmap142_issuer_not_trusted.png", 32, 32},  // trustState 3
     {158, "bitmap158_cert_expired.png", 32, 32},        // trustState 1
@@ -36,14 +37,19 @@ inline constexpr PictureFile kPictureFiles[] = {
 };
 
 // Toolbar 128, left to right: Check Signature, Recover, Open or Run, Unzip,
-// View Notary Certificates, Look up, Add, Delete, List All. 40 x 36 each,
-// transparent background.
+// View Notary Certificates, Look up, Add, Delete, List All. 40 x 36 each
+// (80 x 72 in the 2x copies), transparent background.
 inline constexpr int kToolbarPictureWidth = 40;
 inline constexpr int kToolbarPictureHeight = 36;
 inline constexpr const char* kToolbarPictures[9] = {
     "toolbar128_1_check.png",   "toolbar128_2_recover.png",      "toolbar128_3_open_run.png",
     "toolbar128_4_unzip.png",   "toolbar128_5_certificates.png", "toolbar128_6_lookup.png",
     "toolbar128_7_add.png",     "toolbar128_8_delete.png",       "toolbar128_9_list_all.png",
+};
+inline constexpr const char* kToolbarPictures2x[9] = {
+    "toolbar128_1_check_2x.png", "toolbar128_2_recover_2x.png",      "toolbar128_3_open_run_2x.png",
+    "toolbar128_4_unzip_2x.png", "toolbar128_5_certificates_2x.png", "toolbar128_6_lookup_2x.png",
+    "toolbar128_7_add_2x.png",   "toolbar128_8_delete_2x.png",       "toolbar128_9_list_all_2x.png",
 };
 
 // The program's icon in several sizes (window, About box, shortcuts).

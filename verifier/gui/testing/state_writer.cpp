@@ -22,10 +22,23 @@
 //   trusted=<count of Trusted List entries>
 //   frame=<x>,<y>,<width>,<height>       (the main window's outer rectangle on the screen)
 //   maximized=0|1  toolbar=0|1  statusBar=0|1   (the window's state, the bars shown)
+//   scale=<the report window's content scale: screen pixels per logical pixel>
+//   frameSize=<w>,<h>                    (the main window's size in logical pixels)
+//   colours=<window>;<caption>;<warning>;<backdrop>   (each r,g,b: the window colour
+//                                        and the colours the last paint used)
+//   toolbarRect=<left>,<top>,<right>,<bottom>  (on the screen, logical pixels; 0,0,0,0: none)
+//   tool=<command id>,<enabled 0|1>,<left>,<top>,<right>,<bottom>
+//                                        (each toolbar tool, left to right; its share
+//                                        of the toolbar's width on the screen)
 // Every report also appends "<number> <kind> <first body line>" to the
 // same path with ".log" added, so a test can see reports that came and went,
 // and a check appends "<number> progress <percent>" each time its progress
-// bar reaches the next tenth.
+// bar reaches the next tenth. Then the path with ".progress" added gets
+//   pane=<left>,<top>,<right>,<bottom>   bar=<left>,<top>,<right>,<bottom>
+//                                        (the first status pane and the progress bar,
+//                                        in the status bar's pixels)
+//   statusOrigin=<x>,<y>                 (the status bar's top left on the screen)
+//   paneText=<the first pane's text>
 //
 // A dialog's state, at the path with ".dialog" added, whenever what it shows
 // may have changed, and "open=0" once it has closed:
@@ -49,6 +62,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listctrl.h>
+#include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
@@ -82,6 +96,9 @@ const char* KindName(ReportKind k) {
 }
 
 std::string Utf8(const wxString& s) { return std::string(s.utf8_str()); }
+
+Rgb FromWx(const wxColour& c) { return Rgb{c.Red(), c.Green(), c.Blue()}; }
+std::string Colour(Rgb c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); }
 
 std::string Rect(const wxRect& r) {
   return std::to_string(r.GetLeft()) + "," + std::to_string(r.GetTop()) + "," + std::to_string(r.GetRight() + 1) +
@@ -124,6 +141,15 @@ class StateWriter : public WindowWatch {
 
   void ProgressShown(CQlverMSGView& view, int percent) override {
     testing::AppendProgressLine(path_, view.reportNumber(), percent);
+    CMainFrame* frame = view.frame();
+    wxStatusBar* status = frame ? frame->GetStatusBar() : nullptr;
+    wxRect pane;
+    if (!status || !status->GetFieldRect(0, pane)) return;
+    const wxPoint origin = status->ClientToScreen(wxPoint(0, 0));
+    testing::ReplaceStateFile(path_ + ".progress",
+                              "pane=" + Rect(pane) + "\nbar=" + Rect(frame->progressRect()) + "\nstatusOrigin=" +
+                                  std::to_string(origin.x) + "," + std::to_string(origin.y) + "\npaneText=" +
+                                  EscapeStateText(Utf8(status->GetStatusText(0))) + "\n");
   }
 
   void Shown(CTrustedListDialog& dialog) override {
@@ -263,13 +289,32 @@ class StateWriter : public WindowWatch {
     }
     for (const std::string& p : TheApp().recentFiles().entries()) s += "recent=" + EscapeStateText(p) + "\n";
     s += "trusted=" + std::to_string(view.Trusted().Count()) + "\n";
-    if (CMainFrame* f = view.frame()) {
-      const wxRect r = f->GetRect();
+    const ReportWindow* window = view.window();
+    s += "scale=" + std::to_string(window ? window->GetContentScaleFactor() : 1.0) + "\n";
+    if (CMainFrame* frame = view.frame()) {
+      const wxRect r = frame->GetRect();
       s += "frame=" + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
            std::to_string(r.height) + "\n";
-      s += std::string("maximized=") + (f->IsMaximized() ? "1" : "0") + "\n";
-      s += std::string("toolbar=") + (f->GetToolBar() && f->GetToolBar()->IsShown() ? "1" : "0") + "\n";
-      s += std::string("statusBar=") + (f->GetStatusBar() && f->GetStatusBar()->IsShown() ? "1" : "0") + "\n";
+      s += std::string("maximized=") + (frame->IsMaximized() ? "1" : "0") + "\n";
+      s += std::string("toolbar=") + (frame->GetToolBar() && frame->GetToolBar()->IsShown() ? "1" : "0") + "\n";
+      s += std::string("statusBar=") + (frame->GetStatusBar() && frame->GetStatusBar()->IsShown() ? "1" : "0") + "\n";
+      s += "frameSize=" + std::to_string(frame->GetSize().x) + "," + std::to_string(frame->GetSize().y) + "\n";
+      const ReportColours& c = view.layout().colours();
+      s += "colours=" + Colour(FromWx(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW))) + ";" + Colour(c.caption) +
+           ";" + Colour(c.warning) + ";" + Colour(c.backdrop) + "\n";
+      wxToolBar* tools = frame->GetToolBar();
+      s += "toolbarRect=" + (tools && tools->IsShown() ? Rect(tools->GetScreenRect()) : std::string("0,0,0,0")) + "\n";
+      // The toolkit tells no tool rectangles; the tools are of one width and
+      // fill the toolbar's best width from its left edge.
+      const int count = tools ? static_cast<int>(tools->GetToolsCount()) : 0;
+      for (int i = 0; i < count; ++i) {
+        const int id = tools->GetToolByPos(i)->GetId();
+        const wxRect bar = tools->GetScreenRect();
+        const int width = tools->GetBestSize().x;
+        const wxRect slot(bar.x + i * width / count, bar.y, (i + 1) * width / count - i * width / count, bar.height);
+        s += "tool=" + std::to_string(CommandOfWindowId(id)) + "," + (tools->GetToolEnabled(id) ? "1" : "0") + "," +
+             Rect(slot) + "\n";
+      }
     }
     testing::ReplaceStateFile(path_, s);
   }
