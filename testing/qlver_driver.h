@@ -7,6 +7,7 @@
 // reads the reports' log.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -188,6 +189,18 @@ class Qlver {
   ChildProcess process_;
   std::string window_;
   int lastX_ = -1, lastY_ = -1;
+};
+
+// The fixture of a window test: the shared X session, the test skipped
+// (with the reason) where none can be started.
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    x_ = XSession::Get(&why);
+    if (!x_) GTEST_SKIP() << why;
+  }
+  XSession* x_ = nullptr;
 };
 
 }  // namespace qlx::testing

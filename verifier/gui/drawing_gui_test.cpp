@@ -191,12 +191,11 @@ std::string PictureOf(const std::string& button) {
 
 fs::path PictureFile(const char* name) { return fs::path(testing::BuiltProgram("qlver_testcopy")).parent_path() / "res" / name; }
 
-class Drawing : public ::testing::Test {
+class Drawing : public testing::WindowTest {
  protected:
   void SetUp() override {
-    std::string why;
-    x_ = XSession::Get(&why);
-    if (!x_) GTEST_SKIP() << why;
+    WindowTest::SetUp();
+    if (IsSkipped()) return;
     if (testing::FindOnPath("convert").empty() || testing::FindOnPath("import").empty()) {
       GTEST_SKIP() << "ImageMagick is not installed";
     }
@@ -211,7 +210,6 @@ class Drawing : public ::testing::Test {
     EXPECT_TRUE(x_->Screenshot("root", file));
     return ReadPng(*x_, file);
   }
-  XSession* x_ = nullptr;
 };
 
 // One run's view as the test copy told it, and the window's size on the X

@@ -30,15 +30,7 @@ using testing::Qlver;
 using testing::XSession;
 using State = testing::QlverState;
 
-class QlverInstance : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string why;
-    x_ = XSession::Get(&why);
-    if (!x_) GTEST_SKIP() << why;
-  }
-  XSession* x_ = nullptr;
-};
+class QlverInstance : public testing::WindowTest {};
 
 // A signed file whose check takes a while (2 GiB of zeros, a hole on disk).
 std::string LongFile(const fs::path& dir) {

@@ -27,15 +27,7 @@ using testing::Qlver;
 using testing::XSession;
 using State = testing::QlverState;
 
-class QlverKeyboard : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string why;
-    x_ = XSession::Get(&why);
-    if (!x_) GTEST_SKIP() << why;
-  }
-  XSession* x_ = nullptr;
-};
+class QlverKeyboard : public testing::WindowTest {};
 
 // A file signed by a valid signature that is not in the Trusted List.
 fs::path SignedFile(const fs::path& file) {

@@ -30,19 +30,13 @@ using testing::XSession;
 using testing::Qlver;
 using State = testing::QlverState;
 
-class QlverWindow : public ::testing::Test {
+class QlverWindow : public testing::WindowTest {
  protected:
-  void SetUp() override {
-    std::string why;
-    x_ = XSession::Get(&why);
-    if (!x_) GTEST_SKIP() << why;
-  }
   fs::path Reference(const std::string& name) {
     const auto dir = testing::ReferenceDir();
     if (!dir) return {};
     return fs::weakly_canonical(*dir / name);
   }
-  XSession* x_ = nullptr;
 };
 
 #define NEED_REFERENCE(path)                                                              \

@@ -727,13 +727,13 @@ class SvgCanvas:
         self.items = []
 
     def _paint(self, paint):
-        spec = getattr(paint, "radial", None)
-        if spec is None:
+        gradient = getattr(paint, "radial", None)
+        if gradient is None:
             c = paint
             a = c[3] if len(c) > 3 else 1.0
             colour = "#%02x%02x%02x" % tuple(int(round(v)) for v in c[:3])
             return colour if a >= 1 else '%s" fill-opacity="%.3g' % (colour, a)
-        cx, cy, r, c0, c1, a = spec
+        cx, cy, r, c0, c1, a = gradient
         gid = "g%d" % len(self.defs)
         # radial() mixes by the square of the distance: a few stops follow it.
         stops = "".join('<stop offset="%.2f" stop-color="#%02x%02x%02x"/>'

@@ -35,13 +35,8 @@ using testing::Eventually;
 using testing::Qlver;
 using State = testing::QlverState;
 
-class QlverActions : public ::testing::Test {
+class QlverActions : public testing::WindowTest {
  protected:
-  void SetUp() override {
-    std::string why;
-    x_ = XSession::Get(&why);
-    if (!x_) GTEST_SKIP() << why;
-  }
   // A valid signature that is not in the Trusted List: the report offers
   // Recover, Open or Run and the lookup.
   static testing::SignedFile Signed(const std::string& name, const std::string& original) {
@@ -71,7 +66,6 @@ class QlverActions : public ::testing::Test {
     return Eventually([&] { return fs::exists(record); }) ? testing::ReadFileBytes(record) : "<nothing started>";
   }
   void Screenshot(const std::string& window, const std::string& name) { testing::SaveScreenshot(*x_, window, name); }
-  XSession* x_ = nullptr;
 };
 
 std::string Attention(const fs::path& file) { return "File \"" + file.string() + "\"\r\nis signed by a VALID"; }

@@ -56,15 +56,7 @@ enum : int {
   kUnzip = 1, kUnzipExit = 2, kBrowse = 1023, kOverwrite = 1024, kMessages = 1025, kFolder = 1026, kStatus = 1028,
 };
 
-class QlverDialogs : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string why;
-    x_ = XSession::Get(&why);
-    if (!x_) GTEST_SKIP() << why;
-  }
-  XSession* x_ = nullptr;
-};
+class QlverDialogs : public testing::WindowTest {};
 
 TrustItem ItemOf(const testing::TestKey& key, const std::string& name, std::int32_t from = 946684800,
                  std::int32_t to = 2082672000) {
