@@ -1,5 +1,7 @@
 #include "verifier/gui/main_frame.h"
 
+#include <chrono>
+
 #include <wx/accel.h>
 #include <wx/dcclient.h>
 #include <wx/display.h>
@@ -30,9 +32,15 @@ class ProgressStrip : public wxWindow {
     Bind(wxEVT_PAINT, &ProgressStrip::OnPaint, this);
   }
   int value() const { return value_; }
+  // Repainted at most four times a second: each repaint of the strip costs
+  // the toolkit a redraw pass, which at every percent took a few per cent
+  // of a check's time (two per cent at ten a second, measured).
   void SetValue(int percent) {
     if (percent == value_) return;
     value_ = percent;
+    const auto now = std::chrono::steady_clock::now();
+    if (percent < 100 && now - lastRepaint_ < std::chrono::milliseconds(250)) return;
+    lastRepaint_ = now;
     Refresh(false);
   }
 
@@ -52,6 +60,7 @@ class ProgressStrip : public wxWindow {
     }
   }
   int value_ = 0;
+  std::chrono::steady_clock::time_point lastRepaint_{};
 };
 
 CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title)
