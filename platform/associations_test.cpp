@@ -19,23 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using qlx::testing::FreshDir;
 using qlx::testing::ReadFileBytes;
+using qlx::testing::ScopedEnv;
 using qlx::testing::ScopedRegistryFolder;
 using qlx::testing::WriteFileBytes;
-
-struct ScopedEnv {
-  ScopedEnv(const char* name, const std::string* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) setenv(name, value->c_str(), 1);
-    else unsetenv(name);
-  }
-  ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, &value) {}
-  ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 using Args = std::vector<std::string>;
 

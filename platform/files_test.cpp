@@ -14,22 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using qlx::testing::FreshDir;
 using qlx::testing::ReadFileBytes;
+using qlx::testing::ScopedEnv;
 using qlx::testing::WriteFileBytes;
-
-struct ScopedEnv {
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    if (old) old_ = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(FileTime, ConversionTable) {
   struct Case { std::int64_t sec; long nsec; std::uint64_t ticks; };

@@ -23,20 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using qlx::testing::FreshDir;
-
-struct ScopedEnv {
-  std::string name;
-  std::optional<std::string> old;
-  ScopedEnv(const char* n, const char* value) : name(n) {
-    if (const char* v = std::getenv(n)) old = v;
-    if (value) setenv(n, value, 1);
-    else unsetenv(n);
-  }
-  ~ScopedEnv() {
-    if (old) setenv(name.c_str(), old->c_str(), 1);
-    else unsetenv(name.c_str());
-  }
-};
+using qlx::testing::ScopedEnv;
 
 // A socket's path must fit in about a hundred bytes.
 std::string SocketIn(const std::string& hint) {

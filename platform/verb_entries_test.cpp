@@ -23,26 +23,15 @@ namespace fs = std::filesystem;
 using qlx::testing::FreshDir;
 using qlx::testing::ReadFileBytes;
 using qlx::testing::RunProgram;
+using qlx::testing::ScopedEnv;
 using qlx::testing::WriteFileBytes;
-
-struct ScopedDataHome {
-  std::optional<std::string> old;
-  explicit ScopedDataHome(const fs::path& dir) {
-    if (const char* v = std::getenv("XDG_DATA_HOME")) old = v;
-    setenv("XDG_DATA_HOME", dir.c_str(), 1);
-  }
-  ~ScopedDataHome() {
-    if (old) setenv("XDG_DATA_HOME", old->c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
-  }
-};
 
 // A data folder of the test's own and a stand-in verifier, in a folder whose
 // name needs quoting in every format, that prints each of its arguments in
 // brackets.
 struct EntryWorld {
   fs::path data = FreshDir("verb-data");
-  ScopedDataHome home{data};
+  ScopedEnv home{"XDG_DATA_HOME", data.string()};
   fs::path programDir = FreshDir("verb home") / "it's \"the\" $HOME\\dir";
   std::string program = (programDir / "qlver").string();
   EntryWorld() {

@@ -27,4 +27,19 @@ std::string ReadFileBytes(const std::filesystem::path& p);
 // Writes bytes to a file, creating its folders.
 void WriteFileBytes(const std::filesystem::path& p, const std::string& bytes);
 
+// Sets an environment variable (a null value unsets it) for the scope and
+// puts back what it was.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);
+  ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
+};
+
 }  // namespace qlx::testing
