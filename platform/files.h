@@ -120,8 +120,6 @@ std::string FullPath(const std::string& path);
 // "/" is made absolute, a bare name is looked up along $PATH (and left as the
 // absolute name in the current folder when not found there).
 std::string ProgramPath(const std::string& token);
-// The running program's own file (/proc/self/exe), "" when unknown.
-std::string ExecutablePath();
 
 // ---- places
 // $TMPDIR or /tmp/, always with a final "/".

@@ -331,7 +331,7 @@ int main(int argc, char** argv) {
   if (::sigaction(SIGINT, nullptr, &before) != 0 || before.sa_handler != SIG_IGN) ::sigaction(SIGINT, &sa, nullptr);
 
   qlx::AppStartup startup;
-  startup.FindFolders(argc > 0 ? argv[0] : "qlcheck", false);
+  startup.FindFolders(false);
   const std::string& tempDir = startup.folders.tempDir;
   qlx::platform::RemoveStaleTempFiles(tempDir, "qlcheck");
   qlx::platform::RemoveStaleSaveFiles(startup.folders.trustListPath);

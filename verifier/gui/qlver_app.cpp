@@ -208,8 +208,7 @@ bool CQlverApp::InitInstance() {
   listWarningShown = false;
   // 3.-11. The program's folder, the user's profile folder, the first run's
   // Trusted List, the temporary, test, auto-check and checked folders.
-  const std::string program = argc > 0 ? PathFromWx(argv[0]) : std::string("qlver");
-  startup_.FindFolders(program, true);
+  startup_.FindFolders(true);
   // What a killed Trusted List or settings save left behind.
   platform::RemoveStaleSaveFiles(startup_.folders.trustListPath);
   filesFolder_ = ProgramFilesFolder();
