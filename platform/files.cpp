@@ -425,6 +425,16 @@ std::string XdgDataHome() {
   return HomeFolder() + ".local/share";
 }
 
+std::string XdgStateHome() {
+  const char* v = std::getenv("XDG_STATE_HOME");
+  if (v && *v == kSep) {
+    std::string s = v;
+    while (s.size() > 1 && s.back() == kSep) s.pop_back();
+    return s;
+  }
+  return HomeFolder() + ".local/state";
+}
+
 std::string DefaultTestFolder() { return HomeFolder() + "QLXtest/"; }
 
 std::string PerUserFolder(const std::string& homeDir, const std::string& user) {

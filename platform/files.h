@@ -134,6 +134,8 @@ std::optional<std::string> UserName();
 bool FolderWritable(const std::string& folder);
 // $XDG_DATA_HOME, default ~/.local/share, without a final "/".
 std::string XdgDataHome();
+// $XDG_STATE_HOME, default ~/.local/state, without a final "/".
+std::string XdgStateHome();
 // The default test folder: the home folder (in the part of a drive root) + "QLXtest/".
 std::string DefaultTestFolder();
 // The per-user folder for a program folder `homeDir` (ending in "/"):

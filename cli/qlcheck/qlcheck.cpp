@@ -323,6 +323,7 @@ int main(int argc, char** argv) {
   utf8Locale = qlx::platform::LocaleIsUtf8();
   qlx::platform::SetMessageBoxImpl(TellOnStderr);
   qlx::platform::InstallTempFileCleanup(false);
+  qlx::platform::StartTempFileRecord();  // and remove what dead runs left, wherever
   struct sigaction sa {}, before {};
   sa.sa_handler = OnInterrupt;
   sa.sa_flags = SA_RESTART;  // a read or write in progress carries on

@@ -132,6 +132,8 @@ bool CQlverApp::OnInit() {
   // An interrupt or a kill removes the check's temporary files; the end of
   // the session is caught again below, once the window can act on it.
   platform::InstallTempFileCleanup();
+  // What runs of the user's programs that died left behind, wherever.
+  platform::StartTempFileRecord();
   platform::InstallWxMessageBox();
   SetAppName("qlver");
   if (!InitInstance()) {
