@@ -378,16 +378,6 @@ std::string ProgramPath(const std::string& token) {
   return FullPath(token);
 }
 
-std::string ExecutablePath() {
-  std::vector<char> buf(PATH_MAX);
-  for (;;) {
-    const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
-    if (n < 0) return "";
-    if (static_cast<std::size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<std::size_t>(n));
-    buf.resize(buf.size() * 2);
-  }
-}
-
 // ---- places
 
 std::string SystemTempFolder() { return WithFinalSep(EnvOr("TMPDIR", "/tmp")); }
@@ -433,6 +423,16 @@ std::string XdgDataHome() {
     return s;
   }
   return HomeFolder() + ".local/share";
+}
+
+std::string XdgStateHome() {
+  const char* v = std::getenv("XDG_STATE_HOME");
+  if (v && *v == kSep) {
+    std::string s = v;
+    while (s.size() > 1 && s.back() == kSep) s.pop_back();
+    return s;
+  }
+  return HomeFolder() + ".local/state";
 }
 
 std::string DefaultTestFolder() { return HomeFolder() + "QLXtest/"; }

@@ -120,8 +120,6 @@ std::string FullPath(const std::string& path);
 // "/" is made absolute, a bare name is looked up along $PATH (and left as the
 // absolute name in the current folder when not found there).
 std::string ProgramPath(const std::string& token);
-// The running program's own file (/proc/self/exe), "" when unknown.
-std::string ExecutablePath();
 
 // ---- places
 // $TMPDIR or /tmp/, always with a final "/".
@@ -136,6 +134,8 @@ std::optional<std::string> UserName();
 bool FolderWritable(const std::string& folder);
 // $XDG_DATA_HOME, default ~/.local/share, without a final "/".
 std::string XdgDataHome();
+// $XDG_STATE_HOME, default ~/.local/state, without a final "/".
+std::string XdgStateHome();
 // The default test folder: the home folder (in the part of a drive root) + "QLXtest/".
 std::string DefaultTestFolder();
 // The per-user folder for a program folder `homeDir` (ending in "/"):

@@ -319,7 +319,6 @@ TEST(Paths, ProgramPathSearchesPath) {
   EXPECT_EQ(ProgramPath("/x/../y/prog"), "/y/prog");
   EXPECT_EQ(ProgramPath("absent"), FullPath("absent"));
   EXPECT_EQ(ProgramPath(""), "");
-  EXPECT_FALSE(ExecutablePath().empty());
 }
 
 TEST(Places, TempWindowsHomeUser) {

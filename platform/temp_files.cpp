@@ -2,8 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,8 +14,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <vector>
 
+#include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
 
 namespace qlx::platform {
@@ -22,17 +29,202 @@ namespace {
 // from the start and never changes under it: a slot's path is written before
 // the slot is marked used, and unmarked before it is reused.
 constexpr int kSlots = 16;
-constexpr std::size_t kMaxPath = 4096;
+constexpr std::size_t kStoredPath = 4096;
 struct Slot {
   volatile std::sig_atomic_t used = 0;
-  char path[kMaxPath] = {};
+  char path[kStoredPath] = {};
 };
 Slot slots[kSlots];
 std::mutex slotsMutex;  // between threads; the handler takes no lock
 
+// This run's record: its path in fixed storage for the signal handler, and
+// the descriptor its lines are appended through.
+char recordPath[kStoredPath] = {};
+volatile std::sig_atomic_t recordOpen = 0;
+int recordFd = -1;
+std::size_t recordSize = 0;
+std::mutex recordMutex;
+// A record is a few lines a run; one that grew beyond this is not ours.
+constexpr std::size_t kMaxRecord = 1 << 20;
+constexpr char kRecordHeader[] = "quillseal-run 1 ";
+
+void RemoveRecordNow() noexcept {
+  if (recordOpen) ::unlink(recordPath);
+}
+
 void OnSignal(int sig) { DieOfSignal(sig); }
 
-void AtExit() { RemoveTempFilesNow(); }
+void AtExit() {
+  RemoveTempFilesNow();
+  RemoveRecordNow();
+}
+
+// This boot's identity: a run recorded under another boot is dead, whatever
+// its process id and start time say.
+std::string BootId() {
+  std::ifstream in("/proc/sys/kernel/random/boot_id");
+  std::string id;
+  std::getline(in, id);
+  return id.size() == 36 ? id : std::string();
+}
+
+bool AllDigits(std::string_view s, std::size_t maxLen) {
+  if (s.empty() || s.size() > maxLen) return false;
+  for (const char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// "run-<pid>-<start>"
+bool ParseRecordName(std::string_view name, pid_t* pid, unsigned long long* start) {
+  if (name.substr(0, 4) != "run-") return false;
+  name.remove_prefix(4);
+  const std::size_t dash = name.find('-');
+  if (dash == std::string_view::npos) return false;
+  const std::string_view p = name.substr(0, dash), t = name.substr(dash + 1);
+  if (!AllDigits(p, 9) || !AllDigits(t, 19)) return false;
+  *pid = static_cast<pid_t>(std::strtol(std::string(p).c_str(), nullptr, 10));
+  *start = std::strtoull(std::string(t).c_str(), nullptr, 10);
+  return *pid > 0;
+}
+
+// A name CreateTempFile gives in a run of `pid`: "<program>-<pid>-XXXXXX",
+// the program's name of letters, digits, "." and "_".
+bool IsTempNameOf(std::string_view name, pid_t pid) {
+  const std::string tail = "-" + std::to_string(pid) + "-";
+  if (name.size() < tail.size() + 7) return false;
+  const std::size_t at = name.size() - 6 - tail.size();
+  if (name.substr(at, tail.size()) != tail) return false;
+  for (const char c : name.substr(name.size() - 6)) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  const std::string_view program = name.substr(0, at);
+  if (program.size() > 64) return false;
+  for (const char c : program) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_'))
+      return false;
+  }
+  return true;
+}
+
+// Removes `path` (absolute) when it is still the recorded file: every folder
+// on the way opened without following a symbolic link, the file itself a
+// regular one of this user with the recorded device and inode.
+bool RemoveRecordedFile(const std::string& path, unsigned long long dev, unsigned long long ino) {
+  if (path.size() < 2 || path[0] != '/' || path.size() >= kStoredPath) return false;
+  int dir = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  std::size_t from = 1;
+  bool ok = true;
+  for (;;) {
+    const std::size_t slash = path.find('/', from);
+    const std::string part = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+    if (part.empty() || part == "." || part == "..") {
+      ok = false;
+      break;
+    }
+    if (slash == std::string::npos) {
+      struct stat st {};
+      ok = ::fstatat(dir, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+           st.st_uid == ::geteuid() && static_cast<unsigned long long>(st.st_dev) == dev &&
+           static_cast<unsigned long long>(st.st_ino) == ino && ::unlinkat(dir, part.c_str(), 0) == 0;
+      break;
+    }
+    const int next = ::openat(dir, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (next < 0 || ::fstat(next, &st) != 0 || !S_ISDIR(st.st_mode)) {
+      if (next >= 0) ::close(next);
+      ok = false;
+      break;
+    }
+    ::close(dir);
+    dir = next;
+    from = slash + 1;
+  }
+  ::close(dir);
+  return ok;
+}
+
+// Reads the record `name` in the folder `dir`; when its run is dead, removes
+// the files it lists and the record. Returns how many files were removed.
+int SweepRecord(int dir, const std::string& name, const std::string& bootId) {
+  pid_t pid = 0;
+  unsigned long long start = 0;
+  if (!ParseRecordName(name, &pid, &start)) return 0;
+  if (pid == ::getpid() && start == ProcessStartTime(pid)) return 0;  // this run's own
+  const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+      static_cast<std::size_t>(st.st_size) > kMaxRecord) {
+    ::close(fd);
+    return 0;
+  }
+  std::string text(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  text.resize(got);
+
+  // Whose run: another boot's is dead; this boot's (or one whose header is
+  // not written yet) lives while its process id has the recorded start time.
+  const std::size_t firstEnd = text.find('\n');
+  const std::string header = text.substr(0, firstEnd);
+  const bool headerKnown = header.rfind(kRecordHeader, 0) == 0;
+  const bool otherBoot = headerKnown && !bootId.empty() && header.substr(sizeof kRecordHeader - 1) != bootId;
+  if (!otherBoot && ProcessStartTime(pid) == start) return 0;
+
+  int removed = 0;
+  std::size_t at = firstEnd == std::string::npos ? text.size() : firstEnd + 1;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) break;  // a line cut short by the end of the run
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    // "<device> <inode> <path>"
+    const std::size_t s1 = line.find(' ');
+    const std::size_t s2 = s1 == std::string::npos ? s1 : line.find(' ', s1 + 1);
+    if (s2 == std::string::npos) continue;
+    const std::string_view devText = std::string_view(line).substr(0, s1);
+    const std::string_view inoText = std::string_view(line).substr(s1 + 1, s2 - s1 - 1);
+    const std::string path = line.substr(s2 + 1);
+    if (!AllDigits(devText, 20) || !AllDigits(inoText, 20) || path.find('\0') != std::string::npos) continue;
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || !IsTempNameOf(std::string_view(path).substr(slash + 1), pid)) continue;
+    if (RemoveRecordedFile(path, std::strtoull(std::string(devText).c_str(), nullptr, 10),
+                           std::strtoull(std::string(inoText).c_str(), nullptr, 10)))
+      ++removed;
+  }
+  ::unlinkat(dir, name.c_str(), 0);
+  return removed;
+}
+
+// Adds a file CreateTempFile just made (still open as `fd`) to this run's
+// record, by its path with every link resolved, so that it can be reached
+// later without following one.
+void RecordTempFile(const std::string& name, int fd) {
+  if (recordFd < 0) return;
+  const std::size_t slash = name.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  char real[PATH_MAX];
+  struct stat st {};
+  if (!::realpath(folder.c_str(), real) || ::fstat(fd, &st) != 0) return;
+  std::string path = real;
+  if (path.back() != '/') path += '/';
+  path += base;
+  if (path.find('\n') != std::string::npos) return;
+  const std::string line = std::to_string(static_cast<unsigned long long>(st.st_dev)) + " " +
+                           std::to_string(static_cast<unsigned long long>(st.st_ino)) + " " + path + "\n";
+  std::lock_guard<std::mutex> lock(recordMutex);
+  if (recordSize + line.size() > kMaxRecord) return;
+  if (::write(recordFd, line.data(), line.size()) == static_cast<ssize_t>(line.size())) recordSize += line.size();
+}
 
 bool EndsWithIdTail(std::string_view rest) {
   // "<pid>-XXXXXX"
@@ -73,6 +265,7 @@ std::string CreateTempFile(const std::string& folder, std::string_view program) 
   name += std::string(program) + "-" + PidTag() + "XXXXXX";
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return "";
+  RecordTempFile(name, fd);
   ::close(fd);
   if (!RegisterTempFile(name)) {
     const int err = errno;
@@ -98,7 +291,7 @@ std::string CreateMemoryFile(std::string_view name) {
 }
 
 bool RegisterTempFile(const std::string& path) {
-  if (path.size() >= kMaxPath) {
+  if (path.size() >= kStoredPath) {
     errno = ENAMETOOLONG;
     return false;
   }
@@ -137,6 +330,7 @@ void RemoveTempFilesNow() noexcept {
 
 void DieOfSignal(int sig) noexcept {
   RemoveTempFilesNow();
+  RemoveRecordNow();
   ::signal(sig, SIG_DFL);
   ::raise(sig);
   // Blocked while its handler runs: it takes effect on the way out. A
@@ -172,6 +366,72 @@ int RemoveStaleFiles(const std::string& folder, std::string_view prefix, std::st
     if (::unlink((base + std::string(name)).c_str()) == 0) ++removed;
   }
   ::closedir(dir);
+  return removed;
+}
+
+unsigned long long ProcessStartTime(pid_t pid) {
+  if (pid <= 0) return 0;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  // The program's name in parentheses may hold anything, ")" and blanks too.
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  // After it: the state (field 3) ... the start time (field 22).
+  std::size_t at = close + 1;
+  for (int field = 3; field < 22; ++field) {
+    at = stat.find(' ', at + 1);
+    if (at == std::string::npos) return 0;
+  }
+  return std::strtoull(stat.c_str() + at + 1, nullptr, 10);
+}
+
+std::string TempFileRecordFolder() { return XdgStateHome() + "/quillseal/runs/"; }
+
+int RemoveTempFilesOfDeadRuns() {
+  const std::string folder = TempFileRecordFolder();
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) return 0;
+  std::vector<std::string> names;
+  if (DIR* list = ::fdopendir(::dup(dir))) {
+    while (struct dirent* e = ::readdir(list)) {
+      if (std::string_view(e->d_name).substr(0, 4) == "run-") names.emplace_back(e->d_name);
+    }
+    ::closedir(list);
+  }
+  const std::string bootId = BootId();
+  int removed = 0;
+  for (const std::string& name : names) removed += SweepRecord(dir, name, bootId);
+  ::close(dir);
+  return removed;
+}
+
+int StartTempFileRecord() {
+  static std::once_flag once;
+  int removed = 0;
+  std::call_once(once, [&removed] {
+    const std::string folder = TempFileRecordFolder();
+    if (EnsureFolderPath(folder, false) == 0) return;
+    ::chmod(folder.c_str(), 0700);
+    removed = RemoveTempFilesOfDeadRuns();
+    const unsigned long long start = ProcessStartTime(::getpid());
+    if (start == 0) return;  // no way to tell this run from a later one
+    const std::string path = folder + "run-" + std::to_string(::getpid()) + "-" + std::to_string(start);
+    if (path.size() >= kStoredPath) return;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const std::string header = kRecordHeader + BootId() + "\n";
+    if (::write(fd, header.data(), header.size()) != static_cast<ssize_t>(header.size())) {
+      ::close(fd);
+      ::unlink(path.c_str());
+      return;
+    }
+    std::memcpy(recordPath, path.c_str(), path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    recordOpen = 1;
+    recordSize = header.size();
+    recordFd = fd;
+  });
   return removed;
 }
 

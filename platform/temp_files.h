@@ -55,6 +55,33 @@ int RemoveStaleFiles(const std::string& folder, std::string_view prefix, std::st
 // The leftovers of a program's temporary files in `folder`
 // ("<program>-<pid>-XXXXXX").
 int RemoveStaleTempFiles(const std::string& folder, std::string_view program);
+// ---- the record of a run's temporary files
+// A run that dies without a chance to clean up (SIGKILL, a crash, a power
+// cut) leaves its temporary files wherever it made them: beside an output
+// the user named, too. So each run that calls StartTempFileRecord keeps a
+// record of the files CreateTempFile makes, one file per run in
+// TempFileRecordFolder() named by the process id and its start time (a pid
+// alone is handed out again), and removes it at its end. The next start of
+// any of the user's programs removes what the records of dead runs list.
+//
+// A record lies in the user's folder and is read as hostile: only a name
+// made by CreateTempFile, with the record's own process id, whose file is
+// still the very one recorded (device and inode), reached without passing a
+// symbolic link and owned by this user, is ever removed.
+
+// $XDG_STATE_HOME/quillseal/runs/ (default ~/.local/state/...).
+std::string TempFileRecordFolder();
+// Removes what the records of dead runs list (and those records), then starts
+// this run's record (once per process; call after InstallTempFileCleanup,
+// whose exit and signal handlers remove it). Returns how many files were
+// removed.
+int StartTempFileRecord();
+// Only the first half: the files of dead runs and their records.
+int RemoveTempFilesOfDeadRuns();
+// The start time of process `pid` since boot (clock ticks), 0 when there is
+// no such process or it cannot be told.
+unsigned long long ProcessStartTime(pid_t pid);
+
 // The leftovers of killed saves: "<list>.saving-<pid>-XXXXXX" beside the
 // Trusted List and "*.tmp-<pid>-XXXXXX" in the registry folder.
 int RemoveStaleSaveFiles(const std::string& trustListPath);

@@ -3,6 +3,7 @@
 #include "platform/temp_files.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,9 +11,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "testing/test_world.h"
 
 namespace qlx::platform {
 namespace {
@@ -145,6 +149,158 @@ TEST(TempFiles, LeftoversOfKilledSaves) {
   EXPECT_TRUE(fs::exists(dir / ("trust.db.saving-" + live + "-XyZ123")));
   EXPECT_TRUE(fs::exists(dir / ("other.db.saving-" + dead + "-XyZ123")));
   EXPECT_TRUE(fs::exists(registry / ("HKEY_CURRENT_USER.txt.tmp-" + live + "-XyZ123")));
+}
+
+// What a record may list, and what of it a dead run's sweep removes: only a
+// temporary name of the record's own process, still the recorded file,
+// reached without a symbolic link.
+TEST(TempFileRecord, ADeadRunsRecordRemovesOnlyItsOwnFiles) {
+  const fs::path dir = FreshFolder("record-sweep");
+  const fs::path elsewhere = FreshFolder("record-sweep-elsewhere");
+  fs::create_directory_symlink(elsewhere, dir / "link");
+  const fs::path records = TempFileRecordFolder();
+  fs::create_directories(records);
+  const pid_t dead = DeadPid();
+  const std::string d = std::to_string(dead), other = std::to_string(DeadPid());
+
+  struct Entry {
+    const char* why;
+    fs::path file;      // what is made
+    fs::path recorded;  // the path written into the record
+    bool sameInode;     // the record names the file's own inode
+    bool removed;
+  };
+  const std::vector<Entry> entries = {
+      {"its temporary file", dir / ("prog-" + d + "-AbC123"), dir / ("prog-" + d + "-AbC123"), true, true},
+      {"a dot name", dir / (".qlcheck-" + d + "-x1Y2z3"), dir / (".qlcheck-" + d + "-x1Y2z3"), true, true},
+      {"not a temporary name", dir / "notes.txt", dir / "notes.txt", true, false},
+      {"another process's name", dir / ("prog-" + other + "-AbC123"), dir / ("prog-" + other + "-AbC123"), true, false},
+      {"a name no program of ours gives", dir / ("a b-" + d + "-AbC123"), dir / ("a b-" + d + "-AbC123"), true, false},
+      {"replaced since", dir / ("prog-" + d + "-New999"), dir / ("prog-" + d + "-New999"), false, false},
+      {"through a symbolic link", elsewhere / ("prog-" + d + "-LnK111"), dir / "link" / ("prog-" + d + "-LnK111"),
+       true, false},
+      {"with a .. level", dir / ("prog-" + d + "-Dot222"), dir / ".." / dir.filename() / ("prog-" + d + "-Dot222"),
+       true, false},
+      {"relative", dir / ("prog-" + d + "-Rel333"), fs::path("prog-" + d + "-Rel333"), true, false},
+  };
+  std::string record = "quillseal-run 1 00000000-0000-0000-0000-000000000000\n";
+  for (const Entry& e : entries) {
+    Touch(e.file);
+    struct stat st {};
+    ASSERT_EQ(::stat(e.file.c_str(), &st), 0) << e.why;
+    record += std::to_string(st.st_dev) + " " + std::to_string(st.st_ino + (e.sameInode ? 0 : 1)) + " " +
+              e.recorded.string() + "\n";
+  }
+  // A symbolic link and a folder with a run's name, recorded with what they
+  // lead to or are.
+  Touch(elsewhere / "target");
+  fs::create_symlink(elsewhere / "target", dir / ("prog-" + d + "-Sym444"));
+  fs::create_directory(dir / ("prog-" + d + "-Dir555"));
+  for (const fs::path& p : {dir / ("prog-" + d + "-Sym444"), dir / ("prog-" + d + "-Dir555")}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    record += std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + p.string() + "\n";
+  }
+  record += "garbage\n12 34\n-1 -2 /x\n";
+  record += "1 2 " + (dir / ("prog-" + d + "-Cut666")).string();  // cut short: no line end
+  std::ofstream(records / ("run-" + d + "-12345"), std::ios::binary) << record;
+  // Names that are no record of ours are left alone.
+  Touch(records / "run-x-1");
+  Touch(records / "notes");
+
+  EXPECT_EQ(RemoveTempFilesOfDeadRuns(), 2);
+  for (const Entry& e : entries) EXPECT_NE(fs::exists(e.file), e.removed) << e.why;
+  EXPECT_TRUE(fs::exists(elsewhere / "target"));
+  EXPECT_TRUE(fs::is_symlink(dir / ("prog-" + d + "-Sym444")));
+  EXPECT_TRUE(fs::is_directory(dir / ("prog-" + d + "-Dir555")));
+  EXPECT_FALSE(fs::exists(records / ("run-" + d + "-12345")));
+  EXPECT_TRUE(fs::exists(records / "run-x-1"));
+  EXPECT_TRUE(fs::exists(records / "notes"));
+}
+
+// A record is its run's while the process id has the recorded start time in
+// this boot: a living run keeps its files; a run whose process id was handed
+// out again, or a run of an earlier boot, is dead.
+TEST(TempFileRecord, ThePidAloneDoesNotTellARunFromALaterOne) {
+  const fs::path dir = FreshFolder("record-reuse");
+  const fs::path records = TempFileRecordFolder();
+  fs::create_directories(records);
+  const pid_t me = ::getpid(), parent = ::getppid();
+  const unsigned long long myStart = ProcessStartTime(me), parentStart = ProcessStartTime(parent);
+  ASSERT_NE(myStart, 0u);
+  ASSERT_NE(parentStart, 0u);
+  std::string boot;
+  std::getline(std::ifstream("/proc/sys/kernel/random/boot_id"), boot);
+  struct Case {
+    const char* why;
+    pid_t pid;
+    unsigned long long start;
+    std::string bootId;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"a living run", parent, parentStart, boot, false},
+      {"a living run, header not written yet", parent, parentStart, "", false},
+      {"its process id in use by a later process", parent, parentStart + 1, boot, true},
+      {"a run of an earlier boot", parent, parentStart, "00000000-0000-0000-0000-000000000000", true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const fs::path file = dir / ("prog-" + std::to_string(c.pid) + "-Case0" + std::to_string(++n));
+    Touch(file);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    const fs::path record = records / ("run-" + std::to_string(c.pid) + "-" + std::to_string(c.start));
+    {
+      std::ofstream out(record, std::ios::binary);
+      if (!c.bootId.empty()) out << "quillseal-run 1 " << c.bootId << "\n";
+      out << st.st_dev << " " << st.st_ino << " " << file.string() << "\n";
+    }
+    EXPECT_EQ(RemoveTempFilesOfDeadRuns(), c.removed ? 1 : 0);
+    EXPECT_NE(fs::exists(file), c.removed);
+    EXPECT_NE(fs::exists(record), c.removed);
+    fs::remove(record);
+  }
+}
+
+// A run's record goes with a normal end; one killed outright leaves its
+// record and files, which the next start removes.
+TEST(TempFileRecord, AKilledRunsFilesGoAtTheNextStart) {
+  const fs::path dir = FreshFolder("record-killed");
+  const testing::ScopedEnv state("XDG_STATE_HOME", FreshFolder("record-killed-state").string());
+  const fs::path records = TempFileRecordFolder();
+  auto run = [&dir](bool kill) {
+    const auto [status, path] = InChild(dir, [kill, &dir] {
+      StartTempFileRecord();
+      // Made after the record started, in a folder reached through a link.
+      if (CreateTempFile((dir / "via").string(), ".prog").empty()) ::_exit(98);
+      if (kill) ::raise(SIGKILL);
+      std::exit(0);
+    });
+    return std::make_pair(status, path);
+  };
+  fs::create_directory_symlink(".", dir / "via");
+  const auto [ended, endedPath] = run(false);
+  ASSERT_TRUE(WIFEXITED(ended)) << ended;
+  EXPECT_FALSE(fs::exists(endedPath));
+  EXPECT_TRUE(fs::is_empty(records));
+
+  // The file InChild made before the record started is left to the names'
+  // own rule (RemoveStaleTempFiles); the one after it goes by the record.
+  const auto [killed, killedPath] = run(true);
+  ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << killed;
+  EXPECT_TRUE(fs::exists(killedPath));
+  std::vector<fs::path> left;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().filename().string().rfind(".prog-", 0) == 0) left.push_back(e.path());
+  }
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_FALSE(fs::is_empty(records));
+  EXPECT_EQ(RemoveTempFilesOfDeadRuns(), 1);
+  EXPECT_FALSE(fs::exists(left[0]));
+  EXPECT_TRUE(fs::exists(killedPath));
+  EXPECT_TRUE(fs::is_empty(records));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ fs::path MakeWorld() {
   setenv("XDG_CONFIG_HOME", sub("home/.config").c_str(), 1);
   setenv("XDG_DATA_HOME", sub("home/.local/share").c_str(), 1);
   setenv("XDG_CACHE_HOME", sub("home/.cache").c_str(), 1);
+  setenv("XDG_STATE_HOME", sub("home/.local/state").c_str(), 1);
   setenv("XDG_DESKTOP_DIR", sub("home/Desktop").c_str(), 1);
   setenv("QLX_REGISTRY_DIR", sub("registry").c_str(), 1);
   setenv("QLX_WINDOWS_DIR", sub("windows").c_str(), 1);

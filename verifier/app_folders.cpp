@@ -1,12 +1,16 @@
 #include "verifier/app_folders.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/program_folder.h"
 
 namespace qlx {
 namespace {
+
+namespace fs = std::filesystem;
 
 const std::string kSep(1, platform::kSep);
 
@@ -21,14 +25,41 @@ std::string MadeOr(const std::string& folder, const std::string& fallback, bool 
   return platform::EnsureFolderPath(folder, false) != 0 ? folder : fallback;
 }
 
-// A program folder the user can write to holds the per-user folders, as a
-// per-user installation does; a shared one (installed by root) does not, and
-// the profile then goes to the user's data folder. So does every installation
-// into a prefix (shared files in ../share/): its bin/ folder is no place for
-// profiles even where it is writable, as /usr/bin is for root.
-std::string PerUserRoot(const std::string& homeDir, const std::string& dataDir) {
-  if (!homeDir.empty() && dataDir == homeDir && platform::FolderWritable(homeDir)) return homeDir;
+// Where a new user's profile goes: beside the programs when setup made the
+// installation and the user may write there (a per-user installation);
+// otherwise in the user's data folder.
+std::string PerUserRoot(const std::string& homeDir) {
+  if (FolderHoldsProfiles(homeDir) && platform::FolderWritable(homeDir)) return homeDir;
   return WithSep(platform::XdgDataHome()) + "quillseal" + kSep;
+}
+
+// `path` lies in `folder` (or is it), both taken as the system finds them:
+// "/bin/root/" lies in "/usr/bin/" where /bin leads to usr/bin.
+bool LiesIn(const std::string& path, const std::string& folder) {
+  if (path.empty() || folder.empty()) return false;
+  std::error_code ec;
+  const fs::path p = fs::weakly_canonical(fs::path(path), ec);
+  if (ec) return false;
+  const fs::path f = fs::weakly_canonical(fs::path(folder), ec);
+  if (ec) return false;
+  auto pi = p.begin();
+  for (auto fi = f.begin(); fi != f.end(); ++fi, ++pi) {
+    if (fi->empty()) continue;  // the final "/" of a folder
+    if (pi == p.end() || *pi != *fi) return false;
+  }
+  return true;
+}
+
+// A stored profile folder inside a program folder that holds no profiles:
+// written by an older verifier, which took its folder from the command line
+// and so made profiles in /usr/bin/ (through /bin) or beside a link to the
+// program. The program folder of now and the one stored at the last exit
+// both count.
+bool MisplacedProfile(const std::string& userProfDir, const std::string& homeDir, const std::string& storedHomeDir) {
+  for (const std::string& folder : {homeDir, storedHomeDir}) {
+    if (!folder.empty() && !FolderHoldsProfiles(folder) && LiesIn(userProfDir, folder)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -43,31 +74,59 @@ std::string ProgramDataFolder(const std::string& programFolder) {
 
 platform::Profile VerifierProfile() { return platform::Profile(kRegistryKey, kProfileName); }
 
-std::string AppStartup::HomeDirOf(const std::string& programToken) {
-  std::string token = programToken;
-  std::erase(token, '"');
-  const std::string full = platform::ProgramPath(token);
-  if (full.empty() || full.size() > 260) return "";
-  return platform::FolderOfPath(full);
+bool FolderHoldsProfiles(const std::string& homeDir) {
+  return !homeDir.empty() && platform::FileExists(homeDir + kInstallLogName);
 }
 
-void AppStartup::FindFolders(const std::string& programToken, bool create) {
+std::string AppStartup::ProgramHomeDir() {
+  const std::string folder = platform::ProgramFolder();
+  return folder.size() > 260 ? std::string() : folder;
+}
+
+void AppStartup::FindFoldersIn(const std::string& homeDir, bool create) {
   AppFolders& f = folders;
-  f.homeDir = HomeDirOf(programToken);
+  f.homeDir = homeDir;
   f.dataDir = ProgramDataFolder(f.homeDir);
   f.systemTemp = WithSep(platform::SystemTempFolder());
   const auto user = platform::UserName();
-  f.perUserDir = user && user->size() <= 500 ? PerUserRoot(f.homeDir, f.dataDir) + *user + kSep : f.homeDir;
+  const bool holdsProfiles = FolderHoldsProfiles(f.homeDir);
+  // Without a user name the profile is the program's folder itself, where
+  // only setup's installation may keep one.
+  f.perUserDir = user && user->size() <= 500 ? PerUserRoot(f.homeDir) + *user + kSep
+                 : holdsProfiles             ? f.homeDir
+                                             : WithSep(platform::XdgDataHome()) + "quillseal" + kSep;
 
   f.userProfDir = profile_.GetProfileString(kSettingsSection, "UserProfDir", "");
+  std::string misplaced;
+  if (!f.userProfDir.empty() &&
+      MisplacedProfile(f.userProfDir, f.homeDir, profile_.GetProfileString(kSettingsSection, "HomeDir", ""))) {
+    misplaced = WithSep(f.userProfDir);
+    f.userProfDir.clear();
+  }
   f.firstRun = f.userProfDir.empty();
   if (f.firstRun) f.userProfDir = f.perUserDir;
-  // Only finding (qlcheck), a profile folder not made yet falls back to the
-  // folder of the installed list, which the first start would copy.
-  f.userProfDir = MadeOr(f.userProfDir, create ? f.homeDir : f.dataDir, create);
+  if (create) {
+    // A profile folder that cannot be made falls back to the program's
+    // folder only where profiles belong there; elsewhere to the user's own
+    // data folder, or it stays as it is (unmade: the Trusted List cannot be
+    // saved, and nothing lands in a shared installation).
+    if (platform::EnsureFolderPath(f.userProfDir, false) == 0) {
+      if (holdsProfiles) {
+        f.userProfDir = f.homeDir;
+      } else if (f.userProfDir != f.perUserDir && platform::EnsureFolderPath(f.perUserDir, false) != 0) {
+        f.userProfDir = f.perUserDir;
+      }
+    }
+  } else {
+    // Only finding (qlcheck), a profile folder not made yet falls back to
+    // where the list the first start would copy lies.
+    f.userProfDir = MadeOr(f.userProfDir, misplaced.empty() ? f.dataDir : misplaced, false);
+  }
 
   if (create && f.firstRun) {
-    const std::string installed = f.dataDir + "trust.db";
+    // The user's own list from a misplaced profile, else the installed one.
+    const std::string installed =
+        !misplaced.empty() && platform::FileExists(misplaced + "trust.db") ? misplaced + "trust.db" : f.dataDir + "trust.db";
     const std::string own = f.userProfDir + "trust.db";
     if (installed != own) platform::CopyFile(installed, own, false);
   }

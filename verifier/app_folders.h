@@ -27,6 +27,16 @@ inline constexpr const char* kSharedFilesFolder = "quillseal-verifier";
 // `cmake --install` into any prefix); otherwise the program's folder.
 std::string ProgramDataFolder(const std::string& programFolder);
 
+// The setup program's install log, which it leaves in the folder it
+// installed the programs into.
+inline constexpr const char* kInstallLogName = "deinst.lst";
+
+// Whether the program folder `homeDir` holds the users' profile folders: only
+// an installation made by setup does (its install log is there). A package or
+// an installation into a prefix is shared and never receives user data, not
+// even root's.
+bool FolderHoldsProfiles(const std::string& homeDir);
+
 struct AppFolders {
   std::string homeDir;       // the program's folder
   std::string dataDir;       // its shared files (ProgramDataFolder)
@@ -62,15 +72,17 @@ class AppStartup {
   AppFolders folders;
   AppSettings settings;
 
-  // The program's folder from the program part of a command line; "" when
-  // its full path is longer than 260 characters.
-  static std::string HomeDirOf(const std::string& programToken);
+  // The program's folder, from the program's own file (never from the name
+  // it was started by); "" when unknown or longer than 260 characters.
+  static std::string ProgramHomeDir();
 
   // From the program's folder to the checked folder, in start-up order.
   // With `create`, missing folders are made (falling back as start-up does)
   // and a first run gets a copy of the installed Trusted List; without it
   // nothing on disk changes.
-  void FindFolders(const std::string& programToken, bool create);
+  void FindFolders(bool create) { FindFoldersIn(ProgramHomeDir(), create); }
+  // The same for a program whose folder is `homeDir` (ending in "/").
+  void FindFoldersIn(const std::string& homeDir, bool create);
   // True when the auto-check folder holds a file that is neither a folder
   // nor hidden nor empty.
   bool AutoCheckFolderHasFiles() const;

@@ -18,11 +18,11 @@ TEST(WindowPlacement, TheStartUpsSettingsKeepItAcrossRuns) {
   const char* oldHome = std::getenv("HOME");
   const std::string savedHome = oldHome ? oldHome : "";
   setenv("HOME", home.c_str(), 1);
-  const std::string program = testing::FreshDir("install").string() + "/qlver";
+  const std::string program = testing::FreshDir("install").string() + "/";
 
   {
     qlx::AppStartup first;
-    first.FindFolders(program, true);
+    first.FindFoldersIn(program, true);
     first.FindOutputFoldersAndSettings(true);
     // Nothing remembered yet: no rectangle, bars shown, not maximised.
     EXPECT_EQ(first.settings.window, WindowPlacement{});
@@ -30,7 +30,7 @@ TEST(WindowPlacement, TheStartUpsSettingsKeepItAcrossRuns) {
     first.WriteSettings();
   }
   qlx::AppStartup second;
-  second.FindFolders(program, true);
+  second.FindFoldersIn(program, true);
   second.FindOutputFoldersAndSettings(true);
   EXPECT_EQ(second.settings.window, (WindowPlacement{ScreenRect{-40, 30, 900, 700}, true, false, true}));
 

@@ -323,6 +323,7 @@ int main(int argc, char** argv) {
   utf8Locale = qlx::platform::LocaleIsUtf8();
   qlx::platform::SetMessageBoxImpl(TellOnStderr);
   qlx::platform::InstallTempFileCleanup(false);
+  qlx::platform::StartTempFileRecord();  // and remove what dead runs left, wherever
   struct sigaction sa {}, before {};
   sa.sa_handler = OnInterrupt;
   sa.sa_flags = SA_RESTART;  // a read or write in progress carries on
@@ -331,7 +332,7 @@ int main(int argc, char** argv) {
   if (::sigaction(SIGINT, nullptr, &before) != 0 || before.sa_handler != SIG_IGN) ::sigaction(SIGINT, &sa, nullptr);
 
   qlx::AppStartup startup;
-  startup.FindFolders(argc > 0 ? argv[0] : "qlcheck", false);
+  startup.FindFolders(false);
   const std::string& tempDir = startup.folders.tempDir;
   qlx::platform::RemoveStaleTempFiles(tempDir, "qlcheck");
   qlx::platform::RemoveStaleSaveFiles(startup.folders.trustListPath);

@@ -5,15 +5,15 @@
 #include "platform/files.h"
 #include "platform/gui/wx_text.h"
 #include "platform/paths.h"
+#include "platform/program_folder.h"
 #include "verifier/app_folders.h"
 #include "verifier/res/pictures.h"
 
 namespace qlx {
 
 std::string ProgramFilesFolder() {
-  const std::string exe = platform::ExecutablePath();
-  return ProgramDataFolder(exe.empty() ? platform::FolderOfPath(platform::FullPath(".") + "/x")
-                                       : platform::FolderOfPath(exe));
+  const std::string folder = platform::ProgramFolder();
+  return ProgramDataFolder(folder.empty() ? platform::FolderOfPath(platform::FullPath(".") + "/x") : folder);
 }
 
 namespace {

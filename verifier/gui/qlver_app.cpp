@@ -132,6 +132,8 @@ bool CQlverApp::OnInit() {
   // An interrupt or a kill removes the check's temporary files; the end of
   // the session is caught again below, once the window can act on it.
   platform::InstallTempFileCleanup();
+  // What runs of the user's programs that died left behind, wherever.
+  platform::StartTempFileRecord();
   platform::InstallWxMessageBox();
   SetAppName("qlver");
   if (!InitInstance()) {
@@ -208,8 +210,7 @@ bool CQlverApp::InitInstance() {
   listWarningShown = false;
   // 3.-11. The program's folder, the user's profile folder, the first run's
   // Trusted List, the temporary, test, auto-check and checked folders.
-  const std::string program = argc > 0 ? PathFromWx(argv[0]) : std::string("qlver");
-  startup_.FindFolders(program, true);
+  startup_.FindFolders(true);
   // What a killed Trusted List or settings save left behind.
   platform::RemoveStaleSaveFiles(startup_.folders.trustListPath);
   filesFolder_ = ProgramFilesFolder();

@@ -27,19 +27,28 @@ void CRecoverFileDialog::TransferDataFromCustomControls() {
   if (checkBox_) recoverAndRun = checkBox_->GetValue() ? 1 : 0;
 }
 
-std::optional<RecoverDialogAnswer> CRecoverFileDialog::DoModal() {
+std::unique_ptr<wxFileDialog> NewRecoverSaveDialog(wxWindow* owner, const RecoverDialogRequest& request) {
   // One filter, "(*.txt)" showing "*.txt"; the read-only box of the system
   // the verifier was made for has no counterpart here.
-  const wxString wildcard = ToWx(request_.filterText) + "|" + ToWx(request_.filterPattern);
-  wxFileDialog dialog(owner_, ToWx(request_.title), ToWx(request_.initialFolder), ToWx(request_.initialName), wildcard,
-                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  dialog.SetCustomizeHook(*this);
-  const int answer = dialog.ShowModal();
+  const wxString wildcard = ToWx(request.filterText) + "|" + ToWx(request.filterPattern);
+  // The name is set after the dialog is made: given to the constructor, it
+  // would get the filter's extension appended whenever the toolkit sees no
+  // extension in it (a dot file, a name without a dot).
+  auto dialog = std::make_unique<wxFileDialog>(owner, ToWx(request.title), ToWx(request.initialFolder), wxString(),
+                                               wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  dialog->SetFilename(ToWx(request.initialName));
+  return dialog;
+}
+
+std::optional<RecoverDialogAnswer> CRecoverFileDialog::DoModal() {
+  const std::unique_ptr<wxFileDialog> dialog = NewRecoverSaveDialog(owner_, request_);
+  dialog->SetCustomizeHook(*this);
+  const int answer = dialog->ShowModal();
   checkBox_ = nullptr;
   helpButton_ = nullptr;
   if (answer != wxID_OK) return std::nullopt;
   RecoverDialogAnswer out;
-  out.path = PathFromWx(dialog.GetPath());
+  out.path = PathFromWx(dialog->GetPath());
   out.recoverAndRun = recoverAndRun != 0;
   return out;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <wx/event.h>
@@ -41,6 +42,12 @@ class CRecoverFileDialog : public wxFileDialogCustomizeHook {
   wxFileDialogCheckBox* checkBox_ = nullptr;
   wxFileDialogButton* helpButton_ = nullptr;
 };
+
+// The save dialog of `request`, not shown yet: in its folder, with its one
+// filter, and with the request's name exactly as it is (the toolkit would
+// add the filter's extension to a name it thinks has none: ".bashrc" became
+// ".bashrc.bashrc" and "passwd" "passwd.").
+std::unique_ptr<wxFileDialog> NewRecoverSaveDialog(wxWindow* owner, const RecoverDialogRequest& request);
 
 // The RecoverDialog that RecoverOriginalFile calls, owned by `owner`.
 RecoverDialog MakeRecoverFileDialog(wxWindow* owner, std::function<void(unsigned)> showHelp);
