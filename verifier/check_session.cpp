@@ -18,6 +18,12 @@ void Call(const std::function<void()>& f) {
   if (f) f();
 }
 
+// The results a check returns only after it has handled its outputs.
+bool OutputsHandled(int result) {
+  return result == kVerifyValid || result == kVerifyExpired || result == kVerifyNotYetValid ||
+         result == kVerifyMismatch;
+}
+
 }  // namespace
 
 bool CheckSession::CheckInProgress() { return checkInProgress; }
@@ -63,11 +69,23 @@ bool CheckSession::StartCheck(const CheckUi& ui) {
   busy = true;
   record.originalName.clear();
   record.typeFlags = 0;
-  lastResult = VerifySignedFile(currentFile, originalTemp, certificateTemp, record);
+  lastResult = VerifySignedFile(readFrom.empty() ? currentFile : readFrom, originalTemp, certificateTemp, record,
+                                &outputErrors);
+  if (originalTemp.empty() && offerRecoverWithoutOriginal && OutputsHandled(lastResult)) {
+    record.resultFlags |= kResultOriginalWritten;
+  }
   Call(ui.afterVerify);
   busy = false;
   RebuildReport(ui);
   return true;
+}
+
+void CheckSession::ShowUncheckedResult(int result, const CheckUi& ui) {
+  reportExists = true;
+  record = SignatureRecord{};
+  outputErrors = OutputErrors{};
+  lastResult = result;
+  RebuildReport(ui);
 }
 
 void CheckSession::RebuildReport(const CheckUi& ui) {

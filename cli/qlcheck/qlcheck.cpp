@@ -252,15 +252,18 @@ std::string AttributesReason(const qlx::SignatureRecord& r, int error) {
   return "setting them failed";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  bool json = false, force = false;
+struct Options {
+  bool json = false;
+  bool force = false;
   std::string trustList;
-  NamedOutput original, certificates;
-  original.what = "original file";
-  certificates.what = "certificate data";
+  NamedOutput original{"", "", "original file"};
+  NamedOutput certificates{"", "", "certificate data"};
   std::vector<std::string> files;
+};
+
+// Fills `o` from the command line. -1 to go on, or the exit status to end
+// with at once (--help, --version, a usage error).
+int ParseArguments(int argc, char** argv, Options& o) {
   bool optionsDone = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -276,15 +279,15 @@ int main(int argc, char** argv) {
       return 1;
     };
     if (optionsDone || arg.empty() || arg[0] != '-' || arg == "-") {
-      files.push_back(arg);
+      o.files.push_back(arg);
       continue;
     }
     if (arg == "--") {
       optionsDone = true;
     } else if (arg == "--json") {
-      json = true;
+      o.json = true;
     } else if (arg == "--force") {
-      force = true;
+      o.force = true;
     } else if (arg == "-h" || arg == "--help") {
       std::fputs(kUsage, stdout);
       return std::fflush(stdout) == 0 ? 0 : kWarningStatus;
@@ -293,8 +296,8 @@ int main(int argc, char** argv) {
       return std::fflush(stdout) == 0 ? 0 : kWarningStatus;
     } else {
       int got = 0;
-      for (auto [name, out] : {std::pair{"--trust-list", &trustList}, std::pair{"--original", &original.out},
-                               std::pair{"--certificates", &certificates.out}}) {
+      for (auto [name, out] : {std::pair{"--trust-list", &o.trustList}, std::pair{"--original", &o.original.out},
+                               std::pair{"--certificates", &o.certificates.out}}) {
         if ((got = value(name, *out)) != 0) {
           if (got < 0) return UsageError(std::string("option '") + name + "' needs a file name");
           break;
@@ -303,22 +306,26 @@ int main(int argc, char** argv) {
       if (got == 0) return UsageError("unknown option '" + Shown(arg) + "'");
     }
   }
-  if (files.empty()) return UsageError("no file to check");
-  if (files.size() > 1 && (!original.out.empty() || !certificates.out.empty())) {
+  if (o.files.empty()) return UsageError("no file to check");
+  if (o.files.size() > 1 && (!o.original.out.empty() || !o.certificates.out.empty())) {
     return UsageError("--original and --certificates take one FILE only");
   }
-  if (!original.out.empty() && !certificates.out.empty()) {
+  if (!o.original.out.empty() && !o.certificates.out.empty()) {
     struct stat a, b;
-    const bool sameFile = ::stat(original.out.c_str(), &a) == 0 && ::stat(certificates.out.c_str(), &b) == 0 &&
+    const bool sameFile = ::stat(o.original.out.c_str(), &a) == 0 && ::stat(o.certificates.out.c_str(), &b) == 0 &&
                           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-    if (sameFile || qlx::platform::FullPath(original.out) == qlx::platform::FullPath(certificates.out)) {
+    if (sameFile || qlx::platform::FullPath(o.original.out) == qlx::platform::FullPath(o.certificates.out)) {
       return UsageError("--original and --certificates name the same file");
     }
   }
-  if (std::count(files.begin(), files.end(), std::string("-")) > 1) {
+  if (std::count(o.files.begin(), o.files.end(), std::string("-")) > 1) {
     return UsageError("standard input (-) can be checked once only");
   }
+  return -1;
+}
 
+// Terminal texts, message boxes on standard error and the Ctrl+C handler.
+void SetUpProcess() {
   std::setlocale(LC_CTYPE, "");
   utf8Locale = qlx::platform::LocaleIsUtf8();
   qlx::platform::SetMessageBoxImpl(TellOnStderr);
@@ -329,148 +336,170 @@ int main(int argc, char** argv) {
   sigemptyset(&sa.sa_mask);
   // A background job started with Ctrl+C ignored keeps ignoring it.
   if (::sigaction(SIGINT, nullptr, &before) != 0 || before.sa_handler != SIG_IGN) ::sigaction(SIGINT, &sa, nullptr);
+}
 
-  qlx::AppStartup startup;
-  startup.FindFolders(argc > 0 ? argv[0] : "qlcheck", false);
-  const std::string& tempDir = startup.folders.tempDir;
-  qlx::platform::RemoveStaleTempFiles(tempDir, "qlcheck");
-  qlx::platform::RemoveStaleSaveFiles(startup.folders.trustListPath);
-
+// The Trusted List that decides trust: the one named, or the user's own
+// with its authentication code checked.
+struct TrustSource {
   qlx::TrustedList list;
-  bool listFailed = false;
-  if (!trustList.empty()) {
-    if (!qlx::platform::FileExists(trustList)) {
-      Diagnose(trustList, "cannot read this Trusted List");
-      return kUsageError;
-    }
-    list.Load(trustList, qlx::ListCodeCheck::Skip);
-  } else {
-    const qlx::ListLoadResult loaded = list.Load(startup.folders.trustListPath, qlx::ListCodeCheck::Check);
-    listFailed = loaded.Failed();
-  }
+  bool failed = false;  // the user's list failed its check
 
-  Output output;
-  if (listFailed && !json) {
-    output.Write(std::string(qlx::kListModifiedTitle) + "\n" + qlx::kListModifiedText + "\n\n");
-  }
-
-  int worst = 0;
-  // The certificate data of every check is written and read back at once:
-  // in memory, one truncating write per file on a disk file system would
-  // cost more than reading the file (issue 18).
-  std::string certificateTemp = qlx::platform::CreateMemoryFile("qlcheck-certificates");
-  const bool certificatesInMemory = !certificateTemp.empty();
-  if (!certificatesInMemory) certificateTemp = qlx::platform::CreateTempFile(tempDir, "qlcheck");
-  if (certificateTemp.empty()) {
-    Diagnose(tempDir, std::string("cannot create a temporary file: ") + std::strerror(errno));
-    return kWarningStatus;
-  }
-  original.Prepare(&worst);
-  certificates.Prepare(&worst);
-
-  qlx::CheckSession session;
-  int trustHits = 0;
-  session.builder.isTrusted = [&list, &trustHits](const qlx::BigNum& key, std::int32_t from, std::int32_t to) {
-    const bool trusted = list.IsSignatureTrusted(key, from, to);
-    trustHits += trusted ? 1 : 0;
-    return trusted;
-  };
-  session.shownPath = [](const std::string& p) { return p == kStdinName ? p : Shown(p); };
-  session.shownFileText = [](const std::string& t) { return qlx::platform::ShownFileText(t); };
-  session.certificateTemp = certificateTemp;
-
-  std::size_t unchecked = 0;
-  bool first = true;
-  for (const std::string& file : files) {
-    if (interrupted || output.error != 0) {
-      ++unchecked;
-      continue;
-    }
-    const bool fromStdin = file == "-";
-    std::string checkedPath = file;
-    int result;
-    session.record = qlx::SignatureRecord{};
-    qlx::OutputErrors outputErrors;
-    if (fromStdin) {
-      checkedPath = qlx::platform::CreateTempFile(tempDir, "qlcheck");
-      const std::string why = checkedPath.empty() ? std::string(std::strerror(errno)) : Spool(checkedPath);
-      if (!why.empty()) Diagnose(kStdinName, why);
-      result = why.empty() ? 0 : qlx::kVerifyNoSize;
-    } else {
-      const std::string why = WhyNotRegular(file);
-      if (!why.empty()) Diagnose(file, why);
-      // Not opened at all: the report of a file whose size cannot be had.
-      result = why.empty() ? 0 : qlx::kVerifyNoSize;
-    }
-    if (result == 0) {
-      // The original is written only where the user asked for it; without
-      // that, the report is the window's, which always has one written.
-      result = qlx::VerifySignedFile(checkedPath, original.temp, certificates.temp.empty() ? certificateTemp
-                                                                                          : certificates.temp,
-                                     session.record, &outputErrors);
-      if (original.out.empty() && OutputsHandled(result)) session.record.resultFlags |= qlx::kResultOriginalWritten;
-      if (result == qlx::kVerifyOpenFailed && !fromStdin) Diagnose(file, WhyNotOpened(file));
-    }
-    if (!certificates.temp.empty()) session.certificateTemp = certificates.temp;
-    session.currentFile = fromStdin ? std::string(kStdinName) : file;
-    session.lastResult = result;
-    trustHits = 0;
-    session.RebuildReport();
-    const qlx::TrustNote note{listFailed, trustHits > 0};
-
-    int status = qlx::ExitStatusOf(session.builder.report.kind);
-    if (status == 0 && listFailed) status = 1;
-    worst = std::max(worst, status);
-
-    // What became of the outputs the user named.
-    const std::uint32_t flags = session.record.resultFlags;
-    const bool outputsHandled = OutputsHandled(result);
-    for (NamedOutput* o : {&original, &certificates}) {
-      if (o->out.empty() || o->temp.empty()) continue;
-      const bool isOriginal = o == &original;
-      std::string why;
-      if (!outputsHandled) {
-        why = "not written: the check ended before the file's contents were reached";
-      } else if (!isOriginal && (flags & qlx::kResultNoCertificateData)) {
-        why = "not written: the signed file carries no certificate data";
-      } else if (isOriginal && (flags & qlx::kResultOriginalNotWritten)) {
-        why = "the original file could not be written: " + WriteFailureReason(outputErrors.original);
-      } else if (!isOriginal && (flags & qlx::kResultCertificateNotWritten)) {
-        why = "the certificate data could not be written: " + WriteFailureReason(outputErrors.certificate);
-      } else {
-        const std::string failed = o->Publish(force);
-        if (!failed.empty()) why = "not written: " + failed;
+  // False (after telling why) when a named list cannot be read.
+  bool Load(const std::string& named, const std::string& ownPath) {
+    if (!named.empty()) {
+      if (!qlx::platform::FileExists(named)) {
+        Diagnose(named, "cannot read this Trusted List");
+        return false;
       }
-      if (!why.empty()) {
-        Diagnose(o->out, why);
-        // Only a missing certificate section is no failure of the output.
-        if (!(!isOriginal && outputsHandled && (flags & qlx::kResultNoCertificateData))) {
-          worst = std::max(worst, kWarningStatus);
-        }
-      } else if (isOriginal && (flags & qlx::kResultAttributesNotRestored)) {
-        Diagnose(o->out, "written, but its attributes or file times were not restored: " +
-                             AttributesReason(session.record, outputErrors.attributes));
+      list.Load(named, qlx::ListCodeCheck::Skip);
+      return true;
+    }
+    failed = list.Load(ownPath, qlx::ListCodeCheck::Check).Failed();
+    return true;
+  }
+};
+
+// What became of the outputs the user named (--original, --certificates),
+// told on standard error; the status they stand for.
+int SettleNamedOutputs(Options& o, const qlx::CheckSession& session) {
+  int worst = 0;
+  const std::uint32_t flags = session.record.resultFlags;
+  const qlx::OutputErrors& errors = session.outputErrors;
+  const bool outputsHandled = OutputsHandled(session.lastResult);
+  for (NamedOutput* out : {&o.original, &o.certificates}) {
+    if (out->out.empty() || out->temp.empty()) continue;
+    const bool isOriginal = out == &o.original;
+    std::string why;
+    if (!outputsHandled) {
+      why = "not written: the check ended before the file's contents were reached";
+    } else if (!isOriginal && (flags & qlx::kResultNoCertificateData)) {
+      why = "not written: the signed file carries no certificate data";
+    } else if (isOriginal && (flags & qlx::kResultOriginalNotWritten)) {
+      why = "the original file could not be written: " + WriteFailureReason(errors.original);
+    } else if (!isOriginal && (flags & qlx::kResultCertificateNotWritten)) {
+      why = "the certificate data could not be written: " + WriteFailureReason(errors.certificate);
+    } else {
+      const std::string failed = out->Publish(o.force);
+      if (!failed.empty()) why = "not written: " + failed;
+    }
+    if (!why.empty()) {
+      Diagnose(out->out, why);
+      // Only a missing certificate section is no failure of the output.
+      if (!(!isOriginal && outputsHandled && (flags & qlx::kResultNoCertificateData))) {
         worst = std::max(worst, kWarningStatus);
       }
-      o->Discard();
+    } else if (isOriginal && (flags & qlx::kResultAttributesNotRestored)) {
+      Diagnose(out->out, "written, but its attributes or file times were not restored: " +
+                             AttributesReason(session.record, errors.attributes));
+      worst = std::max(worst, kWarningStatus);
     }
-    session.certificateTemp = certificateTemp;
-    if (fromStdin && !checkedPath.empty()) qlx::platform::RemoveTempFile(checkedPath);
+    out->Discard();
+  }
+  return worst;
+}
 
-    if (json) {
-      output.Write(qlx::ReportJson(session, note) + "\n");
-    } else {
-      if (!first) output.Write("\n");
-      if (files.size() > 1) output.Write("== " + session.shownPath(session.currentFile) + "\n");
-      output.Write(qlx::ReportText(session, note));
-    }
-    output.Flush();
-    first = false;
+// Checks the files one after the other through one session and prints each
+// report. Holds the session's temporary certificate file.
+class Checker {
+ public:
+  Checker(Options& o, const TrustSource& trust, const std::string& tempDir)
+      : o_(o), trust_(trust), tempDir_(tempDir) {}
+  ~Checker() {
+    if (!certificatesInMemory_ && !certificateTemp_.empty()) qlx::platform::RemoveTempFile(certificateTemp_);
   }
 
-  original.Discard();
-  certificates.Discard();
-  if (!certificatesInMemory) qlx::platform::RemoveTempFile(certificateTemp);
+  // False (after telling why) when the temporary file cannot be made.
+  bool Prepare(int* worst) {
+    // The certificate data of every check is written and read back at once:
+    // in memory, one truncating write per file on a disk file system would
+    // cost more than reading the file.
+    certificateTemp_ = qlx::platform::CreateMemoryFile("qlcheck-certificates");
+    certificatesInMemory_ = !certificateTemp_.empty();
+    if (!certificatesInMemory_) certificateTemp_ = qlx::platform::CreateTempFile(tempDir_, "qlcheck");
+    if (certificateTemp_.empty()) {
+      Diagnose(tempDir_, std::string("cannot create a temporary file: ") + std::strerror(errno));
+      return false;
+    }
+    o_.original.Prepare(worst);
+    o_.certificates.Prepare(worst);
+    session_.builder.isTrusted = [this](const qlx::BigNum& key, std::int32_t from, std::int32_t to) {
+      const bool trusted = trust_.list.IsSignatureTrusted(key, from, to);
+      trustHits_ += trusted ? 1 : 0;
+      return trusted;
+    };
+    session_.shownPath = [](const std::string& p) { return p == kStdinName ? p : Shown(p); };
+    session_.shownFileText = [](const std::string& t) { return qlx::platform::ShownFileText(t); };
+    session_.offerRecoverWithoutOriginal = o_.original.out.empty();
+    return true;
+  }
+
+  // Checks `file` ("-": standard input) and returns the status its report
+  // and its named outputs stand for.
+  int Check(const std::string& file) {
+    const bool fromStdin = file == "-";
+    session_.currentFile = fromStdin ? std::string(kStdinName) : file;
+    session_.originalTemp = o_.original.temp;
+    session_.certificateTemp = o_.certificates.temp.empty() ? certificateTemp_ : o_.certificates.temp;
+    session_.readFrom.clear();
+    trustHits_ = 0;
+    if (fromStdin) {
+      CheckStandardInput();
+    } else if (const std::string why = WhyNotRegular(file); !why.empty()) {
+      // Not opened at all: the report of a file whose size cannot be had.
+      Diagnose(file, why);
+      session_.ShowUncheckedResult(qlx::kVerifyNoSize);
+    } else {
+      session_.StartCheck();
+      if (session_.lastResult == qlx::kVerifyOpenFailed) Diagnose(file, WhyNotOpened(file));
+    }
+    int status = qlx::ExitStatusOf(session_.builder.report.kind);
+    if (status == 0 && trust_.failed) status = 1;
+    return std::max(status, SettleNamedOutputs(o_, session_));
+  }
+
+  const qlx::CheckSession& session() const { return session_; }
+  qlx::TrustNote note() const { return qlx::TrustNote{trust_.failed, trustHits_ > 0}; }
+
+ private:
+  void CheckStandardInput() {
+    const std::string copy = qlx::platform::CreateTempFile(tempDir_, "qlcheck");
+    const std::string why = copy.empty() ? std::string(std::strerror(errno)) : Spool(copy);
+    if (why.empty()) {
+      session_.readFrom = copy;
+      session_.StartCheck();
+    } else {
+      Diagnose(kStdinName, why);
+      session_.ShowUncheckedResult(qlx::kVerifyNoSize);
+    }
+    session_.readFrom.clear();
+    if (!copy.empty()) qlx::platform::RemoveTempFile(copy);
+  }
+
+  Options& o_;
+  const TrustSource& trust_;
+  const std::string& tempDir_;
+  qlx::CheckSession session_;
+  std::string certificateTemp_;
+  bool certificatesInMemory_ = false;
+  int trustHits_ = 0;
+};
+
+// The report of the last check, as text or as a JSON line.
+void PrintReport(const Options& o, const Checker& checker, bool first, Output& output) {
+  const qlx::CheckSession& s = checker.session();
+  if (o.json) {
+    output.Write(qlx::ReportJson(s, checker.note()) + "\n");
+  } else {
+    if (!first) output.Write("\n");
+    if (o.files.size() > 1) output.Write("== " + s.shownPath(s.currentFile) + "\n");
+    output.Write(qlx::ReportText(s, checker.note()));
+  }
+  output.Flush();
+}
+
+// Ends the run: standard output closed, its failure and any files left
+// unchecked told; the final exit status.
+int Finish(Output& output, std::size_t unchecked, int worst) {
   output.Flush();
   if (std::fclose(stdout) != 0 && output.error == 0) output.error = errno ? errno : EIO;
   if (output.error != 0) {
@@ -482,4 +511,43 @@ int main(int argc, char** argv) {
     worst = std::max(worst, kAbortedStatus);
   }
   return worst;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (const int status = ParseArguments(argc, argv, options); status >= 0) return status;
+  SetUpProcess();
+
+  qlx::AppStartup startup;
+  startup.FindFolders(argc > 0 ? argv[0] : "qlcheck", false);
+  const std::string& tempDir = startup.folders.tempDir;
+  qlx::platform::RemoveStaleTempFiles(tempDir, "qlcheck");
+  qlx::platform::RemoveStaleSaveFiles(startup.folders.trustListPath);
+  TrustSource trust;
+  if (!trust.Load(options.trustList, startup.folders.trustListPath)) return kUsageError;
+
+  Output output;
+  if (trust.failed && !options.json) {
+    output.Write(std::string(qlx::kListModifiedTitle) + "\n" + qlx::kListModifiedText + "\n\n");
+  }
+  int worst = 0;
+  Checker checker(options, trust, tempDir);
+  if (!checker.Prepare(&worst)) return kWarningStatus;
+
+  std::size_t unchecked = 0;
+  bool first = true;
+  for (const std::string& file : options.files) {
+    if (interrupted || output.error != 0) {
+      ++unchecked;
+      continue;
+    }
+    worst = std::max(worst, checker.Check(file));
+    PrintReport(options, checker, first, output);
+    first = false;
+  }
+  options.original.Discard();
+  options.certificates.Discard();
+  return Finish(output, unchecked, worst);
 }
