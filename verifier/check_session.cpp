@@ -7,7 +7,9 @@
 namespace qlx {
 namespace {
 
-bool checkInProgress = false;
+// Per thread: the window's checks all run on its one thread, and checks on
+// other threads (qlcheck's jobs) are no check of the window's.
+thread_local bool checkInProgress = false;
 
 struct InProgress {
   InProgress() { checkInProgress = true; }

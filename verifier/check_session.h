@@ -51,8 +51,9 @@ class CheckSession {
   // offers Recover as the window's does, whose check always writes one.
   bool offerRecoverWithoutOriginal = false;
 
-  // True from the start of a check until its report is shown; a request to
-  // check another file meanwhile must be refused or deferred.
+  // True from the start of a check on this thread until its report is
+  // shown; a request to check another file meanwhile must be refused or
+  // deferred.
   static bool CheckInProgress();
 
   // Reserves the two temporary files in `folder` ("ori" and "cer"), falling
