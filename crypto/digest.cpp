@@ -176,7 +176,11 @@ std::int64_t DigestTextMode(std::FILE* file, Md5& md5, std::int64_t limit, std::
   // Per call, not static: the progress hook lets other work run in the
   // middle of a digest, and that work may digest too. The slack beyond the
   // block is zeroed so that the folding never reads undefined bytes.
-  std::unique_ptr<unsigned char[]> blockBuffer(new unsigned char[kTextReadBlock + kFoldSlack]());
+  // A short stretch gets a block of its own size: the zeroing is paid per
+  // byte.
+  const std::size_t blockSize =
+      static_cast<std::size_t>(limit < 0 ? 1 : limit < kTextReadBlock ? limit + 1 : kTextReadBlock);
+  std::unique_ptr<unsigned char[]> blockBuffer(new unsigned char[blockSize + kFoldSlack]());
   unsigned char* const block = blockBuffer.get();
   auto folder = std::make_unique<TextFolder>(md5, total);
   std::int64_t consumed = 0;
