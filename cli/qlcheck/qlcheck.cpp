@@ -692,21 +692,30 @@ class Printer {
     ++items_;
     progress_.FileDone(path);
   }
-  // An item that was no file: a folder or list entry already told.
+  // An item that was no file: a folder or list entry already told. It
+  // counts among the errors, not among the files.
   void Failed() {
     worst_ = std::max(worst_, kWarningStatus);
     ++counts_[kError];
-    ++items_;
+    ++failedEntries_;
   }
   void Unchecked(std::size_t n) { unchecked_ += n; }
   void InputComplete() { progress_.InputComplete(items_ + unchecked_); }
+  // Problems of the input (a folder that could not be read), told where
+  // they came in the input.
+  void Problems(std::string& text) {
+    if (text.empty()) return;
+    progress_.Erase(false);
+    WriteAll(STDERR_FILENO, text);
+    text.clear();
+  }
   bool OutputFailed() const { return output_.error != 0; }
 
   // The summary on standard error, the end of the output and the exit status.
   int Finish() {
     progress_.Erase(false);
-    const bool allTrusted = counts_[kTrusted] == items_;
-    if (items_ + unchecked_ > 1 && (!o_.quiet || !allTrusted)) {
+    const bool allTrusted = counts_[kTrusted] == items_ && failedEntries_ == 0;
+    if (items_ + failedEntries_ + unchecked_ > 1 && (!o_.quiet || !allTrusted)) {
       std::fprintf(stderr, "qlcheck: %llu file%s: %llu Trusted, %llu Attention, %llu Warning, %llu not signed, %llu error%s\n",
                    items_, items_ == 1 ? "" : "s", counts_[kTrusted], counts_[kAttention], counts_[kWarning],
                    counts_[kNotSigned], counts_[kError], counts_[kError] == 1 ? "" : "s");
@@ -729,7 +738,7 @@ class Printer {
   Output& output_;
   Progress progress_;
   std::string joined_;
-  unsigned long long printed_ = 0, items_ = 0, unchecked_ = 0;
+  unsigned long long printed_ = 0, items_ = 0, failedEntries_ = 0, unchecked_ = 0;
   unsigned long long counts_[kVerdicts] = {};
   int worst_ = 0;
 };
@@ -743,12 +752,16 @@ std::size_t CountRest(qlx::InputNames& names) {
   return n;
 }
 
+// The input's problems, as they are told while the names are read.
+std::string inputProblems;
+
 // Checks every name on this thread.
 void RunOneByOne(qlx::InputNames& names, Checker& checker, Printer& printer) {
   qlx::ScopedAbortSource abort(&stopChecks);
   Checked c;
   qlx::InputItem item;
   while (names.Next(item)) {
+    printer.Problems(inputProblems);
     if (printer.OutputFailed()) break;
     if (interrupted) {
       printer.Unchecked((item.failed ? 0 : 1) + CountRest(names));
@@ -761,6 +774,7 @@ void RunOneByOne(qlx::InputNames& names, Checker& checker, Printer& printer) {
     checker.Check(item.path, c);
     printer.Print(c, item.path);
   }
+  printer.Problems(inputProblems);
   printer.InputComplete();
 }
 
@@ -770,6 +784,7 @@ void RunOneByOne(qlx::InputNames& names, Checker& checker, Printer& printer) {
 void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& checkers, Printer& printer) {
   struct Slot {
     qlx::InputItem item;
+    std::string problems;  // of the input, told before this item
     Checked result;
     bool done = false;
   };
@@ -808,6 +823,7 @@ void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& ch
     Slot& slot = ring[printed % window];
     slotDone.wait(lock, [&] { return slot.done; });
     lock.unlock();
+    printer.Problems(slot.problems);
     if (slot.item.failed) {
       printer.Failed();
     } else {
@@ -834,6 +850,8 @@ void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& ch
       lock.lock();
       if (!more) break;
       ring[produced % window].item = std::move(item);
+      ring[produced % window].problems = std::move(inputProblems);
+      inputProblems.clear();
       ++produced;
       workReady.notify_one();
     }
@@ -842,6 +860,7 @@ void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& ch
     while (printed < produced) printOldest(lock);
   }
   for (std::thread& t : threads) t.join();
+  printer.Problems(inputProblems);
   printer.Unchecked(rest);
   printer.InputComplete();
 }
@@ -878,7 +897,9 @@ int main(int argc, char** argv) {
       return kUsageError;
     }
   }
-  qlx::InputNames names(input, [](const std::string& name, const std::string& why) { Diagnose(name, why); });
+  qlx::InputNames names(input, [](const std::string& name, const std::string& why) {
+    inputProblems += "qlcheck: " + Shown(name) + ": " + why + "\n";
+  });
 
   Output output;
   if (trust.failed && !options.json) {

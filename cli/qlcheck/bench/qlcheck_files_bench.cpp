@@ -13,7 +13,7 @@
 //               against  find TREE -type f -print0 | xargs -0 -P 4 -n 500 md5sum
 //
 // each pinned (sched_setaffinity, as taskset does) to the first one or four
-// processors this program may use, standard output to /dev/null. It prints
+// processors this program may use, both outputs to /dev/null. It prints
 // files per second, the ratio qlcheck / md5sum of each pair and whether it
 // meets its target (one core at most 1.2, four cores at most 0.8), and
 // qlcheck's largest resident size. It removes the folder unless
@@ -71,7 +71,7 @@ Timing Run(const std::vector<std::string>& args, const std::vector<int>& cpus) {
     CPU_ZERO(&set);
     for (int c : cpus) CPU_SET(c, &set);
     if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(126);
-    if (!std::freopen("/dev/null", "w", stdout)) _exit(126);
+    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(126);
     execvp(argv[0], argv.data());
     _exit(127);
   }
