@@ -21,6 +21,12 @@ int AbortFlag = 0;
 
 namespace {
 
+thread_local const std::atomic<bool>* abortSource = nullptr;
+
+bool AbortRequested() {
+  return abortSource ? abortSource->load(std::memory_order_relaxed) : AbortFlag != 0;
+}
+
 void NoProgress(std::int64_t, std::int64_t) {}
 
 ProgressHookFn installedHook = NoProgress;
@@ -112,7 +118,7 @@ class TextFolder {
         std::uint32_t keptBits = ~dropped_[g];
         for (std::size_t i = 1; i < room; ++i) keptBits &= keptBits - 1;
         ProgressHook(base + static_cast<std::int64_t>(g * kGroup) + std::countr_zero(keptBits), total_);
-        if (AbortFlag) return false;
+        if (AbortRequested()) return false;
         batchLen_ = static_cast<int>(kept - room);
       } else {
         batchLen_ += static_cast<int>(kept);
@@ -170,7 +176,11 @@ std::int64_t DigestTextMode(std::FILE* file, Md5& md5, std::int64_t limit, std::
   // Per call, not static: the progress hook lets other work run in the
   // middle of a digest, and that work may digest too. The slack beyond the
   // block is zeroed so that the folding never reads undefined bytes.
-  std::unique_ptr<unsigned char[]> blockBuffer(new unsigned char[kTextReadBlock + kFoldSlack]());
+  // A short stretch gets a block of its own size: the zeroing is paid per
+  // byte.
+  const std::size_t blockSize =
+      static_cast<std::size_t>(limit < 0 ? 1 : limit < kTextReadBlock ? limit + 1 : kTextReadBlock);
+  std::unique_ptr<unsigned char[]> blockBuffer(new unsigned char[blockSize + kFoldSlack]());
   unsigned char* const block = blockBuffer.get();
   auto folder = std::make_unique<TextFolder>(md5, total);
   std::int64_t consumed = 0;
@@ -208,7 +218,7 @@ std::int64_t DigestBinaryMode(std::FILE* file, Md5& md5, std::int64_t limit, std
       const std::size_t want = static_cast<std::size_t>(std::min(limit - done, kBinaryBlock));
       const std::size_t got = std::min(want, chunkGot - off);
       ProgressHook(done, total);
-      if (AbortFlag) return kDigestAborted;
+      if (AbortRequested()) return kDigestAborted;
       if (got == 0) return kDigestEmptyRead;
       md5.Update(chunk + off, got);
       done += static_cast<std::int64_t>(got);
@@ -233,6 +243,12 @@ int HexValue(char c) {
 
 }  // namespace
 
+ScopedAbortSource::ScopedAbortSource(const std::atomic<bool>* source) : before_(abortSource) {
+  abortSource = source;
+}
+
+ScopedAbortSource::~ScopedAbortSource() { abortSource = before_; }
+
 void SetProgressHook(ProgressHookFn hook) { installedHook = hook ? hook : NoProgress; }
 
 void ProgressHook(std::int64_t done, std::int64_t total) { installedHook(done, total); }
@@ -247,7 +263,7 @@ std::int64_t DigestFile(std::FILE* file, unsigned char digestOut[16], std::int64
   const std::int64_t total = limit < size ? limit : static_cast<std::int64_t>(size);
 
   Md5 md5;
-  AbortFlag = 0;
+  if (!abortSource) AbortFlag = 0;
   if (flags & kDigestTextMode) return DigestTextMode(file, md5, limit, total, digestOut);
   return DigestBinaryMode(file, md5, limit, total, digestOut);
 }

@@ -2,6 +2,7 @@
 // memory, and the keyed whole-file digest.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,21 @@ namespace qlx {
 // Nonzero: the user asked to abort the running check. DigestFile clears it
 // at its start and tests it after every progress report.
 extern int AbortFlag;
+
+// A stop request of the calling thread's own, watched by its digests instead
+// of AbortFlag (which they then neither read nor clear), so that checks on
+// several threads do not clear one another's request. A flag that is set
+// stays set until its owner clears it. Lives for the object's scope.
+class ScopedAbortSource {
+ public:
+  explicit ScopedAbortSource(const std::atomic<bool>* source);
+  ~ScopedAbortSource();
+  ScopedAbortSource(const ScopedAbortSource&) = delete;
+  ScopedAbortSource& operator=(const ScopedAbortSource&) = delete;
+
+ private:
+  const std::atomic<bool>* before_;
+};
 
 using ProgressHookFn = void (*)(std::int64_t done, std::int64_t total);
 // Installs the progress hook; nullptr installs the no-op hook.

@@ -66,12 +66,16 @@ RangeCopyResult CopyRange(int inFd, std::int64_t from, int outFd, std::int64_t l
     }
   }
   if (r.copied >= length) return r;
-  const auto buf = std::make_unique<char[]>(kRangeCopyBuffer);
+  // No larger than the stretch, and not cleared: a small stretch (the
+  // certificate data of a small file) costs no megabyte of memory to fill.
+  const std::size_t bufSize = length - r.copied < static_cast<std::int64_t>(kRangeCopyBuffer)
+                                  ? static_cast<std::size_t>(length - r.copied)
+                                  : kRangeCopyBuffer;
+  const std::unique_ptr<char[]> buf(new char[bufSize]);
   while (r.copied < length) {
     if (Stopped(stop, r)) return r;
     const std::int64_t left = length - r.copied;
-    const std::size_t want = left < static_cast<std::int64_t>(kRangeCopyBuffer) ? static_cast<std::size_t>(left)
-                                                                                 : kRangeCopyBuffer;
+    const std::size_t want = left < static_cast<std::int64_t>(bufSize) ? static_cast<std::size_t>(left) : bufSize;
     const ssize_t got = ::pread(inFd, buf.get(), want, in);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {

@@ -69,12 +69,103 @@ void NoteError(int& kept, int err, int fallback = EIO) {
   if (kept == 0) kept = err != 0 ? err : fallback;
 }
 
+// The signed file, open. A file of at most kWholeReadLimit bytes is read
+// once, whole, and every later read, seek and copy of the check is served
+// from memory (a small file costs one read instead of one per window).
+constexpr std::int64_t kWholeReadLimit = 64 * 1024;
+
+struct SignedInput {
+  FilePtr file;                   // the stream every parser reads
+  int fd = -1;                    // the file itself (the stream's own when not in memory)
+  std::unique_ptr<char[]> bytes;  // the whole file, when read at once
+  std::int64_t size = 0;
+  std::int64_t pos = 0;  // the memory stream's position
+
+  SignedInput() = default;
+  SignedInput(const SignedInput&) = delete;
+  SignedInput& operator=(const SignedInput&) = delete;
+  ~SignedInput() {
+    file.reset();
+    if (bytes && fd >= 0) ::close(fd);
+  }
+
+  // The memory stream behaves as the file's: reads end at its end, seeks
+  // anywhere from 0 on succeed.
+  static ssize_t Read(void* cookie, char* buf, std::size_t n) {
+    auto* in = static_cast<SignedInput*>(cookie);
+    if (in->pos >= in->size) return 0;
+    const std::size_t got = std::min(n, static_cast<std::size_t>(in->size - in->pos));
+    std::memcpy(buf, in->bytes.get() + in->pos, got);
+    in->pos += static_cast<std::int64_t>(got);
+    return static_cast<ssize_t>(got);
+  }
+  static int Seek(void* cookie, off64_t* offset, int whence) {
+    auto* in = static_cast<SignedInput*>(cookie);
+    const std::int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? in->pos : in->size;
+    if (*offset < -base) {
+      errno = EINVAL;
+      return -1;
+    }
+    in->pos = base + *offset;
+    *offset = in->pos;
+    return 0;
+  }
+  static int Close(void*) { return 0; }
+
+  // Reads the whole file into memory and opens the memory stream; false
+  // when the read fails (the file is then read as a stream).
+  bool ReadWhole(std::int64_t length) {
+    bytes.reset(new char[static_cast<std::size_t>(length > 0 ? length : 1)]);
+    std::int64_t got = 0;
+    while (got < length) {
+      const ssize_t n = ::pread(fd, bytes.get() + got, static_cast<std::size_t>(length - got), got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        bytes.reset();
+        return false;
+      }
+      if (n == 0) break;  // it shrank meanwhile: what is there is the file
+      got += n;
+    }
+    size = got;
+    file.reset(::fopencookie(this, "rb", cookie_io_functions_t{Read, nullptr, Seek, Close}));
+    if (!file) {
+      bytes.reset();
+      return false;
+    }
+    return true;
+  }
+
+  // Copies `length` bytes from `from` to `outFd`, as CopyRange does.
+  RangeCopyResult CopyTo(std::int64_t from, int outFd, std::int64_t length) const {
+    if (!bytes) return CopyRange(fd, from, outFd, length);
+    RangeCopyResult r;
+    if (from < 0 || length < 0) {
+      r.failed = true;
+      r.error = EINVAL;
+      return r;
+    }
+    const std::int64_t avail = from < size ? std::min(length, size - from) : 0;
+    for (const char* p = bytes.get() + from; r.copied < avail;) {
+      const ssize_t w = ::write(outFd, p + r.copied, static_cast<std::size_t>(avail - r.copied));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        r.failed = true;
+        r.error = w < 0 ? errno : EIO;
+        return r;
+      }
+      r.copied += w;
+    }
+    return r;
+  }
+};
+
 // Opens `path` for reading only when it is a regular file, and tells its
 // size. A FIFO, socket, device or folder is refused before and after the
 // open (the path may change in between); the open itself cannot block,
 // because it does not wait for a FIFO's writer. kVerifyValid or the result
 // code of the failure.
-int OpenRegularFile(const std::string& path, FilePtr* out, std::int64_t* size) {
+int OpenRegularFile(const std::string& path, SignedInput* in, std::int64_t* size) {
   struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kVerifyNoSize;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -83,12 +174,18 @@ int OpenRegularFile(const std::string& path, FilePtr* out, std::int64_t* size) {
     ::close(fd);
     return kVerifyNoSize;
   }
+  in->fd = fd;
+  if (st.st_size <= kWholeReadLimit && in->ReadWhole(static_cast<std::int64_t>(st.st_size))) {
+    *size = in->size;
+    return kVerifyValid;
+  }
   // Reads of a regular file never block; clear the flag all the same so the
   // stream behaves as an ordinary one.
   if (const int fl = ::fcntl(fd, F_GETFL); fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-  out->reset(::fdopen(fd, "rb"));
-  if (!*out) {
+  in->file.reset(::fdopen(fd, "rb"));
+  if (!in->file) {
     ::close(fd);
+    in->fd = -1;
     return kVerifyOpenFailed;
   }
   *size = static_cast<std::int64_t>(st.st_size);
@@ -248,24 +345,26 @@ std::int64_t FindLastMarkerInFile(std::FILE* f, std::int64_t from, std::string_v
   *readNothing = false;
   if (!SeekTo(f, from)) return -1;
   const auto keep = static_cast<std::int64_t>(marker.size()) - 1;
-  std::vector<char> buf(static_cast<std::size_t>(kScanChunk + keep));
+  // Not cleared: only the bytes read are looked at.
+  const std::unique_ptr<char[]> buffer(new char[static_cast<std::size_t>(kScanChunk + keep)]);
+  char* const buf = buffer.get();
   std::int64_t held = 0;          // bytes in buf
   std::int64_t heldStart = from;  // file offset of buf[0]
   std::int64_t last = -1;
   bool first = true;
   for (;;) {
-    const std::size_t got = std::fread(buf.data() + held, 1, static_cast<std::size_t>(kScanChunk), f);
+    const std::size_t got = std::fread(buf + held, 1, static_cast<std::size_t>(kScanChunk), f);
     if (got == 0) {
       if (first) *readNothing = true;
       break;
     }
     first = false;
     held += static_cast<std::int64_t>(got);
-    const std::int64_t hit = FindLastBytes(buf.data(), held, marker);
+    const std::int64_t hit = FindLastBytes(buf, held, marker);
     if (hit >= 0) last = heldStart + hit;
     // Keep the last marker-length-1 bytes: a marker may straddle two reads.
     const std::int64_t carry = held < keep ? held : keep;
-    std::memmove(buf.data(), buf.data() + held - carry, static_cast<std::size_t>(carry));
+    std::memmove(buf, buf + held - carry, static_cast<std::size_t>(carry));
     heldStart += held - carry;
     held = carry;
   }
@@ -336,16 +435,15 @@ int LocateBinaryCertificateData(std::FILE* f, const BlockLayout& layout, Signatu
 // Copies `length` bytes of `in` from `from` to the file `outPath` (created
 // or truncated). False when anything of it fails; *error then holds its
 // errno (0 when the output is the signed file or the input ended early).
-bool WriteRangeToFile(std::FILE* in, std::int64_t from, std::int64_t length, const std::string& outPath,
+bool WriteRangeToFile(const SignedInput& in, std::int64_t from, std::int64_t length, const std::string& outPath,
                       int* error) {
-  const int inFd = fileno(in);
-  if (IsSameFile(inFd, outPath)) return false;
+  if (IsSameFile(in.fd, outPath)) return false;
   const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (out < 0) {
     NoteError(*error, errno);
     return false;
   }
-  const RangeCopyResult r = CopyRange(inFd, from, out, length);
+  const RangeCopyResult r = in.CopyTo(from, out, length);
   if (r.failed) NoteError(*error, r.error);
   const bool closed = ::close(out) == 0;
   if (!closed) NoteError(*error, errno);
@@ -422,10 +520,9 @@ void NoteOriginalCopy(const RangeCopyResult& r, bool closed, int closeErrno, Sig
 
 // The original's bytes, copied in large blocks (or by the kernel). False
 // when the output could not be created at all.
-bool CopyOriginal(std::FILE* in, std::int64_t originalLength, const std::string& outPath, SignatureRecord& record,
-                  OutputErrors& errors) {
-  const int inFd = fileno(in);
-  if (IsSameFile(inFd, outPath)) {
+bool CopyOriginal(const SignedInput& in, std::int64_t originalLength, const std::string& outPath,
+                  SignatureRecord& record, OutputErrors& errors) {
+  if (IsSameFile(in.fd, outPath)) {
     record.resultFlags |= kResultOriginalNotWritten;
     return false;
   }
@@ -442,7 +539,7 @@ bool CopyOriginal(std::FILE* in, std::int64_t originalLength, const std::string&
     NoteError(errors.original, errno);
     return false;
   }
-  const RangeCopyResult r = CopyRange(inFd, 0, out, originalLength);
+  const RangeCopyResult r = in.CopyTo(0, out, originalLength);
   const bool closed = ::close(out) == 0;
   NoteOriginalCopy(r, closed, closed ? 0 : errno, record, errors);
   return true;
@@ -585,10 +682,10 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
   errors = OutputErrors{};
 
   // Open the file and locate the block in its tail.
-  FilePtr file;
+  SignedInput input;
   std::int64_t size = 0;
-  if (const int rc = OpenRegularFile(path, &file, &size); rc != kVerifyValid) return rc;
-  std::FILE* f = file.get();
+  if (const int rc = OpenRegularFile(path, &input, &size); rc != kVerifyValid) return rc;
+  std::FILE* f = input.file.get();
   TailWindow tail;
   if (const int rc = ReadTail(f, size, tail); rc != kVerifyValid) return rc;
 
@@ -611,7 +708,7 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
   std::clearerr(f);
   OverlappedCopy copy;
   if (recordParsed == kVerifyValid && !originalOutPath.empty() && originalLength >= kOverlapFrom) {
-    copy.Start(fileno(f), originalLength, originalOutPath, certOutPath);
+    copy.Start(input.fd, originalLength, originalOutPath, certOutPath);
   }
 
   // Digest everything up to the blank after certLength. A failure here
@@ -629,7 +726,7 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
   record.resultFlags |= ahead.resultFlags;
   if (located != kVerifyValid) return located;
   if (!certOutPath.empty() && !(record.resultFlags & kResultNoCertificateData) &&
-      !WriteRangeToFile(f, dataStart, layout.sigOff - dataStart, certOutPath, &errors.certificate)) {
+      !WriteRangeToFile(input, dataStart, layout.sigOff - dataStart, certOutPath, &errors.certificate)) {
     record.resultFlags |= kResultCertificateNotWritten;
   }
 
@@ -644,7 +741,7 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
   if (copy.Running()) {
     copy.Finish(record, errors);
     RestoreTimesAndAttributes(originalOutPath, record, errors);
-  } else if (!originalOutPath.empty() && CopyOriginal(f, originalLength, originalOutPath, record, errors)) {
+  } else if (!originalOutPath.empty() && CopyOriginal(input, originalLength, originalOutPath, record, errors)) {
     RestoreTimesAndAttributes(originalOutPath, record, errors);
   }
   return pending;

@@ -7,7 +7,9 @@
 namespace qlx {
 namespace {
 
-bool checkInProgress = false;
+// Per thread: the window's checks all run on its one thread, and checks on
+// other threads (qlcheck's jobs) are no check of the window's.
+thread_local bool checkInProgress = false;
 
 struct InProgress {
   InProgress() { checkInProgress = true; }
@@ -16,6 +18,12 @@ struct InProgress {
 
 void Call(const std::function<void()>& f) {
   if (f) f();
+}
+
+// The results a check returns only after it has handled its outputs.
+bool OutputsHandled(int result) {
+  return result == kVerifyValid || result == kVerifyExpired || result == kVerifyNotYetValid ||
+         result == kVerifyMismatch;
 }
 
 }  // namespace
@@ -63,11 +71,23 @@ bool CheckSession::StartCheck(const CheckUi& ui) {
   busy = true;
   record.originalName.clear();
   record.typeFlags = 0;
-  lastResult = VerifySignedFile(currentFile, originalTemp, certificateTemp, record);
+  lastResult = VerifySignedFile(readFrom.empty() ? currentFile : readFrom, originalTemp, certificateTemp, record,
+                                &outputErrors);
+  if (originalTemp.empty() && offerRecoverWithoutOriginal && OutputsHandled(lastResult)) {
+    record.resultFlags |= kResultOriginalWritten;
+  }
   Call(ui.afterVerify);
   busy = false;
   RebuildReport(ui);
   return true;
+}
+
+void CheckSession::ShowUncheckedResult(int result, const CheckUi& ui) {
+  reportExists = true;
+  record = SignatureRecord{};
+  outputErrors = OutputErrors{};
+  lastResult = result;
+  RebuildReport(ui);
 }
 
 void CheckSession::RebuildReport(const CheckUi& ui) {

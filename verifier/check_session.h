@@ -42,9 +42,18 @@ class CheckSession {
   // signer's statement) enter the report; empty: as they are. qlcheck shows
   // them decoded and with their control characters escaped.
   std::function<std::string(const std::string&)> shownPath, shownFileText;
+  // Where the check reads the file when that is not currentFile itself (a
+  // private copy of standard input); empty: currentFile.
+  std::string readFrom;
+  // Why an output of the last check was not written.
+  OutputErrors outputErrors;
+  // Without an originalTemp no original is written, but the report still
+  // offers Recover as the window's does, whose check always writes one.
+  bool offerRecoverWithoutOriginal = false;
 
-  // True from the start of a check until its report is shown; a request to
-  // check another file meanwhile must be refused or deferred.
+  // True from the start of a check on this thread until its report is
+  // shown; a request to check another file meanwhile must be refused or
+  // deferred.
   static bool CheckInProgress();
 
   // Reserves the two temporary files in `folder` ("ori" and "cer"), falling
@@ -58,6 +67,9 @@ class CheckSession {
   // Checks currentFile and shows its report. False when refused because
   // another check is still running.
   bool StartCheck(const CheckUi& ui = {});
+  // Shows the report of a check that could not begin (`result`, a failure
+  // such as kVerifyNoSize) without reading any file.
+  void ShowUncheckedResult(int result, const CheckUi& ui = {});
   // Classifies lastResult again from the temporary certificate data (never
   // the signed file) and shows the outcome's report.
   void RebuildReport(const CheckUi& ui = {});

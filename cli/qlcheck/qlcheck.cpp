@@ -12,6 +12,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -20,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/qlcheck/input_names.h"
 #include "cli/qlcheck/report_output.h"
 #include "crypto/digest.h"
 #include "platform/display_text.h"
@@ -42,10 +49,21 @@ constexpr char kStdinName[] = "(standard input)";
 
 constexpr const char* kUsage =
     "Usage: qlcheck [OPTION]... FILE...\n"
+    "  or:  qlcheck [OPTION]... --files-from LIST [FILE]...\n"
     "Check the digital signature of each signed FILE and print the verifier's report.\n"
     "With FILE -, read standard input (shown as \"(standard input)\").\n"
     "\n"
     "  --json                 print one JSON object per file, one per line\n"
+    "  -r, --recursive        check every regular file below each FILE that is a\n"
+    "                         folder, in byte order of the paths (links to files\n"
+    "                         are followed, links to folders are not)\n"
+    "      --files-from LIST  also check the files named in LIST, one per line\n"
+    "                         (LIST -: standard input)\n"
+    "  -0, --null             names in LIST end with a NUL, as find -print0 writes\n"
+    "  -j, --jobs N           run N checks at once (0: one per processor; default 1);\n"
+    "                         the output is the same, in the same order\n"
+    "      --quiet            print only the reports that are not Trusted (JSON\n"
+    "                         lines are printed all the same)\n"
     "  --trust-list FILE      decide trust with this Trusted List file instead of\n"
     "                         your own (its authentication code is not checked)\n"
     "  --original OUT         write the recovered original file to OUT (one FILE only)\n"
@@ -60,23 +78,31 @@ constexpr const char* kUsage =
     "status. Texts from a signed file and file names are shown with control\n"
     "characters escaped (\\x1b). Ctrl+C during a check's digest aborts it, as the\n"
     "verifier's Abort does; later, the check finishes its report and qlcheck\n"
-    "stops there.\n"
+    "stops there. After more than one file a summary of the verdicts goes to\n"
+    "standard error (with --quiet only when not every report is Trusted); on a\n"
+    "terminal a line there shows the progress of a batch that takes longer than\n"
+    "a second.\n"
     "\n"
     "Exit status: the worst over all files: 0 every report is Trusted,\n"
     "1 Attention (or Trusted by a Trusted List that failed its check),\n"
-    "2 Warning, or an output (OUT, standard output) that could not be written,\n"
+    "2 Warning, a folder or list entry that could not be read, or an output\n"
+    "(OUT, standard output) that could not be written,\n"
     "3 a check was aborted or files were left unchecked, 64 a usage error.\n";
 
 volatile std::sig_atomic_t interrupted = 0;
 volatile std::sig_atomic_t spooling = 0;
+// The digests of every check watch this (lock-free, so the handler may set
+// it); no check starts once it is set.
+std::atomic<bool> stopChecks{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-// The first Ctrl+C aborts a running digest (the digest clears AbortFlag when
-// it starts, so an earlier one only stops the run after this check); a second
-// one, or one while standard input is being read, ends the program.
+// The first Ctrl+C aborts the digests that are running and lets the checks
+// past theirs finish their reports; a second one, or one while standard
+// input is being read, ends the program.
 void OnInterrupt(int sig) {
   if (interrupted || spooling) qlx::platform::DieOfSignal(sig);
   interrupted = 1;
-  qlx::AbortFlag = 1;
+  stopChecks.store(true, std::memory_order_relaxed);
 }
 
 bool utf8Locale = false;
@@ -96,8 +122,18 @@ std::string ShownLines(const std::string& text) {
   }
 }
 
+// Where a check's problems go: into its own text while it runs beside other
+// checks (they are told with its report, in the input's order), else
+// straight to standard error.
+thread_local std::string* problemSink = nullptr;
+
 void Diagnose(const std::string& name, const std::string& what) {
-  std::fprintf(stderr, "qlcheck: %s: %s\n", Shown(name).c_str(), what.c_str());
+  std::string line = "qlcheck: " + Shown(name) + ": " + what + "\n";
+  if (problemSink) {
+    *problemSink += line;
+  } else {
+    std::fputs(line.c_str(), stderr);
+  }
 }
 
 int UsageError(const std::string& message) {
@@ -112,16 +148,27 @@ qlx::platform::MbAnswer TellOnStderr(const qlx::platform::MessageBoxRequest& box
   return qlx::platform::DefaultAnswer(box);
 }
 
-// Standard output, with its first failure kept: a full disk or a closed
-// file must not pass for a clean run.
-struct Output {
-  int error = 0;
-  void Write(const std::string& text) {
-    if (error != 0) return;
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) error = errno ? errno : EIO;
+// All of `text` to `fd`; 0 or the errno of the failure.
+int WriteAll(int fd, const std::string& text) {
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    done += static_cast<std::size_t>(n);
   }
-  void Flush() {
-    if (error == 0 && std::fflush(stdout) != 0) error = errno ? errno : EIO;
+  return 0;
+}
+
+// Standard output, written once per report, with its first failure kept: a
+// full disk or a closed file must not pass for a clean run.
+// Jobs look at `error` to stop starting checks.
+struct Output {
+  std::atomic<int> error{0};
+  void Write(const std::string& text) {
+    if (error == 0) error = WriteAll(STDOUT_FILENO, text);
+  }
+  void Close() {
+    if (::close(STDOUT_FILENO) != 0 && error == 0 && errno != EINTR) error = errno;
   }
 };
 
@@ -252,18 +299,43 @@ std::string AttributesReason(const qlx::SignatureRecord& r, int error) {
   return "setting them failed";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  bool json = false, force = false;
+struct Options {
+  bool json = false;
+  bool force = false;
+  bool recursive = false;
+  bool null = false;
+  bool quiet = false;
+  unsigned jobs = 1;
   std::string trustList;
-  NamedOutput original, certificates;
-  original.what = "original file";
-  certificates.what = "certificate data";
+  std::string filesFrom;
+  NamedOutput original{"", "", "original file"};
+  NamedOutput certificates{"", "", "certificate data"};
   std::vector<std::string> files;
+
+  // Reports carry a "== FILE" line when more than one may come.
+  bool Batch() const { return files.size() > 1 || recursive || !filesFrom.empty(); }
+};
+
+constexpr unsigned kMaxJobs = 1024;
+
+// N of -j N: a count of checks, or false.
+bool ParseJobs(const std::string& text, unsigned* jobs) {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const unsigned long n = std::stoul(text);
+  if (n > kMaxJobs) return false;
+  *jobs = static_cast<unsigned>(n);
+  return true;
+}
+
+// Fills `o` from the command line. -1 to go on, or the exit status to end
+// with at once (--help, --version, a usage error).
+int ParseArguments(int argc, char** argv, Options& o) {
   bool optionsDone = false;
+  std::string jobs;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    // 1 when `arg` is the option `name` with its value (in the next argument
+    // or after "="), 0 when it is another, -1 when the value is missing.
     auto value = [&](const char* name, std::string& out) -> int {
       const std::string eq = std::string(name) + "=";
       if (arg.rfind(eq, 0) == 0) {
@@ -276,49 +348,72 @@ int main(int argc, char** argv) {
       return 1;
     };
     if (optionsDone || arg.empty() || arg[0] != '-' || arg == "-") {
-      files.push_back(arg);
+      o.files.push_back(arg);
       continue;
     }
     if (arg == "--") {
       optionsDone = true;
     } else if (arg == "--json") {
-      json = true;
+      o.json = true;
     } else if (arg == "--force") {
-      force = true;
+      o.force = true;
+    } else if (arg == "-r" || arg == "--recursive") {
+      o.recursive = true;
+    } else if (arg == "-0" || arg == "--null") {
+      o.null = true;
+    } else if (arg == "--quiet") {
+      o.quiet = true;
     } else if (arg == "-h" || arg == "--help") {
       std::fputs(kUsage, stdout);
       return std::fflush(stdout) == 0 ? 0 : kWarningStatus;
     } else if (arg == "--version") {
       std::fputs("qlcheck (Quillseal Verifier) " QLX_VERSION_TEXT "\n", stdout);
       return std::fflush(stdout) == 0 ? 0 : kWarningStatus;
+    } else if (arg.rfind("-j", 0) == 0 && arg.size() > 2) {
+      jobs = arg.substr(2);
+      if (!ParseJobs(jobs, &o.jobs)) return UsageError("invalid number of jobs '" + Shown(jobs) + "'");
     } else {
       int got = 0;
-      for (auto [name, out] : {std::pair{"--trust-list", &trustList}, std::pair{"--original", &original.out},
-                               std::pair{"--certificates", &certificates.out}}) {
+      for (auto [name, out] : {std::pair{"--trust-list", &o.trustList}, std::pair{"--original", &o.original.out},
+                               std::pair{"--certificates", &o.certificates.out},
+                               std::pair{"--files-from", &o.filesFrom}, std::pair{"--jobs", &jobs},
+                               std::pair{"-j", &jobs}}) {
         if ((got = value(name, *out)) != 0) {
-          if (got < 0) return UsageError(std::string("option '") + name + "' needs a file name");
+          if (got < 0) {
+            return UsageError(std::string("option '") + name + "' needs " +
+                              (out == &jobs ? "a number" : "a file name"));
+          }
+          if (out == &jobs && !ParseJobs(jobs, &o.jobs)) {
+            return UsageError("invalid number of jobs '" + Shown(jobs) + "'");
+          }
           break;
         }
       }
       if (got == 0) return UsageError("unknown option '" + Shown(arg) + "'");
     }
   }
-  if (files.empty()) return UsageError("no file to check");
-  if (files.size() > 1 && (!original.out.empty() || !certificates.out.empty())) {
+  if (o.files.empty() && o.filesFrom.empty()) return UsageError("no file to check");
+  if (o.null && o.filesFrom.empty()) return UsageError("-0 (--null) goes with --files-from");
+  if ((o.Batch() || o.recursive) && (!o.original.out.empty() || !o.certificates.out.empty())) {
     return UsageError("--original and --certificates take one FILE only");
   }
-  if (!original.out.empty() && !certificates.out.empty()) {
+  if (!o.original.out.empty() && !o.certificates.out.empty()) {
     struct stat a, b;
-    const bool sameFile = ::stat(original.out.c_str(), &a) == 0 && ::stat(certificates.out.c_str(), &b) == 0 &&
+    const bool sameFile = ::stat(o.original.out.c_str(), &a) == 0 && ::stat(o.certificates.out.c_str(), &b) == 0 &&
                           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-    if (sameFile || qlx::platform::FullPath(original.out) == qlx::platform::FullPath(certificates.out)) {
+    if (sameFile || qlx::platform::FullPath(o.original.out) == qlx::platform::FullPath(o.certificates.out)) {
       return UsageError("--original and --certificates name the same file");
     }
   }
-  if (std::count(files.begin(), files.end(), std::string("-")) > 1) {
-    return UsageError("standard input (-) can be checked once only");
+  if (std::count(o.files.begin(), o.files.end(), std::string("-")) + (o.filesFrom == "-" ? 1 : 0) > 1) {
+    return UsageError("standard input (-) can be read once only");
   }
+  if (o.jobs == 0) o.jobs = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxJobs);
+  return -1;
+}
 
+// Terminal texts, message boxes on standard error and the Ctrl+C handler.
+void SetUpProcess() {
   std::setlocale(LC_CTYPE, "");
   utf8Locale = qlx::platform::LocaleIsUtf8();
   qlx::platform::SetMessageBoxImpl(TellOnStderr);
@@ -330,157 +425,504 @@ int main(int argc, char** argv) {
   sigemptyset(&sa.sa_mask);
   // A background job started with Ctrl+C ignored keeps ignoring it.
   if (::sigaction(SIGINT, nullptr, &before) != 0 || before.sa_handler != SIG_IGN) ::sigaction(SIGINT, &sa, nullptr);
+}
+
+// The Trusted List that decides trust: the one named, or the user's own
+// with its authentication code checked. Loaded once, then only read (by
+// every check at once).
+struct TrustSource {
+  qlx::TrustedList list;
+  bool failed = false;  // the user's list failed its check
+
+  // False (after telling why) when a named list cannot be read.
+  bool Load(const std::string& named, const std::string& ownPath) {
+    if (!named.empty()) {
+      if (!qlx::platform::FileExists(named)) {
+        Diagnose(named, "cannot read this Trusted List");
+        return false;
+      }
+      list.Load(named, qlx::ListCodeCheck::Skip);
+      return true;
+    }
+    failed = list.Load(ownPath, qlx::ListCodeCheck::Check).Failed();
+    return true;
+  }
+};
+
+// What became of the outputs the user named (--original, --certificates),
+// told on standard error; the status they stand for.
+int SettleNamedOutputs(Options& o, const qlx::CheckSession& session) {
+  int worst = 0;
+  const std::uint32_t flags = session.record.resultFlags;
+  const qlx::OutputErrors& errors = session.outputErrors;
+  const bool outputsHandled = OutputsHandled(session.lastResult);
+  for (NamedOutput* out : {&o.original, &o.certificates}) {
+    if (out->out.empty() || out->temp.empty()) continue;
+    const bool isOriginal = out == &o.original;
+    std::string why;
+    if (!outputsHandled) {
+      why = "not written: the check ended before the file's contents were reached";
+    } else if (!isOriginal && (flags & qlx::kResultNoCertificateData)) {
+      why = "not written: the signed file carries no certificate data";
+    } else if (isOriginal && (flags & qlx::kResultOriginalNotWritten)) {
+      why = "the original file could not be written: " + WriteFailureReason(errors.original);
+    } else if (!isOriginal && (flags & qlx::kResultCertificateNotWritten)) {
+      why = "the certificate data could not be written: " + WriteFailureReason(errors.certificate);
+    } else {
+      const std::string failed = out->Publish(o.force);
+      if (!failed.empty()) why = "not written: " + failed;
+    }
+    if (!why.empty()) {
+      Diagnose(out->out, why);
+      // Only a missing certificate section is no failure of the output.
+      if (!(!isOriginal && outputsHandled && (flags & qlx::kResultNoCertificateData))) {
+        worst = std::max(worst, kWarningStatus);
+      }
+    } else if (isOriginal && (flags & qlx::kResultAttributesNotRestored)) {
+      Diagnose(out->out, "written, but its attributes or file times were not restored: " +
+                             AttributesReason(session.record, errors.attributes));
+      worst = std::max(worst, kWarningStatus);
+    }
+    out->Discard();
+  }
+  return worst;
+}
+
+// The summary's verdicts.
+enum Verdict { kTrusted, kAttention, kWarning, kNotSigned, kError, kVerdicts };
+
+Verdict VerdictOf(const qlx::CheckSession& s) {
+  const qlx::CheckOutcome& o = s.lastOutcome;
+  if (o.report == qlx::OutcomeReport::ErrorReport) {
+    if (o.errorCode == qlx::kVerifyMalformed) return kNotSigned;
+    if (o.errorCode == 500 || o.errorCode == 501) return kWarning;
+    return kError;
+  }
+  switch (s.builder.report.kind) {
+    case qlx::ReportKind::Trusted: return kTrusted;
+    case qlx::ReportKind::Attention: return kAttention;
+    default: return kWarning;
+  }
+}
+
+// One item of the input, checked: what goes to standard output and standard
+// error for it, in the input's order.
+struct Checked {
+  std::string out;  // the report without its separator; "" when --quiet leaves it out
+  std::string err;  // its problems
+  int status = 0;
+  Verdict verdict = kError;
+  bool checked = false;  // false: left unchecked after Ctrl+C
+};
+
+// Checks one file after the other through its own session (one per job) and
+// formats each report. Holds the session's temporary certificate file.
+class Checker {
+ public:
+  Checker(Options& o, const TrustSource& trust, const std::string& tempDir)
+      : o_(o), trust_(trust), tempDir_(tempDir) {}
+  ~Checker() {
+    if (!certificatesInMemory_ && !certificateTemp_.empty()) qlx::platform::RemoveTempFile(certificateTemp_);
+  }
+  Checker(const Checker&) = delete;
+  Checker& operator=(const Checker&) = delete;
+
+  // False (after telling why) when the temporary file cannot be made.
+  bool Prepare() {
+    // The certificate data of every check is written and read back at once:
+    // in memory, one truncating write per file on a disk file system would
+    // cost more than reading the file.
+    certificateTemp_ = qlx::platform::CreateMemoryFile("qlcheck-certificates");
+    certificatesInMemory_ = !certificateTemp_.empty();
+    if (!certificatesInMemory_) certificateTemp_ = qlx::platform::CreateTempFile(tempDir_, "qlcheck");
+    if (certificateTemp_.empty()) {
+      Diagnose(tempDir_, std::string("cannot create a temporary file: ") + std::strerror(errno));
+      return false;
+    }
+    session_.builder.isTrusted = [this](const qlx::BigNum& key, std::int32_t from, std::int32_t to) {
+      const bool trusted = trust_.list.IsSignatureTrusted(key, from, to);
+      trustHits_ += trusted ? 1 : 0;
+      return trusted;
+    };
+    session_.shownPath = [](const std::string& p) { return p == kStdinName ? p : Shown(p); };
+    session_.shownFileText = [](const std::string& t) { return qlx::platform::ShownFileText(t); };
+    session_.offerRecoverWithoutOriginal = o_.original.out.empty();
+    return true;
+  }
+
+  // Checks `file` ("-": standard input) into `c`.
+  void Check(const std::string& file, Checked& c) {
+    c.err.clear();
+    c.out.clear();
+    problemSink = &c.err;
+    c.status = CheckFile(file);
+    c.verdict = VerdictOf(session_);
+    c.checked = true;
+    if (o_.json) {
+      c.out = qlx::ReportJson(session_, note());
+      c.out += '\n';
+    } else if (!o_.quiet || c.verdict != kTrusted) {
+      if (o_.Batch()) c.out = "== " + session_.shownPath(session_.currentFile) + "\n";
+      c.out += qlx::ReportText(session_, note());
+    }
+    problemSink = nullptr;
+  }
+
+ private:
+  int CheckFile(const std::string& file) {
+    const bool fromStdin = file == "-";
+    session_.currentFile = fromStdin ? std::string(kStdinName) : file;
+    session_.originalTemp = o_.original.temp;
+    session_.certificateTemp = o_.certificates.temp.empty() ? certificateTemp_ : o_.certificates.temp;
+    session_.readFrom.clear();
+    trustHits_ = 0;
+    if (fromStdin) {
+      CheckStandardInput();
+    } else {
+      session_.StartCheck();
+      // Only a file that could not be read is looked at again, to say why.
+      if (session_.lastResult == qlx::kVerifyNoSize) {
+        const std::string why = WhyNotRegular(file);
+        Diagnose(file, why.empty() ? std::string("it could not be read") : why);
+      } else if (session_.lastResult == qlx::kVerifyOpenFailed) {
+        Diagnose(file, WhyNotOpened(file));
+      }
+    }
+    int status = qlx::ExitStatusOf(session_.builder.report.kind);
+    if (status == 0 && trust_.failed) status = 1;
+    return std::max(status, SettleNamedOutputs(o_, session_));
+  }
+
+  void CheckStandardInput() {
+    const std::string copy = qlx::platform::CreateTempFile(tempDir_, "qlcheck");
+    const std::string why = copy.empty() ? std::string(std::strerror(errno)) : Spool(copy);
+    if (why.empty()) {
+      session_.readFrom = copy;
+      session_.StartCheck();
+    } else {
+      Diagnose(kStdinName, why);
+      session_.ShowUncheckedResult(qlx::kVerifyNoSize);
+    }
+    session_.readFrom.clear();
+    if (!copy.empty()) qlx::platform::RemoveTempFile(copy);
+  }
+
+  qlx::TrustNote note() const { return qlx::TrustNote{trust_.failed, trustHits_ > 0}; }
+
+  Options& o_;
+  const TrustSource& trust_;
+  const std::string& tempDir_;
+  qlx::CheckSession session_;
+  std::string certificateTemp_;
+  bool certificatesInMemory_ = false;
+  int trustHits_ = 0;
+};
+
+// One line on standard error, redrawn, while a batch runs longer than a
+// second on a terminal: files done (of how many, once the input is all
+// known) and the rate. Erased before anything else is written to the
+// terminal, and at the end.
+class Progress {
+ public:
+  explicit Progress(bool stdoutToo) : on_(::isatty(STDERR_FILENO) == 1), stdoutToo_(stdoutToo) {
+    start_ = last_ = Clock::now();
+  }
+
+  void FileDone(const std::string& path) {
+    if (!on_) return;
+    ++done_;
+    struct stat st {};
+    if (!path.empty() && path != "-" && ::stat(path.c_str(), &st) == 0) bytes_ += st.st_size;
+    const auto now = Clock::now();
+    if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(250)) return;
+    last_ = now;
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    char line[160];
+    const int n = total_ ? std::snprintf(line, sizeof line, "\r\033[Kqlcheck: %llu of %llu files, %.1f MB/s", done_,
+                                         total_, static_cast<double>(bytes_) / 1e6 / seconds)
+                         : std::snprintf(line, sizeof line, "\r\033[Kqlcheck: %llu files, %.1f MB/s", done_,
+                                         static_cast<double>(bytes_) / 1e6 / seconds);
+    if (n > 0) WriteAll(STDERR_FILENO, std::string(line, static_cast<std::size_t>(std::min<int>(n, sizeof line - 1))));
+    shown_ = true;
+  }
+  void InputComplete(unsigned long long total) { total_ = total; }
+  // Before a report goes to a terminal, and before anything goes to standard error.
+  void Erase(bool forStdout) {
+    if (!shown_ || (forStdout && !stdoutToo_)) return;
+    WriteAll(STDERR_FILENO, "\r\033[K");
+    shown_ = false;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  bool on_;
+  bool stdoutToo_;
+  bool shown_ = false;
+  Clock::time_point start_, last_;
+  unsigned long long done_ = 0, total_ = 0;
+  std::int64_t bytes_ = 0;
+};
+
+// Prints each checked item in the input's order and keeps the batch's tally.
+class Printer {
+ public:
+  Printer(const Options& o, Output& output) : o_(o), output_(output), progress_(::isatty(STDOUT_FILENO) == 1) {}
+
+  void Print(const Checked& c, const std::string& path) {
+    if (!c.checked) {
+      ++unchecked_;
+      return;
+    }
+    if (!c.err.empty()) {
+      progress_.Erase(false);
+      WriteAll(STDERR_FILENO, c.err);
+    }
+    if (!c.out.empty() && output_.error == 0) {
+      progress_.Erase(true);
+      if (!o_.json && printed_ > 0) {
+        joined_.assign(1, '\n');
+        joined_ += c.out;
+        output_.Write(joined_);
+      } else {
+        output_.Write(c.out);
+      }
+      ++printed_;
+    }
+    worst_ = std::max(worst_, c.status);
+    ++counts_[c.verdict];
+    ++items_;
+    progress_.FileDone(path);
+  }
+  // An item that was no file: a folder or list entry already told. It
+  // counts among the errors, not among the files.
+  void Failed() {
+    worst_ = std::max(worst_, kWarningStatus);
+    ++counts_[kError];
+    ++failedEntries_;
+  }
+  void Unchecked(std::size_t n) { unchecked_ += n; }
+  void InputComplete() { progress_.InputComplete(items_ + unchecked_); }
+  // Problems of the input (a folder that could not be read), told where
+  // they came in the input.
+  void Problems(std::string& text) {
+    if (text.empty()) return;
+    progress_.Erase(false);
+    WriteAll(STDERR_FILENO, text);
+    text.clear();
+  }
+  bool OutputFailed() const { return output_.error != 0; }
+
+  // The summary on standard error, the end of the output and the exit status.
+  int Finish() {
+    progress_.Erase(false);
+    const bool allTrusted = counts_[kTrusted] == items_ && failedEntries_ == 0;
+    if (items_ + failedEntries_ + unchecked_ > 1 && (!o_.quiet || !allTrusted)) {
+      std::fprintf(stderr, "qlcheck: %llu file%s: %llu Trusted, %llu Attention, %llu Warning, %llu not signed, %llu error%s\n",
+                   items_, items_ == 1 ? "" : "s", counts_[kTrusted], counts_[kAttention], counts_[kWarning],
+                   counts_[kNotSigned], counts_[kError], counts_[kError] == 1 ? "" : "s");
+    }
+    output_.Close();
+    int worst = worst_;
+    if (output_.error != 0) {
+      std::fprintf(stderr, "qlcheck: write error on standard output: %s\n", std::strerror(output_.error.load()));
+      worst = std::max(worst, kWarningStatus);
+    }
+    if (unchecked_ > 0 && output_.error == 0) {
+      std::fprintf(stderr, "qlcheck: interrupted: %llu file%s not checked\n", unchecked_, unchecked_ == 1 ? "" : "s");
+      worst = std::max(worst, kAbortedStatus);
+    }
+    return worst;
+  }
+
+ private:
+  const Options& o_;
+  Output& output_;
+  Progress progress_;
+  std::string joined_;
+  unsigned long long printed_ = 0, items_ = 0, failedEntries_ = 0, unchecked_ = 0;
+  unsigned long long counts_[kVerdicts] = {};
+  int worst_ = 0;
+};
+
+// After Ctrl+C: how many names are left, read to the end without checking
+// any (a second Ctrl+C ends the program).
+std::size_t CountRest(qlx::InputNames& names) {
+  std::size_t n = 0;
+  qlx::InputItem item;
+  while (names.Next(item)) n += item.failed ? 0 : 1;
+  return n;
+}
+
+// The input's problems, as they are told while the names are read.
+std::string inputProblems;
+
+// Checks every name on this thread.
+void RunOneByOne(qlx::InputNames& names, Checker& checker, Printer& printer) {
+  qlx::ScopedAbortSource abort(&stopChecks);
+  Checked c;
+  qlx::InputItem item;
+  while (names.Next(item)) {
+    printer.Problems(inputProblems);
+    if (printer.OutputFailed()) break;
+    if (interrupted) {
+      printer.Unchecked((item.failed ? 0 : 1) + CountRest(names));
+      break;
+    }
+    if (item.failed) {
+      printer.Failed();
+      continue;
+    }
+    checker.Check(item.path, c);
+    printer.Print(c, item.path);
+  }
+  printer.Problems(inputProblems);
+  printer.InputComplete();
+}
+
+// Checks on `checkers.size()` threads. The items wait in a ring of a few per
+// job, so memory does not grow with the number of files; each is printed
+// once it and every item before it are done.
+void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& checkers, Printer& printer) {
+  struct Slot {
+    qlx::InputItem item;
+    std::string problems;  // of the input, told before this item
+    Checked result;
+    bool done = false;
+  };
+  const std::size_t window = checkers.size() * 16;
+  std::vector<Slot> ring(window);
+  std::mutex m;
+  std::condition_variable workReady, slotDone;
+  std::size_t produced = 0, taken = 0, printed = 0;
+  bool inputEnded = false;
+
+  auto work = [&](Checker& checker) {
+    qlx::ScopedAbortSource abort(&stopChecks);
+    std::unique_lock lock(m);
+    for (;;) {
+      workReady.wait(lock, [&] { return taken < produced || inputEnded; });
+      if (taken == produced) return;
+      Slot& slot = ring[taken++ % window];
+      lock.unlock();
+      if (slot.item.failed) {
+        slot.result.checked = true;
+      } else if (interrupted || printer.OutputFailed()) {
+        slot.result.checked = false;
+      } else {
+        checker.Check(slot.item.path, slot.result);
+      }
+      lock.lock();
+      slot.done = true;
+      slotDone.notify_all();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (auto& c : checkers) threads.emplace_back(work, std::ref(*c));
+
+  // Prints the oldest item; `lock` is held and is released while printing.
+  auto printOldest = [&](std::unique_lock<std::mutex>& lock) {
+    Slot& slot = ring[printed % window];
+    slotDone.wait(lock, [&] { return slot.done; });
+    lock.unlock();
+    printer.Problems(slot.problems);
+    if (slot.item.failed) {
+      printer.Failed();
+    } else {
+      printer.Print(slot.result, slot.item.path);
+    }
+    lock.lock();
+    slot.done = false;
+    ++printed;
+  };
+
+  qlx::InputItem item;
+  std::size_t rest = 0;
+  {
+    std::unique_lock lock(m);
+    for (;;) {
+      while (printed < produced && ring[printed % window].done) printOldest(lock);
+      if (produced - printed == window) {
+        printOldest(lock);
+        continue;
+      }
+      lock.unlock();
+      const bool more = !interrupted && !printer.OutputFailed() && names.Next(item);
+      if (!more && interrupted) rest = CountRest(names);
+      lock.lock();
+      if (!more) break;
+      ring[produced % window].item = std::move(item);
+      ring[produced % window].problems = std::move(inputProblems);
+      inputProblems.clear();
+      ++produced;
+      workReady.notify_one();
+    }
+    inputEnded = true;
+    workReady.notify_all();
+    while (printed < produced) printOldest(lock);
+  }
+  for (std::thread& t : threads) t.join();
+  printer.Problems(inputProblems);
+  printer.Unchecked(rest);
+  printer.InputComplete();
+}
+
+int OpenList(const std::string& name) {
+  if (name == "-") return STDIN_FILENO;
+  return ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (const int status = ParseArguments(argc, argv, options); status >= 0) return status;
+  SetUpProcess();
 
   qlx::AppStartup startup;
   startup.FindFolders(false);
   const std::string& tempDir = startup.folders.tempDir;
   qlx::platform::RemoveStaleTempFiles(tempDir, "qlcheck");
   qlx::platform::RemoveStaleSaveFiles(startup.folders.trustListPath);
+  TrustSource trust;
+  if (!trust.Load(options.trustList, startup.folders.trustListPath)) return kUsageError;
 
-  qlx::TrustedList list;
-  bool listFailed = false;
-  if (!trustList.empty()) {
-    if (!qlx::platform::FileExists(trustList)) {
-      Diagnose(trustList, "cannot read this Trusted List");
+  qlx::InputNames::Settings input;
+  input.operands = options.files;
+  input.recursive = options.recursive;
+  input.listSeparator = options.null ? '\0' : '\n';
+  if (!options.filesFrom.empty()) {
+    input.listName = options.filesFrom == "-" ? std::string(kStdinName) : options.filesFrom;
+    input.listFd = OpenList(options.filesFrom);
+    if (input.listFd < 0) {
+      Diagnose(options.filesFrom, std::strerror(errno));
       return kUsageError;
     }
-    list.Load(trustList, qlx::ListCodeCheck::Skip);
-  } else {
-    const qlx::ListLoadResult loaded = list.Load(startup.folders.trustListPath, qlx::ListCodeCheck::Check);
-    listFailed = loaded.Failed();
   }
+  qlx::InputNames names(input, [](const std::string& name, const std::string& why) {
+    inputProblems += "qlcheck: " + Shown(name) + ": " + why + "\n";
+  });
 
   Output output;
-  if (listFailed && !json) {
+  if (trust.failed && !options.json) {
     output.Write(std::string(qlx::kListModifiedTitle) + "\n" + qlx::kListModifiedText + "\n\n");
   }
-
-  int worst = 0;
-  // The certificate data of every check is written and read back at once:
-  // in memory, one truncating write per file on a disk file system would
-  // cost more than reading the file (issue 18).
-  std::string certificateTemp = qlx::platform::CreateMemoryFile("qlcheck-certificates");
-  const bool certificatesInMemory = !certificateTemp.empty();
-  if (!certificatesInMemory) certificateTemp = qlx::platform::CreateTempFile(tempDir, "qlcheck");
-  if (certificateTemp.empty()) {
-    Diagnose(tempDir, std::string("cannot create a temporary file: ") + std::strerror(errno));
-    return kWarningStatus;
+  std::vector<std::unique_ptr<Checker>> checkers;
+  for (unsigned i = 0; i < options.jobs; ++i) {
+    checkers.push_back(std::make_unique<Checker>(options, trust, tempDir));
+    if (!checkers.back()->Prepare()) return kWarningStatus;
   }
-  original.Prepare(&worst);
-  certificates.Prepare(&worst);
+  int outputsStatus = 0;
+  options.original.Prepare(&outputsStatus);
+  options.certificates.Prepare(&outputsStatus);
 
-  qlx::CheckSession session;
-  int trustHits = 0;
-  session.builder.isTrusted = [&list, &trustHits](const qlx::BigNum& key, std::int32_t from, std::int32_t to) {
-    const bool trusted = list.IsSignatureTrusted(key, from, to);
-    trustHits += trusted ? 1 : 0;
-    return trusted;
-  };
-  session.shownPath = [](const std::string& p) { return p == kStdinName ? p : Shown(p); };
-  session.shownFileText = [](const std::string& t) { return qlx::platform::ShownFileText(t); };
-  session.certificateTemp = certificateTemp;
-
-  std::size_t unchecked = 0;
-  bool first = true;
-  for (const std::string& file : files) {
-    if (interrupted || output.error != 0) {
-      ++unchecked;
-      continue;
-    }
-    const bool fromStdin = file == "-";
-    std::string checkedPath = file;
-    int result;
-    session.record = qlx::SignatureRecord{};
-    qlx::OutputErrors outputErrors;
-    if (fromStdin) {
-      checkedPath = qlx::platform::CreateTempFile(tempDir, "qlcheck");
-      const std::string why = checkedPath.empty() ? std::string(std::strerror(errno)) : Spool(checkedPath);
-      if (!why.empty()) Diagnose(kStdinName, why);
-      result = why.empty() ? 0 : qlx::kVerifyNoSize;
-    } else {
-      const std::string why = WhyNotRegular(file);
-      if (!why.empty()) Diagnose(file, why);
-      // Not opened at all: the report of a file whose size cannot be had.
-      result = why.empty() ? 0 : qlx::kVerifyNoSize;
-    }
-    if (result == 0) {
-      // The original is written only where the user asked for it; without
-      // that, the report is the window's, which always has one written.
-      result = qlx::VerifySignedFile(checkedPath, original.temp, certificates.temp.empty() ? certificateTemp
-                                                                                          : certificates.temp,
-                                     session.record, &outputErrors);
-      if (original.out.empty() && OutputsHandled(result)) session.record.resultFlags |= qlx::kResultOriginalWritten;
-      if (result == qlx::kVerifyOpenFailed && !fromStdin) Diagnose(file, WhyNotOpened(file));
-    }
-    if (!certificates.temp.empty()) session.certificateTemp = certificates.temp;
-    session.currentFile = fromStdin ? std::string(kStdinName) : file;
-    session.lastResult = result;
-    trustHits = 0;
-    session.RebuildReport();
-    const qlx::TrustNote note{listFailed, trustHits > 0};
-
-    int status = qlx::ExitStatusOf(session.builder.report.kind);
-    if (status == 0 && listFailed) status = 1;
-    worst = std::max(worst, status);
-
-    // What became of the outputs the user named.
-    const std::uint32_t flags = session.record.resultFlags;
-    const bool outputsHandled = OutputsHandled(result);
-    for (NamedOutput* o : {&original, &certificates}) {
-      if (o->out.empty() || o->temp.empty()) continue;
-      const bool isOriginal = o == &original;
-      std::string why;
-      if (!outputsHandled) {
-        why = "not written: the check ended before the file's contents were reached";
-      } else if (!isOriginal && (flags & qlx::kResultNoCertificateData)) {
-        why = "not written: the signed file carries no certificate data";
-      } else if (isOriginal && (flags & qlx::kResultOriginalNotWritten)) {
-        why = "the original file could not be written: " + WriteFailureReason(outputErrors.original);
-      } else if (!isOriginal && (flags & qlx::kResultCertificateNotWritten)) {
-        why = "the certificate data could not be written: " + WriteFailureReason(outputErrors.certificate);
-      } else {
-        const std::string failed = o->Publish(force);
-        if (!failed.empty()) why = "not written: " + failed;
-      }
-      if (!why.empty()) {
-        Diagnose(o->out, why);
-        // Only a missing certificate section is no failure of the output.
-        if (!(!isOriginal && outputsHandled && (flags & qlx::kResultNoCertificateData))) {
-          worst = std::max(worst, kWarningStatus);
-        }
-      } else if (isOriginal && (flags & qlx::kResultAttributesNotRestored)) {
-        Diagnose(o->out, "written, but its attributes or file times were not restored: " +
-                             AttributesReason(session.record, outputErrors.attributes));
-        worst = std::max(worst, kWarningStatus);
-      }
-      o->Discard();
-    }
-    session.certificateTemp = certificateTemp;
-    if (fromStdin && !checkedPath.empty()) qlx::platform::RemoveTempFile(checkedPath);
-
-    if (json) {
-      output.Write(qlx::ReportJson(session, note) + "\n");
-    } else {
-      if (!first) output.Write("\n");
-      if (files.size() > 1) output.Write("== " + session.shownPath(session.currentFile) + "\n");
-      output.Write(qlx::ReportText(session, note));
-    }
-    output.Flush();
-    first = false;
+  Printer printer(options, output);
+  if (checkers.size() == 1) {
+    RunOneByOne(names, *checkers.front(), printer);
+  } else {
+    RunInJobs(names, checkers, printer);
   }
-
-  original.Discard();
-  certificates.Discard();
-  if (!certificatesInMemory) qlx::platform::RemoveTempFile(certificateTemp);
-  output.Flush();
-  if (std::fclose(stdout) != 0 && output.error == 0) output.error = errno ? errno : EIO;
-  if (output.error != 0) {
-    std::fprintf(stderr, "qlcheck: write error on standard output: %s\n", std::strerror(output.error));
-    worst = std::max(worst, kWarningStatus);
-  }
-  if (unchecked > 0 && output.error == 0) {
-    std::fprintf(stderr, "qlcheck: interrupted: %zu file%s not checked\n", unchecked, unchecked == 1 ? "" : "s");
-    worst = std::max(worst, kAbortedStatus);
-  }
-  return worst;
+  options.original.Discard();
+  options.certificates.Discard();
+  if (input.listFd > STDIN_FILENO) ::close(input.listFd);
+  return std::max(outputsStatus, printer.Finish());
 }
