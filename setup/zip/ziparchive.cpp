@@ -586,7 +586,7 @@ std::string NameRefusal(const MemberPlan& plan, const std::string& memberName) {
   if (IsReservedMemberName(memberName)) return "the name is the setup program's own";
   if (plan.nameCut && !memberName.empty() && memberName.back() == kSep)
     return "the name was cut to 260 characters and became a folder's";
-  if (memberName.empty()) return "the name is empty";
+  if (memberName.empty()) return "a member's name is empty";
   // A file named "." would be its own folder.
   const std::size_t last = memberName.rfind(kSep);
   if (memberName.substr(last == std::string::npos ? 0 : last + 1) == ".")
@@ -612,7 +612,7 @@ int ExtractMembers(ExtractionRun& run, const std::vector<MemberPlan>& plans, con
     // names no file at all is written, not even its folders.
     const std::string refusal = NameRefusal(plan, memberName);
     if (!refusal.empty()) {
-      platform::MessageBox(shown, kUnsafeNameTitle, MbButtons::Ok, MbIcon::Error);
+      platform::MessageBox(shown.empty() ? refusal : shown, kUnsafeNameTitle, MbButtons::Ok, MbIcon::Error);
       return Refuse(failure, kExtractFailed, kUnsafeNameTitle, shown, refusal);
     }
     std::string why;

@@ -1071,7 +1071,7 @@ TEST(ExtractArchiveTest, FailingMembersNameTheReason) {
       {"a folder where the file must go", {{"help", "a file", 0}},
        [](const fs::path& t) { fs::create_directories(t / "help" / "inside"); }, 2, nullptr, "help",
        "a folder is where the file must go"},
-      {"an empty name", {{"", "x", 0}}, nullptr, 2, kUnsafeNameTitle, "", "the name is empty"},
+      {"an empty name", {{"", "x", 0}}, nullptr, 2, kUnsafeNameTitle, "", "a member's name is empty"},
       {"the name \".\"", {{".", "x", 0}}, nullptr, 2, kUnsafeNameTitle, ".", "the name is \".\""},
       {"a name ending in \".\"", {{"sub/.", "x", 0}}, nullptr, 2, kUnsafeNameTitle, "sub/.", "the name ends in \".\""},
       {"a name leading outside", {{"../x", "x", 0}}, nullptr, 2, kUnsafeNameTitle, "../x",
