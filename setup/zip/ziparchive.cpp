@@ -323,6 +323,7 @@ class DirectoryReader {
   explicit DirectoryReader(int fd) : fd_(fd), buffer_(kSize) {}
   // Exactly `size` bytes at `offset`, or false.
   bool Read(std::int64_t offset, unsigned char* out, std::size_t size) {
+    if (size == 0) return true;
     if (size > kSize) return ReadExactly(fd_, out, size, offset);
     if (offset < start_ || offset + static_cast<std::int64_t>(size) > start_ + static_cast<std::int64_t>(filled_)) {
       const long n = ReadAt(fd_, buffer_.data(), kSize, offset);
