@@ -38,9 +38,9 @@ inline constexpr char kUnsafeNameTitle[] = "Unsafe File Name!";
 // member's name when its compressed data end before its last block.
 inline constexpr char kOverlapTitle[] = "Damaged Archive!";
 inline constexpr char kDamagedArchiveTitle[] = "Damaged Archive!";
-// Shown with a member's name when it is encrypted, and with the archive's
-// path when it needs Zip64 or spans several disks.
+// Shown with a member's name when it is encrypted.
 inline constexpr char kEncryptedTitle[] = "Encrypted File!";
+// For an archive (or a member) that needs Zip64, or one on several disks.
 inline constexpr char kUnsupportedArchiveTitle[] = "Unsupported Archive!";
 // Shown when the file system of the target cannot hold the files.
 inline constexpr char kNoSpaceTitle[] = "Not Enough Disk Space";
@@ -114,9 +114,10 @@ using ExtractLogFn = std::function<void(const std::string& path)>;
 // the failing step's result: 2 for a missing or unreadable archive, a failed
 // read, a bad record, an unusable target folder, an unsafe member name or
 // members that overlap, a member's compressed data that end before its last
-// block; 1 or 3 for a member it cannot read (InspectArchive: nothing is
-// written then, and a member's refusal is shown with its name); 28 when the declared sizes do not fit on the target's
-// file system (checked before anything is written) or a write found it full;
+// block; 1 or 3 for a member it cannot read (as InspectArchive: nothing is
+// written then, and the member's name is shown); 28 when the declared sizes
+// do not fit on the target's file system (checked before anything is
+// written) or a write found it full;
 // 53 for a member's folder that cannot be created or a folder level that is
 // a symbolic link or a file; 1, 2 or 6 from ExtractEntry. The files already
 // written stay (each was passed to `log`). On a failure `failure` (when
