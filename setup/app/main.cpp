@@ -4,7 +4,8 @@
 // answers from its options, shows no window and prints its messages.
 //
 // Exit codes: 0 complete, 1 rolled back, 2 ended before the install log
-// existed (a refused start, a cancelled wizard or a bad command line).
+// existed (a refused start or archive, a cancelled wizard or a bad command
+// line).
 #include <cstdio>
 #include <string>
 

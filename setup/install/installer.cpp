@@ -99,6 +99,8 @@ class Installation {
     }
     windowsFolder_ = WithSep(windowsFolder_);
 
+    if (!ArchiveIsSound()) return report_;
+
     if (CreateFolderLevels(report_.logPath) != 0) {
       Tell(kNoInstallFolderText, kSetupTitle);
       return report_;
@@ -146,16 +148,36 @@ class Installation {
                           kEntryCategories);
   }
 
+  // An archive that cannot be read whole, or that would not install the
+  // verifier, is refused before anything is written (not even the folder):
+  // the message names the archive, the member and the reason.
+  bool ArchiveIsSound() {
+    ExtractFailure failure;
+    if (InspectArchive(setupFolder_, kArchiveName, &entries_, &failure) == 0) {
+      const std::string program = Program(kVerifierName);
+      if (std::none_of(entries_.begin(), entries_.end(), [](const ArchiveEntry& e) { return !e.folder; }))
+        failure = {kIncompleteArchiveTitle, "", kEmptyArchiveReason};
+      else if (std::none_of(entries_.begin(), entries_.end(),
+                            [&](const ArchiveEntry& e) { return !e.folder && e.name == program; }))
+        failure = {kIncompleteArchiveTitle, "", NoVerifierReason(program)};
+      else
+        return true;
+    }
+    const std::string title = failure.title.empty() ? std::string(kSetupTitle) : failure.title;
+    platform::MessageBox(setupFolder_ + kArchiveName + "\n" + FailureText(failure) + ".\n" + kNothingInstalledText,
+                         title, MbButtons::Ok, MbIcon::Error);
+    return false;
+  }
+
   // Files of the archive that are in the folder already and that no log of
   // ours lists are the user's: the user is asked before anything is written,
   // and they are kept for the uninstaller to put back. False: end.
   bool ConfirmUsersFiles() {
-    std::vector<std::string> names;
-    if (ListMemberNames(setupFolder_, kArchiveName, &names) != 0) return true;  // the extraction will tell
     std::string list;
-    for (const std::string& name : names) {
+    for (const ArchiveEntry& entry : entries_) {
+      const std::string& name = entry.name;
       // Names with control characters are refused by the extraction anyway.
-      if (name.empty() || name.back() == platform::kSep ||
+      if (name.empty() || entry.folder ||
           std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
         continue;
       const std::string path = folder_ + name;
@@ -224,8 +246,11 @@ class Installation {
           SetAsideIfPresent(path);
           Write(InstallLog::kFile, path);
         },
-        env_.progress);
-    if (extracted != 0) return false;
+        env_.progress, &failure_);
+    if (extracted != 0) {
+      extractionFailed_ = true;
+      return false;
+    }
     for (const char* name : kArchivePrograms) MakeExecutable(folder_ + Program(name));
 
     // A Trusted List already in the folder is the user's and stays as it is.
@@ -311,7 +336,10 @@ class Installation {
   // set aside, those keys get their values back, and the old log (still in
   // its place) stays valid for the uninstaller.
   InstallReport Rollback() {
-    Tell(kRollbackText, kRollbackTitle);
+    // After an extraction that failed, the box names the member and why.
+    std::string text = kRollbackText;
+    if (extractionFailed_ && !failure_.reason.empty()) text += "\n\n" + FailureText(failure_) + ".";
+    platform::MessageBox(text, kRollbackTitle, MbButtons::Ok, MbIcon::Error);
     if (log_ != nullptr) std::fflush(log_);
     std::FILE* made = std::tmpfile();
     if (made != nullptr) {
@@ -349,6 +377,9 @@ class Installation {
   std::vector<SetAside> asides_;
   std::set<std::string> existed_;        // log lines of things that were there before
   std::vector<KeySnapshot> keys_;
+  std::vector<ArchiveEntry> entries_;    // the archive's members, checked before anything is written
+  ExtractFailure failure_;               // why the extraction failed
+  bool extractionFailed_ = false;
   InstallReport report_;
 };
 

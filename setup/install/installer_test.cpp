@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 
 #include "installlog/install_log.h"
 #include "platform/registry.h"
@@ -14,6 +16,7 @@
 #include "platform/verb_entries.h"
 #include "setup/install/setup_fixture.h"
 #include "setup/install/setup_texts.h"
+#include "setup/zip/ziparchive.h"
 #include "testing/test_world.h"
 
 namespace qlx::setup {
@@ -179,7 +182,8 @@ TEST_F(InstallerTest, ADamagedArchiveIsRolledBack) {
   boxes.Expect(kRollbackTitle, MbAnswer::Ok);
   const InstallReport r = Install();
   EXPECT_EQ(r.outcome, InstallOutcome::RolledBack);
-  EXPECT_EQ(boxes.Shown().back().text, kRollbackText);
+  EXPECT_EQ(boxes.Shown().back().text,
+            std::string(kRollbackText) + "\n\nhelp/index.html: its CRC-32 does not match: its data are damaged.");
   ExpectRolledBack(FullLog(""));
   // What the log never listed stays: the folders of the extraction.
   EXPECT_TRUE(fs::is_directory(Folder() / "help"));
@@ -187,12 +191,114 @@ TEST_F(InstallerTest, ADamagedArchiveIsRolledBack) {
   EXPECT_TRUE(opened.empty());
 }
 
-TEST_F(InstallerTest, AMissingArchiveIsRolledBackWithoutFurtherMessages) {
-  fs::remove(setupFolder / "data1.qlz");
-  ScriptedMessageBoxes boxes;
-  boxes.Expect(kRollbackTitle, MbAnswer::Ok);
-  EXPECT_EQ(Install().outcome, InstallOutcome::RolledBack);
-  EXPECT_FALSE(fs::exists(LogPath()));
+// What the test's world holds outside the given folders: every folder, and
+// every file with its bytes.
+std::map<std::string, std::string> WorldOutside(const std::vector<fs::path>& except) {
+  std::map<std::string, std::string> world;
+  for (auto it = fs::recursive_directory_iterator(qlx::testing::WorldRoot()); it != fs::recursive_directory_iterator();
+       ++it) {
+    if (std::find(except.begin(), except.end(), it->path()) != except.end()) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_symlink()) world[it->path()] = "link to " + fs::read_symlink(it->path()).string();
+    else if (it->is_directory()) world[it->path()] = "folder";
+    else world[it->path()] = ReadFileBytes(it->path());
+  }
+  return world;
+}
+
+// Archives that cannot be read whole, or that would not install the
+// verifier: one message that names the archive, the member and the reason;
+// nothing is written anywhere, not even the installation folder.
+TEST_F(InstallerTest, UnsoundArchivesEndBeforeAnythingIsWritten) {
+  using testing::Member;
+  auto with = [](std::vector<Member> extra) {
+    std::vector<Member> members = testing::SampleMembers();
+    members.insert(members.end(), extra.begin(), extra.end());
+    return members;
+  };
+  std::vector<Member> wrapped = testing::SampleMembers();  // 65541 members: the count says 5
+  for (int i = 0; i < 65536; ++i) wrapped.emplace_back("more/" + std::to_string(i), "");
+  std::vector<Member> noProgram = testing::SampleMembers();
+  noProgram.erase(noProgram.begin());
+  struct Case {
+    const char* what;
+    std::optional<std::vector<Member>> members;  // none: no archive at all
+    const char* title;
+    std::string says;  // after the archive's path
+  };
+  const std::vector<Case> cases = {
+      {"a count wrapped at 16 bits", wrapped, kDamagedArchiveTitle,
+       "its end record counts 5 files, but its central directory holds 65541"},
+      {"an encrypted member", with({Member("secret.txt", "xxxx", 0, 1)}), kEncryptedTitle,
+       "secret.txt: it is encrypted, which this setup program cannot read"},
+      {"an unsupported method", with({Member("packed.bz2", "BZh9", 12)}), kUnknownMethodTitle,
+       "packed.bz2: it is compressed by method 12; only stored (0) and Deflate (8) members can be read"},
+      {"no verifier program", noProgram, kIncompleteArchiveTitle, "it does not hold the verifier program qlver"},
+      {"a folder named as the program", std::vector<Member>{{"qlver/", ""}, {"qlver/x", "x"}}, kIncompleteArchiveTitle, "it does not hold the verifier program qlver"},
+      {"no members", std::vector<Member>{}, kIncompleteArchiveTitle, "it holds no files"},
+      {"folders only", std::vector<Member>{{"help/", ""}}, kIncompleteArchiveTitle, "it holds no files"},
+      {"no archive", std::nullopt, kSetupTitle, "it cannot be opened: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    setupFolder = c.members ? MakeSetupFolder(*c.members) : MakeSetupFolder();
+    if (!c.members) fs::remove(setupFolder / "data1.qlz");
+    choices.installFolder = (FreshDir("install") / "QLX Verifier").string() + "/";
+    const auto before = WorldOutside({Folder().parent_path(), setupFolder});
+    ScriptedMessageBoxes boxes;
+    boxes.Expect(c.title, MbAnswer::Ok);
+    EXPECT_EQ(Install().outcome, InstallOutcome::EndedBeforeLog) << c.what;
+    ASSERT_EQ(boxes.Shown().size(), 1u) << c.what;
+    EXPECT_EQ(boxes.Shown()[0].text, (setupFolder / "data1.qlz").string() + "\n" + c.says + ".\nNothing was installed.")
+        << c.what;
+    EXPECT_EQ(boxes.Shown()[0].icon, platform::MbIcon::Error) << c.what;
+    EXPECT_FALSE(fs::exists(Folder())) << c.what;
+    EXPECT_EQ(WorldOutside({Folder().parent_path(), setupFolder}), before) << c.what;
+  }
+}
+
+// Archives that fail while their files are written: the member's own message
+// (where there is one), then "Installation Error", which names the member and
+// the reason; everything written is removed again, nothing outside the
+// folder changed.
+TEST_F(InstallerTest, MembersThatFailAreNamedAndRolledBack) {
+  using testing::Member;
+  struct Case {
+    const char* what;
+    std::vector<Member> members;  // after the sample members
+    const char* firstBox;         // the member's own message, or none
+    std::string says;             // "member: reason"
+  };
+  const std::string tail(300000, 'A');
+  const std::vector<Case> cases = {
+      {"an overlap chain", testing::OverlapChain(20, tail), kDamagedArchiveTitle,
+       "chain0: its compressed data end before their last block"},
+      {"a short declared compressed size", {testing::ShortDeclaredMember("short.txt", tail)}, kDamagedArchiveTitle,
+       "short.txt: its compressed data end before their last block"},
+      {"a name too long for the file system", {Member("res/" + std::string(256, 'n'), "x")}, nullptr,
+       "res/" + std::string(256, 'n') + ": it cannot be created: the name is too long for the file system"},
+      {"a file where a folder must go", {Member("res", "a file"), Member("res/icon.png", "x")},
+       kCreateFolderErrorTitle, "res/icon.png: its folder res cannot be created: a file is where a folder must go"},
+      {"an empty name", {Member("", "x")}, kUnsafeNameTitle, "a member's name is empty"},
+      {"the name \".\"", {Member(".", "x")}, kUnsafeNameTitle, ".: the name is \".\""},
+  };
+  for (const Case& c : cases) {
+    std::vector<Member> members = testing::SampleMembers();
+    members.insert(members.end(), c.members.begin(), c.members.end());
+    setupFolder = MakeSetupFolder(members);
+    choices.installFolder = (FreshDir("install") / "QLX Verifier").string() + "/";
+    const auto before = WorldOutside({Folder().parent_path(), setupFolder});
+    ScriptedMessageBoxes boxes;
+    if (c.firstBox != nullptr) boxes.Expect(c.firstBox, MbAnswer::Ok);
+    boxes.Expect(kRollbackTitle, MbAnswer::Ok);
+    EXPECT_EQ(Install().outcome, InstallOutcome::RolledBack) << c.what;
+    ASSERT_FALSE(boxes.Shown().empty()) << c.what;
+    EXPECT_EQ(boxes.Shown().back().text, std::string(kRollbackText) + "\n\n" + c.says + ".") << c.what;
+    for (const auto& e : fs::recursive_directory_iterator(Folder()))
+      EXPECT_FALSE(e.is_regular_file()) << c.what << ": " << e.path();
+    EXPECT_EQ(WorldOutside({Folder().parent_path(), setupFolder}), before) << c.what;
+  }
 }
 
 TEST_F(InstallerTest, WithoutTheWindowsFolderTheUninstallerGoesIntoTheInstallationFolder) {

@@ -1,8 +1,10 @@
 // Test helpers: a setup folder as the package lays it out, with an archive
-// of stored members written here byte by byte.
+// written here byte by byte.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,12 +12,44 @@
 namespace qlx::setup::testing {
 
 struct Member {
+  Member() = default;
+  Member(std::string n, std::string d, unsigned m = 0, unsigned f = 0)
+      : name(std::move(n)), data(std::move(d)), method(m), flags(f) {}
   std::string name;  // "/" separators; a final "/" is a folder entry
-  std::string data;
+  std::string data;  // the bytes the archive holds for it
+  unsigned method = 0;
+  unsigned flags = 0;  // general-purpose flags (bit 0: encrypted)
+  // What the headers declare; by default the data's own CRC-32 and size
+  // (as for a stored member).
+  std::optional<std::uint32_t> crc;
+  std::optional<std::uint32_t> size;
+  std::optional<std::uint32_t> compressedSize;
 };
 
-// A ZIP archive of stored members.
+// A ZIP archive of the members, each local header followed by its data; the
+// end record counts them in its 16 bits as a careless writer does (a count
+// above 65535 wraps).
 std::string StoredZip(const std::vector<Member>& members);
+
+// A member's local header as StoredZip writes it.
+std::string LocalHeader(const Member& member);
+
+// Deflated members "chain0" .. "chainN-1" whose one Deflate stream runs
+// through all of them: each member's data are a stored block (not the
+// last) that holds the next member's local header, and the last member's
+// data end the stream with `tail`. Each declares only its own data, so no
+// two overlap, and each declares the size and CRC-32 of everything its
+// stream would give when read on to the end: all of the following headers
+// and the tail. To be placed last in the archive, one after the other.
+std::vector<Member> OverlapChain(std::size_t links, const std::string& tail);
+
+// A deflated member whose stream holds `content` but whose declared
+// compressed size ends in the middle of it.
+Member ShortDeclaredMember(const std::string& name, const std::string& content);
+
+// The stored Deflate blocks that hold `data` (at most 65535 bytes a block);
+// the last is marked final when `final` is set.
+std::string StoredBlocks(const std::string& data, bool final);
 
 // The members the tests install: the two programs, the read-me and a help page.
 std::vector<Member> SampleMembers();

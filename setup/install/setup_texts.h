@@ -106,6 +106,15 @@ inline constexpr char kRollbackText[] =
     "not be removed automatically and you should remove them manually.";
 inline constexpr char kRollbackTitle[] = "Installation Error";
 
+// An archive refused before anything is written: its path, why, and this.
+inline constexpr char kNothingInstalledText[] = "Nothing was installed.";
+// The title when the archive holds no files, or not the verifier.
+inline constexpr char kIncompleteArchiveTitle[] = "Incomplete Archive!";
+inline constexpr char kEmptyArchiveReason[] = "it holds no files";
+inline std::string NoVerifierReason(const std::string& program) {
+  return "it does not hold the verifier program " + program;
+}
+
 // The new install log is written beside the old one, under its name + this,
 // and takes its place once the installation is complete.
 inline constexpr char kNewLogSuffix[] = ".new";

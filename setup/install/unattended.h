@@ -49,7 +49,8 @@ inline constexpr char kHelp[] =
     "\n"
     "Exit codes: 0 installation complete; 1 rolled back (what it had done was\n"
     "removed again); 2 ended before anything was installed (a usage error, a\n"
-    "cancelled wizard, a refused start).\n";
+    "cancelled wizard, a refused start, an archive that cannot be installed:\n"
+    "damaged, encrypted, empty or without the verifier).\n";
 
 // The wizard's answers for an unattended run.
 SetupChoices UnattendedChoices(const SetupCommandLine& parsed);

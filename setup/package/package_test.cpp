@@ -292,6 +292,60 @@ TEST_F(PackageTest, ADamagedArchiveIsRolledBack) {
   EXPECT_FALSE(Registry::KeyExists(RootKey::HKLM, kEntry));
 }
 
+// The package's own programs with an archive of the test's: unattended,
+// every refusal and every failing member is told on standard error with the
+// member's name and the reason, and the exit code says whether anything had
+// to be rolled back.
+TEST_F(PackageTest, UnattendedOutputNamesTheMemberAndTheReason) {
+  using testing::Member;
+  std::vector<Member> wrapped = testing::SampleMembers();
+  for (int i = 0; i < 65536; ++i) wrapped.emplace_back("more/" + std::to_string(i), "");
+  const std::string longName = "res/" + std::string(256, 'n');
+  struct Case {
+    const char* what;
+    std::vector<Member> members;  // after the sample members, unless `replace`
+    bool replace;
+    int exitCode;
+    std::vector<std::string> said;  // each on standard error
+  };
+  const std::vector<Case> cases = {
+      {"a name too long for the file system", {Member(longName, "x")}, false, 1,
+       {"setup: Installation Error: Error installing Quillseal Verifier.",
+        "\n\n" + longName + ": it cannot be created: the name is too long for the file system.\n"}},
+      {"a file where a folder must go", {Member("res", "a file"), Member("res/icon.png", "x")}, false, 1,
+       {"setup: Error Creating Directory: res\n", "setup: Installation Error: ",
+        "\n\nres/icon.png: its folder res cannot be created: a file is where a folder must go.\n"}},
+      {"the name \".\"", {Member(".", "x")}, false, 1,
+       {"setup: Unsafe File Name!: .\n", "setup: Installation Error: ", "\n\n.: the name is \".\".\n"}},
+      {"an overlap chain", testing::OverlapChain(20, std::string(100000, 'A')), false, 1,
+       {"setup: Damaged Archive!: chain0\nits compressed data end before their last block.\n",
+        "\n\nchain0: its compressed data end before their last block.\n"}},
+      {"a wrapped count", wrapped, true, 2,
+       {"setup: Damaged Archive!: ",
+        "data1.qlz\nits end record counts 5 files, but its central directory holds 65541.\nNothing was installed.\n"}},
+      {"an encrypted member", {Member("secret.txt", "xxxx", 0, 1)}, false, 2,
+       {"setup: Encrypted File!: ", "data1.qlz\nsecret.txt: it is encrypted"}},
+      {"no verifier", {Member("ReadMe.txt", "only this")}, true, 2,
+       {"setup: Incomplete Archive!: ", "it does not hold the verifier program qlver."}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Member> members = c.replace ? std::vector<Member>() : testing::SampleMembers();
+    members.insert(members.end(), c.members.begin(), c.members.end());
+    const fs::path copy = FreshDir("crafted-package");
+    for (const char* name : {"setup", "Trust.db", "UninstallQLX"})
+      fs::copy_file(PackageDir() / name, copy / name, fs::copy_options::overwrite_existing);
+    qlx::testing::WriteFileBytes(copy / "data1.qlz", testing::StoredZip(members));
+    install = FreshDir("home-of") / "QLX Verifier";
+    const auto run = Setup(copy);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << run.err;
+    for (const std::string& part : c.said) EXPECT_NE(run.err.find(part), std::string::npos) << c.what << ": " << part << "\n" << run.err;
+    EXPECT_FALSE(fs::exists(install / "deinst.lst")) << c.what;
+    EXPECT_FALSE(fs::exists(install / "qlver")) << c.what;
+    EXPECT_FALSE(Registry::KeyExists(RootKey::HKLM, kEntry)) << c.what;
+    EXPECT_FALSE(Registry::KeyExists(RootKey::HKCR, "*\\shell\\checksig")) << c.what;
+  }
+}
+
 // Setup run again over a working installation fails (a damaged archive):
 // the installation before it is left exactly as it was, still checks a
 // file, and its uninstaller removes it completely.

@@ -96,11 +96,15 @@ void AdvanceProgress(ExtractionRun& run, std::int64_t bytes) {
   run.progress->SetPosition(static_cast<int>(position), run.progressCount);
 }
 
-// The member's data straight from the archive, 4096 bytes a read.
+// The member's data straight from the archive, 4096 bytes a read, and not
+// a byte beyond its declared compressed size: members whose streams run on
+// into the next ones would otherwise each inflate the rest of the chain.
 class ArchiveSource : public InflateSource {
  public:
-  explicit ArchiveSource(ExtractionRun& run) : run_(run) {}
+  ArchiveSource(ExtractionRun& run, std::int64_t end) : run_(run), end_(end) {}
   long Read(unsigned char* buffer, std::size_t size) override {
+    if (run_.position >= end_) return 0;
+    size = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size), end_ - run_.position));
     const long n = ReadAt(run_.archiveFd, buffer, size, run_.position);
     if (n < 0) {
       platform::MessageBox(kZipReadErrorText, kZipReadErrorTitle, MbButtons::Ok, MbIcon::None);
@@ -122,6 +126,7 @@ class ArchiveSource : public InflateSource {
 
  private:
   ExtractionRun& run_;
+  const std::int64_t end_;
 };
 
 // Writes a member's bytes, never more than its declared uncompressed size:
@@ -191,20 +196,58 @@ void SetMemberTime(int fd, std::uint16_t date, std::uint16_t time) {
   ::futimens(fd, times);
 }
 
+// Why a file or folder could not be made, as the messages say it.
+std::string ErrnoReason(int error) {
+  switch (error) {
+    case ENAMETOOLONG:
+      return "the name is too long for the file system";
+    case ENOTDIR:
+      return "a file is where a folder must go";
+    case EISDIR:
+      return "a folder is where the file must go";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case EROFS:
+      return "the file system is read-only";
+    case ENOSPC:
+    case EDQUOT:
+      return "the file system is full";
+    case EILSEQ:
+    case EINVAL:
+      return "the file system does not accept the name";
+    default:
+      return std::strerror(error);
+  }
+}
+
 // CreateFolderLevels relative to `dirFd` (AT_FDCWD: the current folder).
 // With `ownLevelsOnly` (the levels of a member name) a level that exists as
-// a symbolic link is refused, so that no member is written through a link.
-int CreateFolderLevelsAt(int dirFd, const std::string& path, std::size_t length, bool ownLevelsOnly) {
+// a symbolic link or as a file is refused, so that no member is written
+// through a link. `reason` (when given) tells why a level failed.
+int CreateFolderLevelsAt(int dirFd, const std::string& path, std::size_t length, bool ownLevelsOnly,
+                         std::string* reason = nullptr) {
   if (length > path.size()) length = path.size();
   for (std::size_t i = 1; i < length; ++i) {
     if (path[i] != kSep) continue;
     const std::string partial = path.substr(0, i);
     bool ok = ::mkdirat(dirFd, partial.c_str(), 0777) == 0 || errno == EEXIST;
+    std::string why = ok ? std::string() : ErrnoReason(errno);
     if (ok && ownLevelsOnly) {
       struct stat st;
-      ok = ::fstatat(dirFd, partial.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode);
+      if (::fstatat(dirFd, partial.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        ok = false;
+        why = ErrnoReason(errno);
+      } else if (S_ISLNK(st.st_mode)) {
+        ok = false;
+        why = "a symbolic link is where a folder must go";
+      } else if (!S_ISDIR(st.st_mode)) {
+        ok = false;
+        why = "a file is where a folder must go";
+      }
     }
     if (!ok) {
+      if (reason != nullptr) *reason = "its folder " + partial + " cannot be created: " + why;
       platform::MessageBox(partial, kCreateFolderErrorTitle, MbButtons::Ok, MbIcon::Error);
       return kExtractFolderFailed;
     }
@@ -254,7 +297,6 @@ bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
 bool EndsWithIgnoringCase(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && EqualsIgnoringCase(s.substr(s.size() - tail.size()), tail);
 }
-
 // One member as the directory and its local header describe it.
 struct MemberPlan {
   ZipLocalHeader header;
@@ -265,35 +307,184 @@ struct MemberPlan {
   std::int64_t dataEnd = 0;   // dataStart + compressed size
 };
 
+std::string ShownName(const std::string& rawName) {
+  return VisibleName(MemberName(reinterpret_cast<const unsigned char*>(rawName.data()), rawName.size()));
+}
+
+int Refuse(ExtractFailure* failure, int result, const char* title, const std::string& member, std::string reason) {
+  if (failure != nullptr) *failure = {title, member, std::move(reason)};
+  return result;
+}
+
+// Reads the central directory front to back through one buffer, so that a
+// directory of many entries costs few reads.
+class DirectoryReader {
+ public:
+  explicit DirectoryReader(int fd) : fd_(fd), buffer_(kSize) {}
+  // Exactly `size` bytes at `offset`, or false.
+  bool Read(std::int64_t offset, unsigned char* out, std::size_t size) {
+    if (size == 0) return true;
+    if (size > kSize) return ReadExactly(fd_, out, size, offset);
+    if (offset < start_ || offset + static_cast<std::int64_t>(size) > start_ + static_cast<std::int64_t>(filled_)) {
+      const long n = ReadAt(fd_, buffer_.data(), kSize, offset);
+      if (n < 0) return false;
+      start_ = offset;
+      filled_ = static_cast<std::size_t>(n);
+      if (filled_ < size) return false;
+    }
+    std::memcpy(out, buffer_.data() + (offset - start_), size);
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kSize = 1 << 16;
+  int fd_;
+  std::vector<unsigned char> buffer_;
+  std::int64_t start_ = 0;
+  std::size_t filled_ = 0;
+};
+
+// The archive opened and its central directory found: where the directory
+// starts and ends (at the end record), how many entries the end record
+// counts, and the offset adjustment for data in front of the archive.
+struct OpenedArchive {
+  std::int64_t size = 0;
+  std::int64_t directory = 0;
+  std::int64_t endRecord = 0;
+  unsigned entries = 0;
+  std::int64_t adjustment = 0;
+};
+
+constexpr char kNeedsZip64[] = "it needs Zip64 (more than 65535 files or 4 GiB), which this setup program cannot read";
+
+int FindDirectory(int fd, OpenedArchive* found, ExtractFailure* failure) {
+  // The end record: the first signature from the end within the last 32000
+  // bytes, at least 22 bytes before the end.
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return Refuse(failure, kExtractFailed, "", "", "it cannot be read: " + ErrnoReason(errno));
+  if (!S_ISREG(st.st_mode)) return Refuse(failure, kExtractFailed, "", "", "it is not a file");
+  const std::int64_t size = st.st_size;
+  const std::size_t tailSize = static_cast<std::size_t>(std::min<std::int64_t>(size, kEndSearch));
+  std::vector<unsigned char> tail(tailSize);
+  if (!ReadExactly(fd, tail.data(), tailSize, size - static_cast<std::int64_t>(tailSize)))
+    return Refuse(failure, kExtractFailed, "", "", "it cannot be read");
+  constexpr char kNoEnd[] = "it has no end record: it is not a ZIP archive, or it was cut short";
+  if (tailSize < kEndRecordSize) return Refuse(failure, kExtractFailed, kDamagedArchiveTitle, "", kNoEnd);
+  std::size_t hit = tailSize - kEndRecordSize + 1;
+  for (std::size_t i = tailSize - kEndRecordSize + 1; i-- > 0;) {
+    if (Le32(&tail[i]) == 0x06054B50u) {
+      hit = i;
+      break;
+    }
+  }
+  if (hit > tailSize - kEndRecordSize) return Refuse(failure, kExtractFailed, kDamagedArchiveTitle, "", kNoEnd);
+  const unsigned char* end = &tail[hit];
+  const std::int64_t endRecord = size - static_cast<std::int64_t>(tailSize) + static_cast<std::int64_t>(hit);
+  const std::uint16_t thisDisk = Le16(end + 4);
+  const std::uint16_t directoryDisk = Le16(end + 6);
+  const std::uint16_t entriesHere = Le16(end + 8);
+  const std::uint16_t entries = Le16(end + 10);
+  const std::uint32_t directorySize = Le32(end + 12);
+  const std::uint32_t directoryOffset = Le32(end + 16);
+
+  // A Zip64 archive keeps its true figures in records of its own, just in
+  // front of this one, and marks the fields here as too small.
+  unsigned char locator[4];
+  const bool hasLocator = endRecord >= 20 && ReadExactly(fd, locator, 4, endRecord - 20) && Le32(locator) == 0x07064B50u;
+  if (hasLocator || entries == 0xFFFF || entriesHere == 0xFFFF || directorySize == 0xFFFFFFFFu ||
+      directoryOffset == 0xFFFFFFFFu)
+    return Refuse(failure, kExtractUnsupported, kUnsupportedArchiveTitle, "", kNeedsZip64);
+  if (thisDisk != 0 || directoryDisk != 0)
+    return Refuse(failure, kExtractUnsupported, kUnsupportedArchiveTitle, "",
+                  "it spans several disks, which this setup program cannot read");
+  if (entriesHere != entries)
+    return Refuse(failure, kExtractFailed, kDamagedArchiveTitle, "",
+                  "its end record counts " + std::to_string(entries) + " files in all but " +
+                      std::to_string(entriesHere) + " on its only disk");
+  // The directory is taken to end where the end record begins; the
+  // difference to its stated offset is data in front of the archive, which
+  // cannot be negative.
+  found->size = size;
+  found->entries = entries;
+  found->endRecord = endRecord;
+  found->directory = endRecord - directorySize;
+  found->adjustment = found->directory - directoryOffset;
+  if (found->directory < 0 || found->adjustment < 0)
+    return Refuse(failure, kExtractFailed, kDamagedArchiveTitle, "",
+                  "its central directory is not where its end record places it (" + std::to_string(directorySize) +
+                      " bytes at offset " + std::to_string(directoryOffset) + ", in a file of " +
+                      std::to_string(size) + " bytes)");
+  return kExtractOk;
+}
+
+// True when the extra field holds a Zip64 record (header id 1).
+bool HasZip64Field(const unsigned char* extra, std::size_t length) {
+  for (std::size_t at = 0; at + 4 <= length;) {
+    const std::uint16_t id = Le16(extra + at);
+    const std::uint16_t size = Le16(extra + at + 2);
+    if (id == 0x0001) return true;
+    at += 4 + static_cast<std::size_t>(size);
+  }
+  return false;
+}
+
+bool SupportedMethod(std::uint16_t method) { return method == 0 || method == 8; }
+
 // Reads every directory entry and its local header before anything is
-// written. 2 for a failed read, a short read or a wrong signature.
-int ReadMemberPlans(ExtractionRun& run, std::int64_t directory, unsigned entries, std::int64_t adjustment,
-                    std::vector<MemberPlan>* plans) {
+// written, and checks that they make one sound archive: the entries fill
+// the directory exactly and are as many as the end record counts, every
+// member's data lie between the start of the archive and its directory,
+// no member is encrypted, compressed by another method or needs Zip64.
+int ReadMemberPlans(int fd, const OpenedArchive& opened, std::vector<MemberPlan>* plans, ExtractFailure* failure) {
+  DirectoryReader reader(fd);
   unsigned char record[kCentralEntrySize];
   unsigned char name[kMaxMemberName];
-  for (unsigned entry = 0; entry < entries; ++entry) {
+  std::vector<unsigned char> extra;
+  std::int64_t directory = opened.directory;
+  std::size_t found = 0;
+  while (directory < opened.endRecord) {
     // The central-directory entry: its CRC-32, sizes and the local header's
     // offset.
-    if (!ReadExactly(run.archiveFd, record, kCentralEntrySize, directory) || Le32(record) != 0x02014B50u)
-      return kExtractFailed;
+    if (opened.endRecord - directory < static_cast<std::int64_t>(kCentralEntrySize) ||
+        !reader.Read(directory, record, kCentralEntrySize) || Le32(record) != 0x02014B50u)
+      return Refuse(failure, kExtractFailed, kDamagedArchiveTitle, "",
+                    "its central directory is damaged after " + std::to_string(found) + " of the " +
+                        std::to_string(opened.entries) + " files its end record counts");
     directory += kCentralEntrySize;
+    const std::uint16_t centralFlags = Le16(record + 8);
+    const std::uint16_t centralMethod = Le16(record + 10);
     const std::uint32_t centralCrc = Le32(record + 16);
     const std::uint32_t centralSize = Le32(record + 20);
     const std::uint32_t centralUncompressed = Le32(record + 24);
     const std::uint16_t centralNameLength = Le16(record + 28);
     const std::uint16_t centralExtraLength = Le16(record + 30);
     const std::uint16_t centralCommentLength = Le16(record + 32);
+    const std::uint16_t startDisk = Le16(record + 34);
     const std::uint32_t localOffset = Le32(record + 42);
+    const std::int64_t entryEnd = directory + centralNameLength + centralExtraLength + centralCommentLength;
     const std::size_t centralNameRead = std::min<std::size_t>(centralNameLength, kMaxMemberName);
-    if (!ReadExactly(run.archiveFd, name, centralNameRead, directory)) return kExtractFailed;
-    directory += centralNameLength + centralExtraLength + centralCommentLength;
+    extra.resize(centralExtraLength);
+    if (entryEnd > opened.endRecord || !reader.Read(directory, name, centralNameRead) ||
+        !reader.Read(directory + centralNameLength, extra.data(), extra.size()))
+      return Refuse(failure, kExtractFailed, kDamagedArchiveTitle, "",
+                    "its central directory is damaged after " + std::to_string(found) + " of the " +
+                        std::to_string(opened.entries) + " files its end record counts");
+    const std::string centralName = ShownName(std::string(reinterpret_cast<const char*>(name), centralNameRead));
+    directory = entryEnd;
+    ++found;
+
+    if (HasZip64Field(extra.data(), extra.size()) || startDisk == 0xFFFF)
+      return Refuse(failure, kExtractUnsupported, kUnsupportedArchiveTitle, centralName, kNeedsZip64);
+    if (startDisk != 0)
+      return Refuse(failure, kExtractUnsupported, kUnsupportedArchiveTitle, centralName,
+                    "it lies on another disk, which this setup program cannot read");
 
     // The local header.
     MemberPlan plan;
-    plan.start = adjustment + localOffset;
-    if (plan.start < 0 || !ReadExactly(run.archiveFd, record, kLocalHeaderSize, plan.start) ||
-        Le32(record) != 0x04034B50u)
-      return kExtractFailed;
+    plan.start = opened.adjustment + localOffset;
+    if (plan.start + static_cast<std::int64_t>(kLocalHeaderSize) > opened.directory ||
+        !ReadExactly(fd, record, kLocalHeaderSize, plan.start) || Le32(record) != 0x04034B50u)
+      return Refuse(failure, kExtractFailed, kDamagedArchiveTitle, centralName, "its local header is missing");
     ZipLocalHeader& header = plan.header;
     header.flags = Le16(record + 6);
     header.method = Le16(record + 8);
@@ -313,35 +504,64 @@ int ReadMemberPlans(ExtractionRun& run, std::int64_t directory, unsigned entries
       header.uncompressedSize = std::min(header.uncompressedSize, centralUncompressed);
     }
     const std::size_t nameRead = std::min<std::size_t>(header.nameLength, kMaxMemberName);
-    if (!ReadExactly(run.archiveFd, name, nameRead, plan.start + static_cast<std::int64_t>(kLocalHeaderSize)))
-      return kExtractFailed;
+    if (!ReadExactly(fd, name, nameRead, plan.start + static_cast<std::int64_t>(kLocalHeaderSize)))
+      return Refuse(failure, kExtractFailed, kDamagedArchiveTitle, centralName, "its local header is damaged");
     plan.rawName.assign(reinterpret_cast<const char*>(name), nameRead);
     plan.nameCut = header.nameLength > kMaxMemberName;
     plan.dataStart = plan.start + static_cast<std::int64_t>(kLocalHeaderSize) + header.nameLength + header.extraLength;
     plan.dataEnd = plan.dataStart + header.compressedSize;
+    const std::string shown = ShownName(plan.rawName);
+
+    if ((header.flags & 0x0001) || (centralFlags & 0x0001))
+      return Refuse(failure, kExtractUnsupported, kEncryptedTitle, shown,
+                    "it is encrypted, which this setup program cannot read");
+    if (!SupportedMethod(header.method) || !SupportedMethod(centralMethod))
+      return Refuse(failure, kExtractUnknownMethod, kUnknownMethodTitle, shown,
+                    "it is compressed by method " + std::to_string(SupportedMethod(header.method) ? centralMethod
+                                                                                                   : header.method) +
+                        "; only stored (0) and Deflate (8) members can be read");
+    if (header.method != centralMethod)
+      return Refuse(failure, kExtractFailed, kDamagedArchiveTitle, shown,
+                    "its local header and the central directory give different methods");
+    if (plan.dataEnd > opened.directory)
+      return Refuse(failure, kExtractFailed, kDamagedArchiveTitle, shown,
+                    "its data run past the start of the central directory");
     plans->push_back(std::move(plan));
   }
+  if (found != opened.entries)
+    return Refuse(failure, kExtractFailed, kDamagedArchiveTitle, "",
+                  "its end record counts " + std::to_string(opened.entries) + " files, but its central directory holds " +
+                      std::to_string(found));
   return kExtractOk;
 }
 
 // Two members whose records or data share bytes (one member's data read
 // again as another's, the shape of a "zip bomb") are refused, naming both.
-bool OverlapsRefused(const std::vector<MemberPlan>& plans) {
+int CheckOverlaps(const std::vector<MemberPlan>& plans, ExtractFailure* failure) {
   std::vector<const MemberPlan*> order;
   for (const MemberPlan& p : plans) order.push_back(&p);
   std::sort(order.begin(), order.end(), [](const MemberPlan* a, const MemberPlan* b) { return a->start < b->start; });
   for (std::size_t i = 1; i < order.size(); ++i) {
-    if (order[i]->start < order[i - 1]->dataEnd) {
-      platform::MessageBox(VisibleName(MemberName(reinterpret_cast<const unsigned char*>(order[i - 1]->rawName.data()),
-                                                  order[i - 1]->rawName.size())) +
-                               "\n" +
-                               VisibleName(MemberName(reinterpret_cast<const unsigned char*>(order[i]->rawName.data()),
-                                                      order[i]->rawName.size())),
-                           kOverlapTitle, MbButtons::Ok, MbIcon::Error);
-      return true;
-    }
+    if (order[i]->start < order[i - 1]->dataEnd)
+      return Refuse(failure, kExtractFailed, kOverlapTitle,
+                    ShownName(order[i - 1]->rawName) + "\n" + ShownName(order[i]->rawName), "their data overlap");
   }
-  return false;
+  return kExtractOk;
+}
+
+// Everything of the archive that can be judged before a byte is written.
+// `byName` (when given) tells whether the refusal is one that a message
+// names the member for: one it cannot read, or members that overlap.
+int Inspect(int fd, OpenedArchive* opened, std::vector<MemberPlan>* plans, ExtractFailure* failure,
+            bool* byName = nullptr) {
+  int rc = FindDirectory(fd, opened, failure);
+  if (rc == kExtractOk) rc = ReadMemberPlans(fd, *opened, plans, failure);
+  if (byName != nullptr) *byName = rc != kExtractOk && rc != kExtractFailed && !failure->member.empty();
+  if (rc == kExtractOk) {
+    rc = CheckOverlaps(*plans, failure);
+    if (byName != nullptr) *byName = rc != kExtractOk;
+  }
+  return rc;
 }
 
 // The target's file system must hold every member at its declared size
@@ -358,42 +578,62 @@ bool NotEnoughSpace(int folderFd, const std::vector<MemberPlan>& plans, const st
   return true;
 }
 
-int ExtractMembers(ExtractionRun& run, std::int64_t directory, unsigned entries, std::int64_t adjustment,
-                   const std::string& target, const ExtractLogFn& log) {
-  std::vector<MemberPlan> plans;
-  const int read = ReadMemberPlans(run, directory, entries, adjustment, &plans);
-  if (read != kExtractOk) return read;
-  if (OverlapsRefused(plans)) return kExtractFailed;
-  if (NotEnoughSpace(run.folderFd, plans, target)) return kExtractNoSpace;
+// Why a member's name cannot be written, or "" when it can.
+std::string NameRefusal(const MemberPlan& plan, const std::string& memberName) {
+  if (std::any_of(plan.rawName.begin(), plan.rawName.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+    return "the name holds a control character";
+  if (IsUnsafeMemberName(memberName)) return "the name leads outside the installation folder";
+  if (IsReservedMemberName(memberName)) return "the name is the setup program's own";
+  if (plan.nameCut && !memberName.empty() && memberName.back() == kSep)
+    return "the name was cut to 260 characters and became a folder's";
+  if (memberName.empty()) return "a member's name is empty";
+  // A file named "." would be its own folder.
+  const std::size_t last = memberName.rfind(kSep);
+  if (memberName.substr(last == std::string::npos ? 0 : last + 1) == ".")
+    return memberName == "." ? "the name is \".\"" : "the name ends in \".\"";
+  return "";
+}
+
+int ExtractMembers(ExtractionRun& run, const std::vector<MemberPlan>& plans, const std::string& target,
+                   const ExtractLogFn& log, ExtractFailure* failure) {
+  if (NotEnoughSpace(run.folderFd, plans, target))
+    return Refuse(failure, kExtractNoSpace, kNoSpaceTitle, "", "the installation folder's file system is too full");
 
   for (const MemberPlan& plan : plans) {
     if (run.progress != nullptr) run.progress->HandleMessages();
     run.position = plan.dataStart;
+    run.reason.clear();
     const std::string memberName =
         MemberName(reinterpret_cast<const unsigned char*>(plan.rawName.data()), plan.rawName.size());
+    const std::string shown = VisibleName(memberName);
 
     // Nothing of a member that would land outside the target, that would
-    // split or replace the install log, or whose name was cut to a folder's
-    // is written, not even its folders.
-    if (IsUnsafeMemberName(memberName) || IsReservedMemberName(memberName) ||
-        std::any_of(plan.rawName.begin(), plan.rawName.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }) ||
-        (plan.nameCut && !memberName.empty() && memberName.back() == kSep)) {
-      platform::MessageBox(VisibleName(memberName), kUnsafeNameTitle, MbButtons::Ok, MbIcon::Error);
-      return kExtractFailed;
+    // split or replace the install log, whose name was cut to a folder's or
+    // names no file at all is written, not even its folders.
+    const std::string refusal = NameRefusal(plan, memberName);
+    if (!refusal.empty()) {
+      platform::MessageBox(shown.empty() ? refusal : shown, kUnsafeNameTitle, MbButtons::Ok, MbIcon::Error);
+      return Refuse(failure, kExtractFailed, kUnsafeNameTitle, shown, refusal);
     }
-    if (CreateFolderLevelsAt(run.folderFd, memberName, memberName.size(), true) != 0) return kExtractFolderFailed;
+    std::string why;
+    if (CreateFolderLevelsAt(run.folderFd, memberName, memberName.size(), true, &why) != 0)
+      return Refuse(failure, kExtractFolderFailed, kCreateFolderErrorTitle, shown, why);
     if (!memberName.empty() && memberName.back() == kSep) continue;  // a folder entry
 
     if (run.progress != nullptr) run.progress->SetCurrent("Extracting: " + memberName);
     if (log) log(target + memberName);  // before the file exists
     const int result = ExtractEntry(run, plan.header, memberName);
-    if (result != 0) return result;
+    if (result != 0) return Refuse(failure, result, "", shown, run.reason.empty() ? "it failed" : run.reason);
   }
   return kExtractOk;
 }
 
 }  // namespace
+
+std::string FailureText(const ExtractFailure& failure) {
+  return failure.member.empty() ? failure.reason : failure.member + ": " + failure.reason;
+}
 
 bool IsUnsafeMemberName(const std::string& name) {
   if (name.empty()) return false;
@@ -443,20 +683,30 @@ std::string NoSpaceText(const std::string& folder, std::uint64_t needed, std::ui
 
 int ExtractEntry(ExtractionRun& run, const ZipLocalHeader& header, const std::string& name) {
   std::uint32_t crc = 0;
+  run.reason.clear();
   // An existing file is removed and the member made anew: never written
   // through a symbolic link, never truncated in place (a running program
   // keeps its old file, and nothing has to be flushed on close).
-  if (::unlinkat(run.folderFd, name.c_str(), 0) != 0 && errno != ENOENT) return kExtractFailed;
+  if (::unlinkat(run.folderFd, name.c_str(), 0) != 0 && errno != ENOENT) {
+    run.reason = "it cannot be created: " + ErrnoReason(errno);
+    return kExtractFailed;
+  }
   const int fd = ::openat(run.folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return kExtractFailed;
+  if (fd < 0) {
+    run.reason = "it cannot be created: " + ErrnoReason(errno);
+    return kExtractFailed;
+  }
 
   int result = kExtractOk;
   int writeErrno = 0;
+  bool told = false;  // a message has said what went wrong; no CRC message then
+  bool oversize = false;
   switch (header.method) {
     case 0: {  // stored: copied in pieces of at most 16384 bytes
       std::unique_ptr<unsigned char[]> piece(new (std::nothrow) unsigned char[kStoredPiece]);
       if (!piece) {
         result = kExtractNoMemory;
+        run.reason = "out of memory";
         break;
       }
       FileSink sink(fd, crc, header.uncompressedSize);
@@ -466,16 +716,19 @@ int ExtractEntry(ExtractionRun& run, const ZipLocalHeader& header, const std::st
         const long got = ReadAt(run.archiveFd, piece.get(), want, run.position);
         if (got < 0) {
           platform::MessageBox(kZipReadErrorText, kZipReadErrorTitle, MbButtons::Ok, MbIcon::Error);
+          run.reason = "the archive cannot be read";
           result = kExtractFailed;
           break;
         }
         if (static_cast<std::size_t>(got) != want) {  // the archive ends inside the member
+          run.reason = "the archive ends inside it";
           result = kExtractFailed;
           break;
         }
         run.position += got;
         if (!sink.Write(piece.get(), want)) {
           writeErrno = sink.writeErrno();
+          oversize = sink.oversize();
           result = kExtractFailed;
           break;
         }
@@ -484,120 +737,114 @@ int ExtractEntry(ExtractionRun& run, const ZipLocalHeader& header, const std::st
       }
       break;
     }
-    case 8: {  // deflated
-      ArchiveSource source(run);
+    case 8: {  // deflated, from its first byte to its declared end
+      ArchiveSource source(run, run.position + header.compressedSize);
       FileSink sink(fd, crc, header.uncompressedSize);
       switch (Inflate(source, sink)) {
         case InflateStatus::Ok:
           break;
         case InflateStatus::NoMemory:
           result = kExtractNoMemory;
+          run.reason = "out of memory";
           break;
-        default:
+        case InflateStatus::EndOfInput:
+          run.reason = "its compressed data end before their last block";
+          platform::MessageBox(VisibleName(name) + "\n" + run.reason + ".", kDamagedArchiveTitle, MbButtons::Ok,
+                               MbIcon::Error);
+          told = true;
+          result = kExtractFailed;
+          break;
+        case InflateStatus::ReadError:
+          run.reason = "the archive cannot be read";
+          result = kExtractFailed;
+          break;
+        case InflateStatus::DataError:
+          run.reason = "its compressed data are damaged";
+          result = kExtractFailed;
+          break;
+        case InflateStatus::WriteError:
           result = kExtractFailed;
           break;
       }
       writeErrno = sink.writeErrno();
+      oversize = sink.oversize();
       break;
     }
     default:
       platform::MessageBox(name, kUnknownMethodTitle, MbButtons::Ok, MbIcon::Error);
+      run.reason = "it is compressed by method " + std::to_string(header.method) +
+                   "; only stored (0) and Deflate (8) members can be read";
       result = kExtractUnknownMethod;
       break;
   }
+  if (oversize) run.reason = "it is larger than its declared size";
+  else if (writeErrno != 0) run.reason = "it cannot be written: " + ErrnoReason(writeErrno);
 
-  if (!IsNoSpace(writeErrno) && crc != header.crc32) {
+  if (!told && !IsNoSpace(writeErrno) && crc != header.crc32) {
     platform::MessageBox(name, kCrcErrorTitle, MbButtons::Ok, MbIcon::Error);
+    if (run.reason.empty()) run.reason = "its CRC-32 does not match: its data are damaged";
     result = kExtractFailed;
   }
   SetMemberTime(fd, header.date, header.time);
   // A failed close can be a failed write of the last data.
   if (::close(fd) != 0 && result == kExtractOk) {
     writeErrno = errno;
+    run.reason = "it cannot be written: " + ErrnoReason(writeErrno);
     result = kExtractFailed;
   }
   if (IsNoSpace(writeErrno)) {
     platform::MessageBox("Not enough disk space to write " + name + ".",
                          kNoSpaceTitle, MbButtons::Ok, MbIcon::Error);
+    run.reason = "the file system is full";
     result = kExtractNoSpace;
   }
   return result;
 }
 
-namespace {
-
-// The archive opened and its central directory found: where the directory
-// starts, how many entries it has, and the offset adjustment for data in
-// front of the archive. 2 when any of it fails.
-struct OpenedArchive {
-  std::int64_t size = 0;
-  std::int64_t directory = 0;
-  unsigned entries = 0;
-  std::int64_t adjustment = 0;
-};
-
-int FindDirectory(int fd, OpenedArchive* found) {
-  // The end record: the first signature from the end within the last 32000
-  // bytes, at least 22 bytes before the end.
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return kExtractFailed;
-  const std::int64_t size = st.st_size;
-  const std::size_t tailSize = static_cast<std::size_t>(std::min<std::int64_t>(size, kEndSearch));
-  std::vector<unsigned char> tail(tailSize);
-  if (!ReadExactly(fd, tail.data(), tailSize, size - static_cast<std::int64_t>(tailSize))) return kExtractFailed;
-  if (tailSize < kEndRecordSize) return kExtractFailed;
-  std::size_t hit = tailSize - kEndRecordSize + 1;
-  for (std::size_t i = tailSize - kEndRecordSize + 1; i-- > 0;) {
-    if (Le32(&tail[i]) == 0x06054B50u) {
-      hit = i;
-      break;
-    }
-  }
-  if (hit > tailSize - kEndRecordSize) return kExtractFailed;
-  const unsigned char* end = &tail[hit];
-  const std::uint32_t directorySize = Le32(end + 12);
-  const std::uint32_t directoryOffset = Le32(end + 16);
-  // The directory is taken to end where the end record begins; the
-  // difference to its stated offset is data in front of the archive.
-  const std::int64_t endRecord = size - static_cast<std::int64_t>(tailSize) + static_cast<std::int64_t>(hit);
-  found->size = size;
-  found->entries = Le16(end + 10);
-  found->directory = endRecord - directorySize;
-  if (found->directory < 0) return kExtractFailed;
-  found->adjustment = found->directory - directoryOffset;
-  return kExtractOk;
-}
-
-}  // namespace
-
-int ListMemberNames(const std::string& sourceFolder, const std::string& archiveName,
-                    std::vector<std::string>* names) {
+int InspectArchive(const std::string& sourceFolder, const std::string& archiveName,
+                   std::vector<ArchiveEntry>* entries, ExtractFailure* failure) {
   Descriptor archive(::open((WithFinalSeparator(sourceFolder) + archiveName).c_str(), O_RDONLY | O_CLOEXEC));
-  if (archive.get() < 0) return kExtractFailed;
+  if (archive.get() < 0) return Refuse(failure, kExtractFailed, "", "", "it cannot be opened: " + ErrnoReason(errno));
   OpenedArchive opened;
-  if (FindDirectory(archive.get(), &opened) != kExtractOk) return kExtractFailed;
-  ExtractionRun run;
-  run.archiveFd = archive.get();
   std::vector<MemberPlan> plans;
-  const int rc = ReadMemberPlans(run, opened.directory, opened.entries, opened.adjustment, &plans);
+  const int rc = Inspect(archive.get(), &opened, &plans, failure);
   if (rc != kExtractOk) return rc;
-  for (const MemberPlan& p : plans)
-    names->push_back(MemberName(reinterpret_cast<const unsigned char*>(p.rawName.data()), p.rawName.size()));
+  for (const MemberPlan& p : plans) {
+    ArchiveEntry entry;
+    entry.name = MemberName(reinterpret_cast<const unsigned char*>(p.rawName.data()), p.rawName.size());
+    entry.folder = !entry.name.empty() && entry.name.back() == kSep;
+    entries->push_back(std::move(entry));
+  }
   return kExtractOk;
 }
 
-int ExtractArchive(const std::string& sourceFolder, const std::string& archiveName,
-                   const std::string& destFolder, const ExtractLogFn& log, ExtractProgress* progress) {
+int ExtractArchive(const std::string& sourceFolder, const std::string& archiveName, const std::string& destFolder,
+                   const ExtractLogFn& log, ExtractProgress* progress, ExtractFailure* failure) {
+  ExtractFailure local;
+  if (failure == nullptr) failure = &local;
   const std::string archivePath = WithFinalSeparator(sourceFolder) + archiveName;
   Descriptor archive(::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC));
-  if (archive.get() < 0) return kExtractFailed;
+  if (archive.get() < 0) return Refuse(failure, kExtractFailed, "", "", "it cannot be opened: " + ErrnoReason(errno));
+  // Nothing is written, not even the target folder, for an archive that
+  // cannot be read whole. A member that cannot be read (its method, its
+  // encryption) or that overlaps another is shown by its name; a damaged
+  // record is the caller's to tell.
   OpenedArchive opened;
-  if (FindDirectory(archive.get(), &opened) != kExtractOk) return kExtractFailed;
+  std::vector<MemberPlan> plans;
+  bool byName = false;
+  const int inspected = Inspect(archive.get(), &opened, &plans, failure, &byName);
+  if (inspected != kExtractOk) {
+    if (byName)
+      platform::MessageBox(failure->member, failure->title, MbButtons::Ok, MbIcon::Error);
+    return inspected;
+  }
 
   const std::string target = WithFinalSeparator(destFolder);
-  if (CreateFolderLevels(target) != 0) return kExtractFailed;
+  if (CreateFolderLevels(target) != 0)
+    return Refuse(failure, kExtractFailed, kCreateFolderErrorTitle, "", "the folder " + target + " cannot be created");
   Descriptor folder(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() < 0) return kExtractFailed;
+  if (folder.get() < 0)
+    return Refuse(failure, kExtractFailed, "", "", "the folder " + target + " cannot be opened: " + ErrnoReason(errno));
 
   ExtractionRun run;
   run.archiveFd = archive.get();
@@ -605,7 +852,7 @@ int ExtractArchive(const std::string& sourceFolder, const std::string& archiveNa
   run.folderFd = folder.get();
   run.progress = progress;
   if (progress != nullptr) progress->Open("Installing files to: " + target, "Decompressing: " + archivePath);
-  const int result = ExtractMembers(run, opened.directory, opened.entries, opened.adjustment, target, log);
+  const int result = ExtractMembers(run, plans, target, log, failure);
   if (progress != nullptr) progress->Close();
   return result;
 }

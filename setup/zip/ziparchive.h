@@ -2,7 +2,8 @@
 // central directory, creates the folders the member names contain, writes
 // every member (stored or deflated) into the target folder, checks each
 // file's CRC-32 and gives it the member's time. Nothing else of the format
-// is supported: no encryption, no spanning, no other methods, no Zip64.
+// is supported: no encryption, no spanning, no other methods, no Zip64;
+// an archive that needs one of them is refused before anything is written.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,7 @@ constexpr int kExtractFailed = 2;         // unreadable archive, bad record, rea
 constexpr int kExtractNoMemory = 6;       // from ExtractEntry: the decoder's buffers
 constexpr int kExtractFolderFailed = 53;  // a folder could not be created
 constexpr int kExtractNoSpace = 28;       // the target's file system is too full
+constexpr int kExtractUnsupported = 3;    // encrypted members, Zip64, several disks
 
 // Message texts and titles the extraction shows.
 inline constexpr char kZipReadErrorText[] = "Error reading zip file!";
@@ -32,8 +34,14 @@ inline constexpr char kCreateFolderErrorTitle[] = "Error Creating Directory";
 // the target folder with a ".." level, holds a control character, is the
 // install log's own or was cut to 260 characters and so became a folder's.
 inline constexpr char kUnsafeNameTitle[] = "Unsafe File Name!";
-// Shown with the names of two members whose data overlap.
+// Shown with the names of two members whose data overlap, and with a
+// member's name when its compressed data end before its last block.
 inline constexpr char kOverlapTitle[] = "Damaged Archive!";
+inline constexpr char kDamagedArchiveTitle[] = "Damaged Archive!";
+// Shown with a member's name when it is encrypted.
+inline constexpr char kEncryptedTitle[] = "Encrypted File!";
+// For an archive (or a member) that needs Zip64, or one on several disks.
+inline constexpr char kUnsupportedArchiveTitle[] = "Unsupported Archive!";
 // Shown when the file system of the target cannot hold the files.
 inline constexpr char kNoSpaceTitle[] = "Not Enough Disk Space";
 // The text of that message before anything is written: the figures.
@@ -68,6 +76,33 @@ class ExtractProgress {
   virtual void Close() = 0;
 };
 
+// Why an archive was refused or a member failed, for the caller's message
+// (the setup program names it in its "Installation Error" box).
+struct ExtractFailure {
+  std::string title;   // the box that tells it (kDamagedArchiveTitle, ...)
+  std::string member;  // the member's name as shown (controls written out); "" for the whole archive
+  std::string reason;  // why, a sentence without its final stop
+};
+// "member: reason", or the reason alone.
+std::string FailureText(const ExtractFailure& failure);
+
+// One member of the directory, as the extraction would write it.
+struct ArchiveEntry {
+  std::string name;  // at most 260 characters, native separators
+  bool folder = false;
+};
+
+// Reads and checks the whole central directory and every local header
+// without writing anything and without a message. 0 with every member in
+// `entries`; otherwise `failure` says why and the result is 2 for a missing
+// or unreadable archive or a damaged one (the end record's count, the
+// directory's size or offset disagree with the entries found, members that
+// overlap or whose data run into the directory), 1 for a member compressed
+// by a method other than stored (0) and Deflate (8), 3 for an encrypted
+// member or an archive that needs Zip64 or several disks.
+int InspectArchive(const std::string& sourceFolder, const std::string& archiveName,
+                   std::vector<ArchiveEntry>* entries, ExtractFailure* failure);
+
 // Receives the full path (target folder + member name) of every file the
 // extraction is about to create, before it is created, so that a failed
 // installation can remove it: the setup program writes it as the install
@@ -78,19 +113,18 @@ using ExtractLogFn = std::function<void(const std::string& path)>;
 // ("/" is put between and after where missing). 0 on success; otherwise
 // the failing step's result: 2 for a missing or unreadable archive, a failed
 // read, a bad record, an unusable target folder, an unsafe member name or
-// members that overlap; 28 when the declared sizes do not fit on the target's
-// file system (checked before anything is written) or a write found it full;
+// members that overlap, a member's compressed data that end before its last
+// block; 1 or 3 for a member it cannot read (as InspectArchive: nothing is
+// written then, and the member's name is shown); 28 when the declared sizes
+// do not fit on the target's file system (checked before anything is
+// written) or a write found it full;
 // 53 for a member's folder that cannot be created or a folder level that is
-// a symbolic link; 1, 2 or 6 from ExtractEntry. The files already written stay (each was passed to `log`).
+// a symbolic link or a file; 1, 2 or 6 from ExtractEntry. The files already
+// written stay (each was passed to `log`). On a failure `failure` (when
+// given) names the member and the reason.
 int ExtractArchive(const std::string& sourceFolder, const std::string& archiveName,
                    const std::string& destFolder, const ExtractLogFn& log,
-                   ExtractProgress* progress = nullptr);
-
-// The names of the archive's members as the extraction reads them (local
-// headers, at most 260 characters, native separators), nothing written.
-// 0, or 2 as ExtractArchive for an unreadable archive or a bad record.
-int ListMemberNames(const std::string& sourceFolder, const std::string& archiveName,
-                    std::vector<std::string>* names);
+                   ExtractProgress* progress = nullptr, ExtractFailure* failure = nullptr);
 
 // The local file header fields the extraction uses (after the bit-3 rule:
 // with flag bit 3 the CRC-32 and compressed size come from the central
@@ -120,14 +154,18 @@ struct ExtractionRun {
   ExtractProgress* progress = nullptr;
   std::int64_t progressCount = 0;
   std::size_t decodedSinceStep = 0;  // deflated input not yet counted (steps of 2000)
+  std::string reason;                // why the last member failed
 };
 
 // Writes the member at the run's current position to `name` (relative to
 // the run's folder; a file there is removed and created anew, never written
 // through a link), at most header.uncompressedSize bytes, checks its CRC-32
-// and sets its last-write time from the header. 0 success; 1 unknown method;
-// 2 read, write, data, size or CRC failure; 6 out of memory in the decoder;
-// 28 the file system is full (said so, not as a CRC error).
+// and sets its last-write time from the header. Nothing beyond the
+// header's compressed size is read: a Deflate stream that has not ended by
+// then is a damaged archive ("Damaged Archive!"). 0 success; 1 unknown
+// method; 2 read, write, data, size or CRC failure; 6 out of memory in the
+// decoder; 28 the file system is full (said so, not as a CRC error). On a
+// failure run.reason says why.
 int ExtractEntry(ExtractionRun& run, const ZipLocalHeader& header, const std::string& name);
 
 // Creates every folder level of `path` up to `length` characters: the text

@@ -6,7 +6,9 @@
 // nothing is created or changed outside the target (the linked file keeps
 // its bytes, the linked folder stays empty), and the log holds exactly the
 // lines written for the files, each "File:" + a path in the target: the
-// archive never adds a line of its own. Seeds: regressions/ beside this file
+// archive never adds a line of its own; an archive that InspectArchive
+// refuses writes nothing at all, and one it accepts lists every name the
+// log receives. Seeds: regressions/ beside this file
 // is empty so far; any small ZIP archive makes a seed.
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -75,6 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qlx::WriteLogLine(log, qlx::InstallLog::kName, "Quillseal Verifier");
   std::vector<std::string> written = {"Name:Quillseal Verifier"};
   const std::string prefix = target.string() + "/";
+  std::vector<qlx::ArchiveEntry> entries;
+  qlx::ExtractFailure failure;
+  const bool sound = qlx::InspectArchive((gRoot / "source").string(), "data1.qlz", &entries, &failure) == 0;
   qlx::ExtractArchive((gRoot / "source").string(), "data1.qlz", target.string(),
                       [&](const std::string& path) {
                         if (path.compare(0, prefix.size(), prefix) != 0) Fail("logged outside: " + path);
@@ -97,6 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& l : lines)
     if (l.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) Fail("a line end inside a log line");
   if (lines != written) Fail("the log holds other lines than those written");
+  if (!sound && written.size() > 1) Fail("a refused archive wrote " + written[1] + " (" + qlx::FailureText(failure) + ")");
+  for (std::size_t i = 1; i < written.size(); ++i) {
+    const std::string name = written[i].substr(5 + prefix.size());
+    bool listed = false;
+    for (const qlx::ArchiveEntry& e : entries) listed = listed || (!e.folder && e.name == name);
+    if (!listed) Fail("written but not listed: " + name);
+  }
 
   // Nothing outside the target changed.
   if (Read(outside / "victim") != "victim") Fail("the linked file was written");

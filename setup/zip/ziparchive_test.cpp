@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -16,6 +18,8 @@
 #include <vector>
 
 #include "platform/testing/scripted_messagebox.h"
+#include "setup/install/setup_fixture.h"
+#include "setup/zip/inflate.h"
 #include "testing/test_world.h"
 
 namespace qlx {
@@ -106,6 +110,8 @@ struct Member {
   std::uint16_t date = DosDate(2021, 6, 15);
   std::uint16_t time = DosTime(10, 20, 30);
   std::string localExtra;
+  std::string centralExtra;
+  unsigned flags = 0;  // general-purpose flags besides bit 3
   std::optional<std::uint32_t> declaredSize;  // default: the data's own size
   std::optional<std::size_t> sameDataAs;      // the directory points at that member's local header
   // Filled by BuildZip: the member's data as stored in the archive.
@@ -129,7 +135,7 @@ std::string BuildZip(std::vector<Member>& members, const std::string& comment = 
     m.payload = m.method == 8 ? RawDeflate(m.data) : m.data;
     const std::uint32_t crc = m.crc ? *m.crc : Crc(m.data);
     const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
-    const unsigned flags = m.descriptor ? 8 : 0;
+    const unsigned flags = m.flags | (m.descriptor ? 8 : 0);
     Put32(out, 0x04034B50);
     Put16(out, 20);
     Put16(out, flags);
@@ -159,22 +165,22 @@ std::string BuildZip(std::vector<Member>& members, const std::string& comment = 
     Put32(central, static_cast<std::uint32_t>(m.payload.size()));
     Put32(central, declared);
     Put16(central, static_cast<unsigned>(m.name.size()));
-    Put16(central, 0);
+    Put16(central, static_cast<unsigned>(m.centralExtra.size()));
     Put16(central, 0);
     Put16(central, 0);
     Put16(central, 0);
     Put32(central, 0);
     offsets.push_back(offset);
     Put32(central, m.sameDataAs ? offsets.at(*m.sameDataAs) : offset);
-    central += m.name;
+    central += m.name + m.centralExtra;
   }
   const std::uint32_t centralOffset = static_cast<std::uint32_t>(out.size());
   out += central;
   Put32(out, 0x06054B50);
   Put16(out, 0);
   Put16(out, 0);
-  Put16(out, static_cast<unsigned>(members.size()));
-  Put16(out, static_cast<unsigned>(members.size()));
+  Put16(out, static_cast<unsigned>(members.size() & 0xFFFF));  // a count above 65535 wraps
+  Put16(out, static_cast<unsigned>(members.size() & 0xFFFF));
   Put32(out, static_cast<std::uint32_t>(central.size()));
   Put32(out, centralOffset);
   Put16(out, static_cast<unsigned>(comment.size() & 0xFFFF));
@@ -209,6 +215,7 @@ struct Extraction {
   int result = -1;
   std::vector<std::string> log;  // the "File:" paths, in order
   RecordingProgress progress;
+  ExtractFailure failure;
 };
 
 // Runs ExtractArchive on archive bytes placed in a fresh folder.
@@ -221,7 +228,7 @@ struct ZipFixture {
   Extraction Extract() {
     Extraction e;
     e.result = ExtractArchive(source.string(), "data1.qlz", target.string(),
-                              [&e](const std::string& path) { e.log.push_back(path); }, &e.progress);
+                              [&e](const std::string& path) { e.log.push_back(path); }, &e.progress, &e.failure);
     EXPECT_EQ(e.progress.opened, e.progress.closed);
     return e;
   }
@@ -531,23 +538,6 @@ TEST(ExtractArchiveTest, CorruptedMembers) {
   }
 }
 
-TEST(ExtractArchiveTest, UnknownMethod) {
-  for (bool zeroCrc : {true, false}) {
-    ZipFixture f;
-    std::vector<Member> members = {{"shrunk.dat", "compressed somehow", 1}, {"after.txt", "after"}};
-    if (zeroCrc) members[0].crc = 0;
-    f.Write(BuildZip(members));
-    ScriptedMessageBoxes boxes;
-    boxes.Expect(kUnknownMethodTitle, MbAnswer::Ok);
-    if (!zeroCrc) boxes.Expect(kCrcErrorTitle, MbAnswer::Ok);
-    const Extraction e = f.Extract();
-    EXPECT_EQ(e.result, zeroCrc ? 1 : 2);
-    EXPECT_EQ(boxes.Shown().at(0).text, "shrunk.dat");
-    EXPECT_EQ(e.log, (std::vector<std::string>{f.Path("shrunk.dat")}));
-    EXPECT_FALSE(fs::exists(f.Path("after.txt")));
-  }
-}
-
 // A member name that would leave the target folder: nothing of it is
 // written, the message names it, the result is 2; what came before was
 // logged so that the rollback removes it.
@@ -596,7 +586,8 @@ TEST(ExtractArchiveTest, MemberFolderThatCannotBeCreated) {
   boxes.Expect(kCreateFolderErrorTitle, MbAnswer::Ok);
   const Extraction e = f.Extract();
   EXPECT_EQ(e.result, 53);
-  EXPECT_EQ(boxes.Shown().at(0).text, "a.txt/b");
+  // The level that is a file is named, not the one below it.
+  EXPECT_EQ(boxes.Shown().at(0).text, "a.txt");
   EXPECT_EQ(e.log, (std::vector<std::string>{f.Path("a.txt")}));
 }
 
@@ -828,6 +819,278 @@ TEST(ExtractArchiveTest, FullFileSystemIsToldAsSuch) {
   EXPECT_EQ(result, kExtractNoSpace);
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].text, "Not enough disk space to write b.bin.");
+}
+
+// ---- archives refused before anything is written
+
+void Patch16(std::string& s, std::size_t at, unsigned v) {
+  s[at] = static_cast<char>(v & 0xFF);
+  s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+void Patch32(std::string& s, std::size_t at, std::uint32_t v) {
+  Patch16(s, at, v & 0xFFFF);
+  Patch16(s, at + 2, v >> 16);
+}
+std::uint32_t Get32(const std::string& s, std::size_t at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 2])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 3])) << 24;
+}
+
+// Two members, the first stored (so that a reader that does not check first
+// would write it), the second deflated.
+std::vector<Member> TwoMembers() { return {{"first.txt", Text(3000, 40), 0}, {"second.txt", Text(3000, 41)}}; }
+
+// An archive of TwoMembers() (without comment) changed by `edit`, which gets
+// the position of the end record and of the central directory.
+std::string EditedZip(const std::function<void(std::string&, std::size_t end, std::size_t central)>& edit,
+                      std::vector<Member> members = TwoMembers()) {
+  std::string zip = BuildZip(members);
+  const std::size_t end = zip.size() - 22;
+  edit(zip, end, Get32(zip, end + 16));
+  return zip;
+}
+
+TEST(ExtractArchiveTest, UnsoundArchivesAreRefusedBeforeAnythingIsWritten) {
+  std::vector<Member> many;  // 65538 members: the 16-bit count says 2
+  for (int i = 0; i < 65538; ++i) many.emplace_back("f" + std::to_string(i), "", 0);
+  std::vector<Member> encrypted = TwoMembers();
+  encrypted[1].flags = 1;
+  std::vector<Member> zip64 = TwoMembers();
+  zip64[1].centralExtra = std::string("\x01\x00\x08\x00", 4) + std::string(8, '\0');
+  std::vector<Member> shrunk = TwoMembers();
+  shrunk[1].method = 1;  // shrunk (as data: the Deflate bytes)
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int result;
+    const char* box;     // the title of the message naming the member, or none
+    std::string member;  // as the failure names it
+    std::string reason;  // a part of the failure's reason
+  };
+  const std::vector<Case> cases = {
+      {"count wrapped at 16 bits", BuildZip(many), 2, nullptr, "",
+       "its end record counts 2 files, but its central directory holds 65538"},
+      {"count lower than the entries", EditedZip([](std::string& z, std::size_t end, std::size_t) {
+         Patch16(z, end + 8, 1);
+         Patch16(z, end + 10, 1);
+       }),
+       2, nullptr, "", "counts 1 files, but its central directory holds 2"},
+      {"count higher than the entries", EditedZip([](std::string& z, std::size_t end, std::size_t) {
+         Patch16(z, end + 8, 3);
+         Patch16(z, end + 10, 3);
+       }),
+       2, nullptr, "", "counts 3 files, but its central directory holds 2"},
+      {"counts of the disk and of all differ",
+       EditedZip([](std::string& z, std::size_t end, std::size_t) { Patch16(z, end + 8, 1); }), 2, nullptr, "",
+       "counts 2 files in all but 1 on its only disk"},
+      {"directory size too small", EditedZip([](std::string& z, std::size_t end, std::size_t) {
+         Patch32(z, end + 12, Get32(z, end + 12) - 1);
+       }),
+       2, nullptr, "", "its central directory is damaged after 0 of the 2 files"},
+      {"directory size too large", EditedZip([](std::string& z, std::size_t end, std::size_t) {
+         Patch32(z, end + 12, Get32(z, end + 12) + 46);
+       }),
+       2, nullptr, "", "its central directory is not where its end record places it"},
+      {"directory offset too large", EditedZip([](std::string& z, std::size_t end, std::size_t) {
+         Patch32(z, end + 16, Get32(z, end + 16) + 1);
+       }),
+       2, nullptr, "", "its central directory is not where its end record places it"},
+      {"directory offset too small", EditedZip([](std::string& z, std::size_t end, std::size_t) {
+         Patch32(z, end + 16, Get32(z, end + 16) - 1);
+       }),
+       2, nullptr, "first.txt", "its local header is missing"},
+      {"data running into the directory", EditedZip([](std::string& z, std::size_t, std::size_t central) {
+         Patch32(z, central + 46 + 9 + 20, 1 << 20);  // the second entry's compressed size
+         const std::size_t second = Get32(z, central + 46 + 9 + 42);
+         Patch32(z, second + 18, 1 << 20);
+       }),
+       2, nullptr, "second.txt", "its data run past the start of the central directory"},
+      {"methods of the two headers differ", EditedZip([](std::string& z, std::size_t, std::size_t central) {
+         Patch16(z, central + 10, 8);  // the stored first member, said deflated in the directory
+       }),
+       2, nullptr, "first.txt", "different methods"},
+      {"Zip64 locator", EditedZip([](std::string& z, std::size_t end, std::size_t) {
+         std::string locator = std::string("PK\x06\x07", 4) + std::string(16, '\0');
+         z.insert(end, locator);
+         Patch32(z, end + 20 + 12, Get32(z, end + 20 + 12) + 20);
+       }),
+       3, nullptr, "", "it needs Zip64"},
+      {"Zip64 count", EditedZip([](std::string& z, std::size_t end, std::size_t) {
+         Patch16(z, end + 8, 0xFFFF);
+         Patch16(z, end + 10, 0xFFFF);
+       }),
+       3, nullptr, "", "it needs Zip64"},
+      {"Zip64 field of a member", BuildZip(zip64), 3, kUnsupportedArchiveTitle, "second.txt", "it needs Zip64"},
+      {"several disks", EditedZip([](std::string& z, std::size_t end, std::size_t) { Patch16(z, end + 4, 1); }), 3,
+       nullptr, "", "it spans several disks"},
+      {"encrypted member", BuildZip(encrypted), 3, kEncryptedTitle, "second.txt", "it is encrypted"},
+      {"encrypted in its local header only", EditedZip([](std::string& z, std::size_t, std::size_t) {
+         Patch16(z, 6, 1);
+       }),
+       3, kEncryptedTitle, "first.txt", "it is encrypted"},
+      {"method 1 (shrunk)", BuildZip(shrunk), 1, kUnknownMethodTitle, "second.txt", "compressed by method 1;"},
+      {"method 12 (bzip2) in the directory", EditedZip([](std::string& z, std::size_t, std::size_t central) {
+         Patch16(z, central + 10, 12);
+       }),
+       1, kUnknownMethodTitle, "first.txt", "compressed by method 12;"},
+      {"method 99 (AES) in both headers", EditedZip([](std::string& z, std::size_t, std::size_t central) {
+         Patch16(z, central + 10, 99);
+         Patch16(z, 8, 99);
+       }),
+       1, kUnknownMethodTitle, "first.txt", "compressed by method 99;"},
+  };
+  for (const Case& c : cases) {
+    ZipFixture f;
+    f.Write(c.bytes);
+    ScriptedMessageBoxes boxes;
+    if (c.box != nullptr) boxes.Expect(c.box, MbAnswer::Ok);
+    const Extraction e = f.Extract();
+    EXPECT_EQ(e.result, c.result) << c.what;
+    if (c.box != nullptr && !boxes.Shown().empty()) {
+      EXPECT_EQ(boxes.Shown()[0].text, c.member) << c.what;
+    }
+    EXPECT_EQ(e.failure.member, c.member) << c.what;
+    EXPECT_NE(e.failure.reason.find(c.reason), std::string::npos) << c.what << ": " << e.failure.reason;
+    // Nothing at all: not even the target folder.
+    EXPECT_TRUE(e.log.empty()) << c.what;
+    EXPECT_FALSE(fs::exists(f.target)) << c.what;
+    EXPECT_EQ(e.progress.opened, 0) << c.what;
+    // The same verdict without an extraction.
+    std::vector<ArchiveEntry> entries;
+    ExtractFailure failure;
+    EXPECT_EQ(InspectArchive(f.source.string(), "data1.qlz", &entries, &failure), c.result) << c.what;
+    EXPECT_EQ(FailureText(failure), FailureText(e.failure)) << c.what;
+  }
+}
+
+TEST(ExtractArchiveTest, InspectListsTheMembersOfASoundArchive) {
+  ZipFixture f;
+  std::vector<Member> members = {{"a.txt", "alpha", 0}, {"sub/", "", 0}, {"sub/b.txt", Text(500, 42)}};
+  f.Write(std::string(1000, 'x') + BuildZip(members));  // data in front, as a self-extracting archive has
+  std::vector<ArchiveEntry> entries;
+  ExtractFailure failure;
+  ASSERT_EQ(InspectArchive(f.source.string(), "data1.qlz", &entries, &failure), 0) << FailureText(failure);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, "a.txt");
+  EXPECT_FALSE(entries[0].folder);
+  EXPECT_EQ(entries[1].name, "sub/");
+  EXPECT_TRUE(entries[1].folder);
+  EXPECT_EQ(entries[2].name, "sub/b.txt");
+  EXPECT_FALSE(fs::exists(f.target));
+}
+
+// The decoder reads a member's data up to its declared compressed size and
+// no further: a stream that has not ended there is a damaged archive. Each
+// member of the chain declares a few bytes of its own, but its stream runs
+// on through the local headers and data of all that follow.
+TEST(ExtractArchiveTest, StreamsStopAtTheirDeclaredEnd) {
+  namespace fx = setup::testing;
+  const std::string tail = Text(200000, 43);
+  struct Case {
+    const char* what;
+    std::vector<fx::Member> members;
+    std::string damaged;  // the member that is told
+  };
+  std::vector<Case> cases = {
+      {"overlap chain", fx::OverlapChain(20, tail), "chain0"},
+      {"short declared compressed size", {fx::ShortDeclaredMember("short.txt", tail)}, "short.txt"},
+  };
+  for (Case& c : cases) {
+    c.members.insert(c.members.begin(), fx::Member("first.txt", "before"));
+    const std::string zip = fx::StoredZip(c.members);
+
+    // The archive is what it claims: read on to the end of its stream, the
+    // told member gives exactly its declared size and CRC-32.
+    const fx::Member& told = c.members[1];
+    struct FromArchive : InflateSource {
+      std::string bytes;
+      std::size_t at = 0;
+      long Read(unsigned char* b, std::size_t n) override {
+        n = std::min(n, bytes.size() - at);
+        std::memcpy(b, bytes.data() + at, n);
+        at += n;
+        return static_cast<long>(n);
+      }
+    } source;
+    source.bytes = zip.substr(fx::LocalHeader(c.members[0]).size() + c.members[0].data.size() +
+                              fx::LocalHeader(told).size());
+    struct Collect : InflateSink {
+      std::string out;
+      bool Write(const unsigned char* d, std::size_t n) override {
+        out.append(reinterpret_cast<const char*>(d), n);
+        return true;
+      }
+    } sink;
+    ASSERT_EQ(Inflate(source, sink), InflateStatus::Ok) << c.what;
+    EXPECT_EQ(sink.out.size(), *told.size) << c.what;
+    EXPECT_EQ(Crc(sink.out), *told.crc) << c.what;
+
+    ZipFixture f;
+    f.Write(zip);
+    ScriptedMessageBoxes boxes;
+    boxes.Expect(kDamagedArchiveTitle, MbAnswer::Ok);
+    const Extraction e = f.Extract();
+    EXPECT_EQ(e.result, 2) << c.what;
+    ASSERT_EQ(boxes.Shown().size(), 1u) << c.what;  // no CRC message besides
+    EXPECT_EQ(boxes.Shown()[0].text, c.damaged + "\nits compressed data end before their last block.") << c.what;
+    EXPECT_EQ(e.failure.member, c.damaged) << c.what;
+    EXPECT_EQ(e.log, (std::vector<std::string>{f.Path("first.txt"), f.Path(c.damaged)})) << c.what;
+    std::uintmax_t written = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(f.target))
+      if (entry.is_regular_file()) written += entry.file_size();
+    EXPECT_LT(written, tail.size()) << c.what;
+  }
+}
+
+// A member that cannot be written names itself and the reason; what was
+// written before it is in the log, for the rollback.
+TEST(ExtractArchiveTest, FailingMembersNameTheReason) {
+  struct Case {
+    const char* what;
+    std::vector<Member> members;
+    std::function<void(const fs::path& target)> prepare;
+    int result;
+    const char* box;  // the message shown, or none
+    std::string member;
+    std::string reason;
+  };
+  const std::string longLevel(256, 'n');
+  const std::vector<Case> cases = {
+      {"a name too long for the file system", {{"sub/" + longLevel, "x", 0}}, nullptr, 2, nullptr,
+       "sub/" + longLevel, "it cannot be created: the name is too long for the file system"},
+      {"a folder level too long for the file system", {{longLevel + "/x", "x", 0}}, nullptr, 53,
+       kCreateFolderErrorTitle, longLevel + "/x", "the name is too long for the file system"},
+      {"a file where a folder must go", {{"help", "a file", 0}, {"help/index.html", "x", 0}}, nullptr, 53,
+       kCreateFolderErrorTitle, "help/index.html", "its folder help cannot be created: a file is where a folder must go"},
+      {"a file of the user's where a folder must go", {{"help/index.html", "x", 0}},
+       [](const fs::path& t) { WriteFileBytes(t / "help", "the user's"); }, 53, kCreateFolderErrorTitle,
+       "help/index.html", "a file is where a folder must go"},
+      {"a folder where the file must go", {{"help", "a file", 0}},
+       [](const fs::path& t) { fs::create_directories(t / "help" / "inside"); }, 2, nullptr, "help",
+       "a folder is where the file must go"},
+      {"an empty name", {{"", "x", 0}}, nullptr, 2, kUnsafeNameTitle, "", "a member's name is empty"},
+      {"the name \".\"", {{".", "x", 0}}, nullptr, 2, kUnsafeNameTitle, ".", "the name is \".\""},
+      {"a name ending in \".\"", {{"sub/.", "x", 0}}, nullptr, 2, kUnsafeNameTitle, "sub/.", "the name ends in \".\""},
+      {"a name leading outside", {{"../x", "x", 0}}, nullptr, 2, kUnsafeNameTitle, "../x",
+       "the name leads outside the installation folder"},
+  };
+  for (Case c : cases) {
+    ZipFixture f;
+    c.members.insert(c.members.begin(), Member("first.txt", "before", 0));
+    f.Write(BuildZip(c.members));
+    fs::create_directories(f.target);
+    if (c.prepare) c.prepare(f.target);
+    ScriptedMessageBoxes boxes;
+    if (c.box != nullptr) boxes.Expect(c.box, MbAnswer::Ok);
+    const Extraction e = f.Extract();
+    EXPECT_EQ(e.result, c.result) << c.what;
+    EXPECT_EQ(e.failure.member, c.member) << c.what;
+    EXPECT_NE(e.failure.reason.find(c.reason), std::string::npos) << c.what << ": " << e.failure.reason;
+    EXPECT_EQ(e.log.front(), f.Path("first.txt")) << c.what;
+  }
 }
 
 TEST(CreateFolderLevelsTest, LevelsUpToLength) {
