@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "crypto/digest.h"
+#include "platform/byte_order.h"
 #include "platform/files.h"
 #include "signing/range_copy.h"
 #include "signing/text_scan.h"
@@ -100,10 +101,6 @@ bool SeekTo(std::FILE* f, std::int64_t offset) {
   return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
-std::uint32_t BigEndian32(const unsigned char* p) {
-  return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-         (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
-}
 
 // ---- the tail window and the signature section
 
@@ -214,11 +211,11 @@ bool SignatureMatches(const unsigned char digest[16], SignatureRecord& record) {
   unsigned char message[64] = {};
   int bits = 0;
   const int status = PublicOperation(record.modulus, record.signature, &bits, message);
-  record.signedOn = BigEndian32(message + 24);
-  record.serialNumber = BigEndian32(message + 28);
+  record.signedOn = LoadBE32(message + 24);
+  record.serialNumber = LoadBE32(message + 28);
   return status == 0 && bits == 256 && std::memcmp(message, digest, 16) == 0 &&
-         BigEndian32(message + 16) == static_cast<std::uint32_t>(record.validFrom) &&
-         BigEndian32(message + 20) == static_cast<std::uint32_t>(record.validTo);
+         LoadBE32(message + 16) == static_cast<std::uint32_t>(record.validFrom) &&
+         LoadBE32(message + 20) == static_cast<std::uint32_t>(record.validTo);
 }
 
 // "Not yet valid" is tested before "expired".

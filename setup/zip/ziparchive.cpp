@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "installlog/install_log.h"
+#include "platform/byte_order.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
 #include "setup/zip/crc32.h"
@@ -35,31 +36,6 @@ constexpr std::size_t kLocalHeaderSize = 30;
 constexpr std::size_t kStoredPiece = 16384;
 constexpr std::size_t kProgressStep = 2000;
 
-inline std::uint16_t Le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-inline std::uint32_t Le32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-// Reads `size` bytes at `offset`; fewer only at the end of the file.
-// -1 on a failed read.
-long ReadAt(int fd, void* buffer, std::size_t size, std::int64_t offset) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pread(fd, static_cast<char*>(buffer) + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<long>(done);
-}
-
-bool ReadExactly(int fd, void* buffer, std::size_t size, std::int64_t offset) {
-  return ReadAt(fd, buffer, size, offset) == static_cast<long>(size);
-}
 
 bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
   while (size > 0) {
@@ -101,13 +77,13 @@ class ArchiveSource : public InflateSource {
  public:
   explicit ArchiveSource(ExtractionRun& run) : run_(run) {}
   long Read(unsigned char* buffer, std::size_t size) override {
-    const long n = ReadAt(run_.archiveFd, buffer, size, run_.position);
+    const std::int64_t n = platform::ReadAt(run_.archiveFd, buffer, size, run_.position);
     if (n < 0) {
       platform::MessageBox(kZipReadErrorText, kZipReadErrorTitle, MbButtons::Ok, MbIcon::None);
       return -1;
     }
     run_.position += n;
-    return n;
+    return static_cast<long>(n);
   }
   // Every 2000 bytes consumed, over the whole run, advance the count by 2000.
   void Consumed(std::size_t bytes) override {
@@ -274,36 +250,36 @@ int ReadMemberPlans(ExtractionRun& run, std::int64_t directory, unsigned entries
   for (unsigned entry = 0; entry < entries; ++entry) {
     // The central-directory entry: its CRC-32, sizes and the local header's
     // offset.
-    if (!ReadExactly(run.archiveFd, record, kCentralEntrySize, directory) || Le32(record) != 0x02014B50u)
+    if (!platform::ReadExactly(run.archiveFd, record, kCentralEntrySize, directory) || LoadLE32(record) != 0x02014B50u)
       return kExtractFailed;
     directory += kCentralEntrySize;
-    const std::uint32_t centralCrc = Le32(record + 16);
-    const std::uint32_t centralSize = Le32(record + 20);
-    const std::uint32_t centralUncompressed = Le32(record + 24);
-    const std::uint16_t centralNameLength = Le16(record + 28);
-    const std::uint16_t centralExtraLength = Le16(record + 30);
-    const std::uint16_t centralCommentLength = Le16(record + 32);
-    const std::uint32_t localOffset = Le32(record + 42);
+    const std::uint32_t centralCrc = LoadLE32(record + 16);
+    const std::uint32_t centralSize = LoadLE32(record + 20);
+    const std::uint32_t centralUncompressed = LoadLE32(record + 24);
+    const std::uint16_t centralNameLength = LoadLE16(record + 28);
+    const std::uint16_t centralExtraLength = LoadLE16(record + 30);
+    const std::uint16_t centralCommentLength = LoadLE16(record + 32);
+    const std::uint32_t localOffset = LoadLE32(record + 42);
     const std::size_t centralNameRead = std::min<std::size_t>(centralNameLength, kMaxMemberName);
-    if (!ReadExactly(run.archiveFd, name, centralNameRead, directory)) return kExtractFailed;
+    if (!platform::ReadExactly(run.archiveFd, name, centralNameRead, directory)) return kExtractFailed;
     directory += centralNameLength + centralExtraLength + centralCommentLength;
 
     // The local header.
     MemberPlan plan;
     plan.start = adjustment + localOffset;
-    if (plan.start < 0 || !ReadExactly(run.archiveFd, record, kLocalHeaderSize, plan.start) ||
-        Le32(record) != 0x04034B50u)
+    if (plan.start < 0 || !platform::ReadExactly(run.archiveFd, record, kLocalHeaderSize, plan.start) ||
+        LoadLE32(record) != 0x04034B50u)
       return kExtractFailed;
     ZipLocalHeader& header = plan.header;
-    header.flags = Le16(record + 6);
-    header.method = Le16(record + 8);
-    header.time = Le16(record + 10);
-    header.date = Le16(record + 12);
-    header.crc32 = Le32(record + 14);
-    header.compressedSize = Le32(record + 18);
-    header.uncompressedSize = Le32(record + 22);
-    header.nameLength = Le16(record + 26);
-    header.extraLength = Le16(record + 28);
+    header.flags = LoadLE16(record + 6);
+    header.method = LoadLE16(record + 8);
+    header.time = LoadLE16(record + 10);
+    header.date = LoadLE16(record + 12);
+    header.crc32 = LoadLE32(record + 14);
+    header.compressedSize = LoadLE32(record + 18);
+    header.uncompressedSize = LoadLE32(record + 22);
+    header.nameLength = LoadLE16(record + 26);
+    header.extraLength = LoadLE16(record + 28);
     if (header.flags & 0x0008) {  // sizes and CRC follow the data: take the directory's
       header.crc32 = centralCrc;
       header.compressedSize = centralSize;
@@ -313,7 +289,7 @@ int ReadMemberPlans(ExtractionRun& run, std::int64_t directory, unsigned entries
       header.uncompressedSize = std::min(header.uncompressedSize, centralUncompressed);
     }
     const std::size_t nameRead = std::min<std::size_t>(header.nameLength, kMaxMemberName);
-    if (!ReadExactly(run.archiveFd, name, nameRead, plan.start + static_cast<std::int64_t>(kLocalHeaderSize)))
+    if (!platform::ReadExactly(run.archiveFd, name, nameRead, plan.start + static_cast<std::int64_t>(kLocalHeaderSize)))
       return kExtractFailed;
     plan.rawName.assign(reinterpret_cast<const char*>(name), nameRead);
     plan.nameCut = header.nameLength > kMaxMemberName;
@@ -463,7 +439,7 @@ int ExtractEntry(ExtractionRun& run, const ZipLocalHeader& header, const std::st
       std::uint32_t remaining = header.compressedSize;
       while (remaining > 0) {
         const std::size_t want = std::min<std::size_t>(remaining, kStoredPiece);
-        const long got = ReadAt(run.archiveFd, piece.get(), want, run.position);
+        const std::int64_t got = platform::ReadAt(run.archiveFd, piece.get(), want, run.position);
         if (got < 0) {
           platform::MessageBox(kZipReadErrorText, kZipReadErrorTitle, MbButtons::Ok, MbIcon::Error);
           result = kExtractFailed;
@@ -544,24 +520,24 @@ int FindDirectory(int fd, OpenedArchive* found) {
   const std::int64_t size = st.st_size;
   const std::size_t tailSize = static_cast<std::size_t>(std::min<std::int64_t>(size, kEndSearch));
   std::vector<unsigned char> tail(tailSize);
-  if (!ReadExactly(fd, tail.data(), tailSize, size - static_cast<std::int64_t>(tailSize))) return kExtractFailed;
+  if (!platform::ReadExactly(fd, tail.data(), tailSize, size - static_cast<std::int64_t>(tailSize))) return kExtractFailed;
   if (tailSize < kEndRecordSize) return kExtractFailed;
   std::size_t hit = tailSize - kEndRecordSize + 1;
   for (std::size_t i = tailSize - kEndRecordSize + 1; i-- > 0;) {
-    if (Le32(&tail[i]) == 0x06054B50u) {
+    if (LoadLE32(&tail[i]) == 0x06054B50u) {
       hit = i;
       break;
     }
   }
   if (hit > tailSize - kEndRecordSize) return kExtractFailed;
   const unsigned char* end = &tail[hit];
-  const std::uint32_t directorySize = Le32(end + 12);
-  const std::uint32_t directoryOffset = Le32(end + 16);
+  const std::uint32_t directorySize = LoadLE32(end + 12);
+  const std::uint32_t directoryOffset = LoadLE32(end + 16);
   // The directory is taken to end where the end record begins; the
   // difference to its stated offset is data in front of the archive.
   const std::int64_t endRecord = size - static_cast<std::int64_t>(tailSize) + static_cast<std::int64_t>(hit);
   found->size = size;
-  found->entries = Le16(end + 10);
+  found->entries = LoadLE16(end + 10);
   found->directory = endRecord - directorySize;
   if (found->directory < 0) return kExtractFailed;
   found->adjustment = found->directory - directoryOffset;
