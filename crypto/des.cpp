@@ -1,11 +1,8 @@
 #include "crypto/des.h"
 
 #include "platform/byte_order.h"
-#include "qlx_settings.h"
 
 namespace qlx {
-
-const unsigned char kDesIv[8] = {QLX_DES_IV_BYTES};
 
 namespace {
 
@@ -155,10 +152,10 @@ void DesCryptBlock(const DesKeySchedule& schedule, unsigned char block[8]) {
   StoreBE32(block + 4, static_cast<std::uint32_t>(out));
 }
 
-void DesCbcEncrypt(const unsigned char key[8], unsigned char* data, int blockCount) {
+void DesCbcEncrypt(const unsigned char key[8], const unsigned char iv[8], unsigned char* data, int blockCount) {
   DesKeySchedule schedule;
   DesKeySetup(key, &schedule);
-  std::uint32_t chainLeft = LoadBE32(kDesIv), chainRight = LoadBE32(kDesIv + 4);
+  std::uint32_t chainLeft = LoadBE32(iv), chainRight = LoadBE32(iv + 4);
   for (int i = 0; i < blockCount; ++i) {
     unsigned char* block = data + 8 * static_cast<std::ptrdiff_t>(i);
     StoreBE32(block, LoadBE32(block) ^ chainLeft);

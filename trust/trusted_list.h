@@ -44,14 +44,16 @@ inline constexpr char kListNotSavedTitle[] = "Trusted List Not Saved";
 
 using ListBlock = std::array<unsigned char, 16>;
 
-// The built-in key material and the code of the installed trust.db (build
-// settings).
+// The built-in key material, the chaining vector of its DES steps and the
+// code of the installed trust.db (build settings).
 const ListBlock& BuiltInKeySeed();
 const ListBlock& BuiltInListConstant();
+const std::array<unsigned char, 8>& BuiltInDesIv();
 const char* DefaultListCode();  // 32 hexadecimal digits
 
-// K: keySeed encrypted as two DES blocks in CBC mode under listConstant bytes
-// 0-7, then again under bytes 6-13; byte 2 then set to 0x0D.
+// K: keySeed encrypted as two DES blocks in CBC mode (from BuiltInDesIv)
+// under listConstant bytes 0-7, then again under bytes 6-13; byte 2 then set
+// to 0x0D.
 ListBlock DeriveListKey(const ListBlock& keySeed, const ListBlock& listConstant);
 // The authentication code of a file under the built-in key: 0, or -1 / -2
 // when the file cannot be opened / read (KeyedFileDigest's results).
