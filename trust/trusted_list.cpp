@@ -22,8 +22,6 @@
 
 namespace qlx {
 
-bool listWarningShown = false;
-
 namespace {
 
 constexpr int HexDigit(char c) {
@@ -261,7 +259,7 @@ ListLoadResult TrustedList::Load(const std::string& path, ListCodeCheck check) {
     if (state.computed) loadedCode_ = state.code;
     if (!result.codeMatched) {
       ShowWarning(kListModifiedText, kListModifiedTitle);
-      listWarningShown = true;
+      listWarningShown_ = true;
     }
   } else {
     ListBlock code{};

@@ -724,7 +724,7 @@ void CQlverMSGView::OnListAll(wxCommandEvent&) {
   if (!report().flags.canList) return;
   // After a failed authentication check the list is written anew at exit,
   // with a fresh code.
-  if (listWarningShown) trusted_.MarkChanged();
+  if (trusted_.listWarningShown()) trusted_.MarkChanged();
   const bool changed = RunTrustedList(frame(), trusted_, [this](unsigned context) { ShowHelp(context); });
   if (session_.reportExists && changed) RebuildReport();
 }

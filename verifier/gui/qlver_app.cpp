@@ -204,8 +204,8 @@ bool CQlverApp::InitInstance() {
     handedOverOnly_ = true;
     return true;
   }
-  // 1.-2. The profile key is fixed (AppStartup); the warning flag is clear.
-  listWarningShown = false;
+  // 1.-2. The profile key is fixed (AppStartup); the Trusted List's warning
+  // is its own, clear for the list the view makes.
   // 3.-11. The program's folder, the user's profile folder, the first run's
   // Trusted List, the temporary, test, auto-check and checked folders.
   const std::string program = argc > 0 ? PathFromWx(argv[0]) : std::string("qlver");
