@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -17,9 +18,10 @@
 
 namespace qlx {
 
-int AbortFlag = 0;
-
 namespace {
+
+std::atomic<bool> abortFlag{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "AbortFlag is set from signal handlers");
 
 void NoProgress(std::int64_t, std::int64_t) {}
 
@@ -112,7 +114,7 @@ class TextFolder {
         std::uint32_t keptBits = ~dropped_[g];
         for (std::size_t i = 1; i < room; ++i) keptBits &= keptBits - 1;
         ProgressHook(base + static_cast<std::int64_t>(g * kGroup) + std::countr_zero(keptBits), total_);
-        if (AbortFlag) return false;
+        if (AbortFlagSet()) return false;
         batchLen_ = static_cast<int>(kept - room);
       } else {
         batchLen_ += static_cast<int>(kept);
@@ -208,7 +210,7 @@ std::int64_t DigestBinaryMode(std::FILE* file, Md5& md5, std::int64_t limit, std
       const std::size_t want = static_cast<std::size_t>(std::min(limit - done, kBinaryBlock));
       const std::size_t got = std::min(want, chunkGot - off);
       ProgressHook(done, total);
-      if (AbortFlag) return kDigestAborted;
+      if (AbortFlagSet()) return kDigestAborted;
       if (got == 0) return kDigestEmptyRead;
       md5.Update(chunk + off, got);
       done += static_cast<std::int64_t>(got);
@@ -233,6 +235,10 @@ int HexValue(char c) {
 
 }  // namespace
 
+void SetAbortFlag() { abortFlag.store(true, std::memory_order_relaxed); }
+void ClearAbortFlag() { abortFlag.store(false, std::memory_order_relaxed); }
+bool AbortFlagSet() { return abortFlag.load(std::memory_order_relaxed); }
+
 void SetProgressHook(ProgressHookFn hook) { installedHook = hook ? hook : NoProgress; }
 
 void ProgressHook(std::int64_t done, std::int64_t total) { installedHook(done, total); }
@@ -247,7 +253,7 @@ std::int64_t DigestFile(std::FILE* file, unsigned char digestOut[16], std::int64
   const std::int64_t total = limit < size ? limit : static_cast<std::int64_t>(size);
 
   Md5 md5;
-  AbortFlag = 0;
+  ClearAbortFlag();
   if (flags & kDigestTextMode) return DigestTextMode(file, md5, limit, total, digestOut);
   return DigestBinaryMode(file, md5, limit, total, digestOut);
 }

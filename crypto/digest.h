@@ -8,9 +8,12 @@
 
 namespace qlx {
 
-// Nonzero: the user asked to abort the running check. DigestFile clears it
-// at its start and tests it after every progress report.
-extern int AbortFlag;
+// AbortFlag, the process-wide request to abort the running check: set when
+// the user asks for it, cleared by DigestFile at its start and tested after
+// every progress report. Safe to set from a signal handler or another thread.
+void SetAbortFlag();
+void ClearAbortFlag();
+bool AbortFlagSet();
 
 using ProgressHookFn = void (*)(std::int64_t done, std::int64_t total);
 // Installs the progress hook; nullptr installs the no-op hook.

@@ -155,11 +155,11 @@ TEST(VerifySignedFile, RequiredVersion) {
   EXPECT_EQ(Check(parts).result, kVerifyValid);
   parts.requiredVersion = 0x0101;
   // Refused before any digest: the digest would clear AbortFlag.
-  AbortFlag = 7;
+  SetAbortFlag();
   const Checked c = Check(parts);
   EXPECT_EQ(c.result, kVerifyNeedsNewer);
-  EXPECT_EQ(AbortFlag, 7);
-  AbortFlag = 0;
+  EXPECT_TRUE(AbortFlagSet());
+  ClearAbortFlag();
   EXPECT_EQ(c.rec.requiredVersion, 0x0101u);
   EXPECT_FALSE(c.original);
   EXPECT_FALSE(c.cert);
@@ -170,14 +170,14 @@ TEST(VerifySignedFile, RequiredVersion) {
 // certificate letter's flags, the name, times or attributes read ahead of it.
 TEST(VerifySignedFile, AbortedDigestWritesNothing) {
   for (const char letter : {'U', 'C', 'N'}) {
-    SetProgressHook([](std::int64_t, std::int64_t) { AbortFlag = 1; });
+    SetProgressHook([](std::int64_t, std::int64_t) { SetAbortFlag(); });
     SignedFileParts parts;
     parts.original = std::string(5000, 'x');
     parts.certLetter = letter;
     parts.certData = "data\r\n";
     const Checked c = Check(parts);
     SetProgressHook(nullptr);
-    AbortFlag = 0;
+    ClearAbortFlag();
     EXPECT_EQ(c.result, kVerifyAborted) << letter;
     EXPECT_FALSE(c.original) << letter;
     EXPECT_FALSE(c.cert) << letter;
@@ -222,7 +222,7 @@ TEST(VerifySignedFile, EarlyEndLeavesTheOutputAsFound) {
   };
   static std::int64_t abortAt;
   SetProgressHook([](std::int64_t done, std::int64_t) {
-    if (abortAt >= 0 && done >= abortAt) AbortFlag = 1;
+    if (abortAt >= 0 && done >= abortAt) SetAbortFlag();
   });
   for (const auto& c : cases) {
     for (const char* found : {"absent", "empty", "old"}) {
@@ -246,7 +246,7 @@ TEST(VerifySignedFile, EarlyEndLeavesTheOutputAsFound) {
     }
   }
   SetProgressHook(nullptr);
-  AbortFlag = 0;
+  ClearAbortFlag();
 }
 
 // The outputs an early copy must not take: an existing file with contents is

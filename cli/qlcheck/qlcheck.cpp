@@ -76,7 +76,7 @@ volatile std::sig_atomic_t spooling = 0;
 void OnInterrupt(int sig) {
   if (interrupted || spooling) qlx::platform::DieOfSignal(sig);
   interrupted = 1;
-  qlx::AbortFlag = 1;
+  qlx::SetAbortFlag();
 }
 
 bool utf8Locale = false;

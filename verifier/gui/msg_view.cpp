@@ -607,7 +607,7 @@ bool CQlverMSGView::QueryClose() {
   if (closing_) return false;
   if (platform::MessageBox(kAbortQuestion, kAbortTitle, platform::MbButtons::YesNo, platform::MbIcon::Question, 2) ==
       platform::MbAnswer::Yes) {
-    AbortFlag = 1;
+    SetAbortFlag();
     session_.closeAfterAbort = true;
   }
   return false;
@@ -621,7 +621,7 @@ bool CQlverMSGView::EndSession() {
   // A check is running under this call: stop it, keep the Trusted List safe
   // now, and let the view go once the check has returned.
   endSession_ = true;
-  AbortFlag = 1;
+  SetAbortFlag();
   SaveTrustedList();
   return false;
 }
@@ -693,7 +693,7 @@ void CQlverMSGView::OnAbort(wxCommandEvent&) {
   if (!report().flags.canAbort) return;
   if (platform::MessageBox(kAbortQuestion, kAbortTitle, platform::MbButtons::YesNo, platform::MbIcon::Question, 2) ==
       platform::MbAnswer::Yes)
-    AbortFlag = 1;
+    SetAbortFlag();
 }
 
 void CQlverMSGView::OnExit(wxCommandEvent&) {
