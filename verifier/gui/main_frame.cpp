@@ -13,7 +13,7 @@
 
 #include "verifier/check_session.h"
 #include "verifier/gui/msg_view.h"
-#include "verifier/gui/pictures.h"
+#include "verifier/gui/pictures/pictures.h"
 #include "verifier/gui/qlver_app.h"
 #include "platform/gui/wx_text.h"
 #include "verifier/help_contexts.h"

@@ -22,7 +22,7 @@
 #include "trust/trusted_list.h"
 #include "verifier/gui/main_frame.h"
 #include "verifier/gui/msg_view.h"
-#include "verifier/gui/pictures.h"
+#include "verifier/gui/pictures/pictures.h"
 #include "verifier/gui/qlver_doc.h"
 #include "platform/gui/wx_text.h"
 #include "verifier/help_contexts.h"
