@@ -18,6 +18,7 @@
 #include "verifier/check_session.h"
 #include "verifier/layout/report_layout.h"
 #include "verifier/report_focus.h"
+#include "verifier/view_requests.h"
 
 namespace qlx {
 
@@ -166,13 +167,8 @@ class CQlverMSGView : public wxView {
   ReportWindow* window_ = nullptr;
   wxTimer autoCheckTimer_;
   std::unique_ptr<AutoCheck> autoCheck_;
-  std::string pendingPath_;  // a check asked for while another ran
-  bool pending_ = false;
-  std::string handedOverPath_;  // handed over while a dialog was open
-  bool handedOver_ = false;
-  bool shutDown_ = false;
-  bool endSession_ = false;
-  bool closing_ = false;
+  // What a request that arrives now leads to (a check, a wait, nothing).
+  ViewRequests requests_;
   long long lastCheckMillis_ = -1;
   std::chrono::steady_clock::time_point checkStart_;
   int reportNumber_ = 0;
