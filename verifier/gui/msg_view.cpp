@@ -220,19 +220,6 @@ wxBEGIN_EVENT_TABLE(CQlverMSGView, wxView)
   EVT_MENU(WindowIdOf(kCmdHelp), CQlverMSGView::OnHelp)
   EVT_MENU(WindowIdOf(kCmdContextHelp), CQlverMSGView::OnContextHelp)
   EVT_MENU(WindowIdOf(kCmdAbout), CQlverMSGView::OnAbout)
-  EVT_UPDATE_UI(WindowIdOf(kCmdCheckSignature), CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(WindowIdOf(kCmdRecover), CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(WindowIdOf(kCmdOpenOrRun), CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(WindowIdOf(kCmdUnzip), CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(WindowIdOf(kCmdLookUp), CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(WindowIdOf(kCmdAbort), CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(WindowIdOf(kCmdViewCertificates), CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(WindowIdOf(kCmdAdd), CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(WindowIdOf(kCmdDelete), CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(WindowIdOf(kCmdListAll), CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI_RANGE(WindowIdOf(kCmdRecentFile1), WindowIdOf(kCmdRecentFile3), CQlverMSGView::OnUpdateAlways)
-  EVT_UPDATE_UI(WindowIdOf(kCmdExit), CQlverMSGView::OnUpdateAlways)
-  EVT_UPDATE_UI(WindowIdOf(kCmdShellVerb), CQlverMSGView::OnUpdateShellVerb)
 wxEND_EVENT_TABLE()
 
 CQlverMSGView::CQlverMSGView() : autoCheckTimer_(this) {
@@ -734,25 +721,6 @@ void CQlverMSGView::OnAutoCheckTimer(wxTimerEvent&) {
   if (step == ViewRequests::TickStep::Stop) return;
   if (step == ViewRequests::TickStep::Poll && AutoCheckMachine().Tick().postMessage) PostAutoCheckMessage();
   autoCheckTimer_.StartOnce(500);
-}
-
-void CQlverMSGView::OnUpdateFlag(wxUpdateUIEvent& event) {
-  event.Enable(CommandEnabled(report().flags, CommandOfWindowId(event.GetId())));
-}
-
-void CQlverMSGView::OnUpdateAlways(wxUpdateUIEvent& event) {
-  const int command = CommandOfWindowId(event.GetId());
-  if (command >= kCmdRecentFile1 && command <= kCmdRecentFile3) {
-    // The placeholder of an empty list is greyed.
-    event.Enable(command - kCmdRecentFile1 < static_cast<int>(TheApp().recentFiles().entries().size()));
-    return;
-  }
-  event.Enable(true);
-}
-
-void CQlverMSGView::OnUpdateShellVerb(wxUpdateUIEvent& event) {
-  event.Enable(true);
-  event.Check(VerifierShortcutOn());
 }
 
 }  // namespace qlx

@@ -151,9 +151,6 @@ class CQlverMSGView : public wxView {
   void OnContextHelp(wxCommandEvent&);
   void OnAbout(wxCommandEvent&);
   void OnAutoCheckTimer(wxTimerEvent&);
-  void OnUpdateFlag(wxUpdateUIEvent& event);
-  void OnUpdateAlways(wxUpdateUIEvent& event);
-  void OnUpdateShellVerb(wxUpdateUIEvent& event);
 
   CheckSession session_;
   TrustedList trusted_;
