@@ -1,10 +1,8 @@
 #include "crypto/des.h"
 
-#include "qlx_settings.h"
+#include "platform/byte_order.h"
 
 namespace qlx {
-
-const unsigned char kDesIv[8] = {QLX_DES_IV_BYTES};
 
 namespace {
 
@@ -91,17 +89,6 @@ std::uint64_t Permute(std::uint64_t in, int inBits, const unsigned char* table, 
   return out;
 }
 
-std::uint32_t Load32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-         static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-}
-
-void Store32(unsigned char* p, std::uint32_t v) {
-  p[0] = static_cast<unsigned char>(v >> 24);
-  p[1] = static_cast<unsigned char>(v >> 16);
-  p[2] = static_cast<unsigned char>(v >> 8);
-  p[3] = static_cast<unsigned char>(v);
-}
 
 // The round function f(R, K) exactly as FIPS 46 gives it: this system's
 // cipher carries no alteration of the S-box lookups, so the standard's test
@@ -150,7 +137,7 @@ void DesKeySetup(const unsigned char key[8], DesKeySchedule* encrypt, DesKeySche
 }
 
 void DesCryptBlock(const DesKeySchedule& schedule, unsigned char block[8]) {
-  const std::uint64_t in = static_cast<std::uint64_t>(Load32(block)) << 32 | Load32(block + 4);
+  const std::uint64_t in = static_cast<std::uint64_t>(LoadBE32(block)) << 32 | LoadBE32(block + 4);
   const std::uint64_t ip = Permute(in, 64, kIp, 64);
   std::uint32_t l = static_cast<std::uint32_t>(ip >> 32);
   std::uint32_t r = static_cast<std::uint32_t>(ip);
@@ -161,21 +148,21 @@ void DesCryptBlock(const DesKeySchedule& schedule, unsigned char block[8]) {
   }
   // The halves are swapped before the final permutation.
   const std::uint64_t out = Permute(static_cast<std::uint64_t>(r) << 32 | l, 64, kFp, 64);
-  Store32(block, static_cast<std::uint32_t>(out >> 32));
-  Store32(block + 4, static_cast<std::uint32_t>(out));
+  StoreBE32(block, static_cast<std::uint32_t>(out >> 32));
+  StoreBE32(block + 4, static_cast<std::uint32_t>(out));
 }
 
-void DesCbcEncrypt(const unsigned char key[8], unsigned char* data, int blockCount) {
+void DesCbcEncrypt(const unsigned char key[8], const unsigned char iv[8], unsigned char* data, int blockCount) {
   DesKeySchedule schedule;
   DesKeySetup(key, &schedule);
-  std::uint32_t chainLeft = Load32(kDesIv), chainRight = Load32(kDesIv + 4);
+  std::uint32_t chainLeft = LoadBE32(iv), chainRight = LoadBE32(iv + 4);
   for (int i = 0; i < blockCount; ++i) {
     unsigned char* block = data + 8 * static_cast<std::ptrdiff_t>(i);
-    Store32(block, Load32(block) ^ chainLeft);
-    Store32(block + 4, Load32(block + 4) ^ chainRight);
+    StoreBE32(block, LoadBE32(block) ^ chainLeft);
+    StoreBE32(block + 4, LoadBE32(block + 4) ^ chainRight);
     DesCryptBlock(schedule, block);
-    chainLeft = Load32(block);
-    chainRight = Load32(block + 4);
+    chainLeft = LoadBE32(block);
+    chainRight = LoadBE32(block + 4);
   }
 }
 

@@ -1,4 +1,4 @@
-// DES (FIPS 46) and its CBC mode from the built-in initialisation vector.
+// DES (FIPS 46) and its CBC mode.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +19,8 @@ void DesKeySetup(const unsigned char key[8], DesKeySchedule* encrypt, DesKeySche
 // in place.
 void DesCryptBlock(const DesKeySchedule& schedule, unsigned char block[8]);
 
-// The built-in initialisation vector of DesCbcEncrypt.
-extern const unsigned char kDesIv[8];
-
-// Encrypts blockCount 8-byte blocks of data in place in CBC mode from kDesIv.
-void DesCbcEncrypt(const unsigned char key[8], unsigned char* data, int blockCount);
+// Encrypts blockCount 8-byte blocks of data in place in CBC mode, chained
+// from the initialisation vector `iv`.
+void DesCbcEncrypt(const unsigned char key[8], const unsigned char iv[8], unsigned char* data, int blockCount);
 
 }  // namespace qlx

@@ -62,52 +62,50 @@ TEST(Des, IteratedEncryptDecryptChain) {
 }
 
 // The CBC example of the standard's modes of operation (IV 1234567890ABCDEF,
-// "Now is the time for all "). DesCbcEncrypt always starts from the built-in
-// vector, so the first block is given pre-whitened with the difference of
-// the two vectors.
+// "Now is the time for all ").
 TEST(Des, CbcStandardExample) {
   auto key = FromHex("0123456789ABCDEF");
   auto iv = FromHex("1234567890ABCDEF");
   std::string text = "Now is the time for all ";
   std::vector<unsigned char> data(text.begin(), text.end());
-  for (int i = 0; i < 8; ++i) data[i] ^= static_cast<unsigned char>(iv[i] ^ kDesIv[i]);
-  DesCbcEncrypt(key.data(), data.data(), 3);
+  DesCbcEncrypt(key.data(), iv.data(), data.data(), 3);
   EXPECT_EQ(ToHex(data.data(), 24), "E5C7CDDE872BF27C43E934008C389C0F683788499A7C05F6");
 }
 
 TEST(Des, CbcChainingProperties) {
   const unsigned char key[8] = {0x3B, 0x38, 0x98, 0x37, 0x15, 0x20, 0xF7, 0x5E};
+  const unsigned char iv[8] = {0x51, 0x4C, 0x58, 0x54, 0x52, 0x55, 0x53, 0x54};
   std::vector<unsigned char> base(32);
   for (int i = 0; i < 32; ++i) base[i] = static_cast<unsigned char>(i * 37 + 5);
 
   // No blocks: nothing changes.
   auto data = base;
-  DesCbcEncrypt(key, data.data(), 0);
+  DesCbcEncrypt(key, iv, data.data(), 0);
   EXPECT_EQ(data, base);
 
   // Deterministic.
   auto a = base, b = base;
-  DesCbcEncrypt(key, a.data(), 4);
-  DesCbcEncrypt(key, b.data(), 4);
+  DesCbcEncrypt(key, iv, a.data(), 4);
+  DesCbcEncrypt(key, iv, b.data(), 4);
   EXPECT_EQ(a, b);
 
   // A single block is the block cipher of (block XOR IV).
   unsigned char one[8], expect[8];
   for (int i = 0; i < 8; ++i) {
     one[i] = base[i];
-    expect[i] = static_cast<unsigned char>(base[i] ^ kDesIv[i]);
+    expect[i] = static_cast<unsigned char>(base[i] ^ iv[i]);
   }
   DesKeySchedule enc;
   DesKeySetup(key, &enc);
   DesCryptBlock(enc, expect);
-  DesCbcEncrypt(key, one, 1);
+  DesCbcEncrypt(key, iv, one, 1);
   EXPECT_EQ(0, std::memcmp(one, expect, 8));
 
   // One changed bit of block k changes blocks k to the last, none before.
   for (int k = 0; k < 4; ++k) {
     auto changed = base;
     changed[8 * k + 3] ^= 0x10;
-    DesCbcEncrypt(key, changed.data(), 4);
+    DesCbcEncrypt(key, iv, changed.data(), 4);
     for (int j = 0; j < 4; ++j)
       EXPECT_EQ(std::memcmp(changed.data() + 8 * j, a.data() + 8 * j, 8) != 0, j >= k) << "k=" << k << " j=" << j;
   }
@@ -116,7 +114,7 @@ TEST(Des, CbcChainingProperties) {
   unsigned char flipped[8];
   for (int i = 0; i < 8; ++i) flipped[i] = static_cast<unsigned char>(key[i] ^ 1);
   auto c = base;
-  DesCbcEncrypt(flipped, c.data(), 4);
+  DesCbcEncrypt(flipped, iv, c.data(), 4);
   EXPECT_EQ(c, a);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -17,14 +18,15 @@
 
 namespace qlx {
 
-int AbortFlag = 0;
-
 namespace {
+
+std::atomic<bool> abortFlag{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "AbortFlag is set from signal handlers");
 
 thread_local const std::atomic<bool>* abortSource = nullptr;
 
 bool AbortRequested() {
-  return abortSource ? abortSource->load(std::memory_order_relaxed) : AbortFlag != 0;
+  return abortSource ? abortSource->load(std::memory_order_relaxed) : AbortFlagSet();
 }
 
 void NoProgress(std::int64_t, std::int64_t) {}
@@ -249,6 +251,10 @@ ScopedAbortSource::ScopedAbortSource(const std::atomic<bool>* source) : before_(
 
 ScopedAbortSource::~ScopedAbortSource() { abortSource = before_; }
 
+void SetAbortFlag() { abortFlag.store(true, std::memory_order_relaxed); }
+void ClearAbortFlag() { abortFlag.store(false, std::memory_order_relaxed); }
+bool AbortFlagSet() { return abortFlag.load(std::memory_order_relaxed); }
+
 void SetProgressHook(ProgressHookFn hook) { installedHook = hook ? hook : NoProgress; }
 
 void ProgressHook(std::int64_t done, std::int64_t total) { installedHook(done, total); }
@@ -263,7 +269,7 @@ std::int64_t DigestFile(std::FILE* file, unsigned char digestOut[16], std::int64
   const std::int64_t total = limit < size ? limit : static_cast<std::int64_t>(size);
 
   Md5 md5;
-  if (!abortSource) AbortFlag = 0;
+  if (!abortSource) ClearAbortFlag();
   if (flags & kDigestTextMode) return DigestTextMode(file, md5, limit, total, digestOut);
   return DigestBinaryMode(file, md5, limit, total, digestOut);
 }

@@ -9,9 +9,12 @@
 
 namespace qlx {
 
-// Nonzero: the user asked to abort the running check. DigestFile clears it
-// at its start and tests it after every progress report.
-extern int AbortFlag;
+// AbortFlag, the process-wide request to abort the running check: set when
+// the user asks for it, cleared by DigestFile at its start and tested after
+// every progress report. Safe to set from a signal handler or another thread.
+void SetAbortFlag();
+void ClearAbortFlag();
+bool AbortFlagSet();
 
 // A stop request of the calling thread's own, watched by its digests instead
 // of AbortFlag (which they then neither read nor clear), so that checks on

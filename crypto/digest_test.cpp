@@ -51,7 +51,7 @@ std::vector<std::pair<std::int64_t, std::int64_t>> reports;
 int abortAtCall = -1;
 void RecordingHook(std::int64_t done, std::int64_t total) {
   reports.emplace_back(done, total);
-  if (static_cast<int>(reports.size()) == abortAtCall) AbortFlag = 1;
+  if (static_cast<int>(reports.size()) == abortAtCall) SetAbortFlag();
 }
 
 class DigestFileTest : public ::testing::Test {
@@ -278,9 +278,9 @@ TEST_F(DigestFileTest, BinaryAbortDuringTheFirstBlock) {
 }
 
 TEST_F(DigestFileTest, AbortFlagIsClearedAtTheStart) {
-  AbortFlag = 1;
+  SetAbortFlag();
   EXPECT_EQ(DigestOf(std::string(3000, 'x'), 3000, 0).result, 3000);
-  EXPECT_EQ(AbortFlag, 0);
+  EXPECT_FALSE(AbortFlagSet());
 }
 
 TEST_F(DigestFileTest, DigestStartsAtTheCurrentPosition) {

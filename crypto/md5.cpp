@@ -1,27 +1,14 @@
 #include "crypto/md5.h"
 
-#include <bit>
 #include <cstring>
+
+#include "platform/byte_order.h"
 
 namespace qlx {
 namespace {
 
 inline std::uint32_t Rotl(std::uint32_t x, int c) { return (x << c) | (x >> (32 - c)); }
 
-// A little-endian word at any alignment: memcpy compiles to one load.
-inline std::uint32_t Load32(const unsigned char* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
-  return v;
-}
-
-inline void Store32(unsigned char* p, std::uint32_t v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-  p[2] = static_cast<unsigned char>(v >> 16);
-  p[3] = static_cast<unsigned char>(v >> 24);
-}
 
 }  // namespace
 
@@ -55,73 +42,73 @@ void Md5::Transform(const unsigned char* blocks, std::size_t count) {
   for (; count; --count, blocks += 64) {
     const std::uint32_t a0 = a, b0 = b, c0 = c, d0 = d;
 
-    QLX_MD5_STEP(QLX_MD5_F, a, b, c, d, Load32(blocks + 4 * 0), 0xd76aa478u, 7);
-    QLX_MD5_STEP(QLX_MD5_F, d, a, b, c, Load32(blocks + 4 * 1), 0xe8c7b756u, 12);
-    QLX_MD5_STEP(QLX_MD5_F, c, d, a, b, Load32(blocks + 4 * 2), 0x242070dbu, 17);
-    QLX_MD5_STEP(QLX_MD5_F, b, c, d, a, Load32(blocks + 4 * 3), 0xc1bdceeeu, 22);
-    QLX_MD5_STEP(QLX_MD5_F, a, b, c, d, Load32(blocks + 4 * 4), 0xf57c0fafu, 7);
-    QLX_MD5_STEP(QLX_MD5_F, d, a, b, c, Load32(blocks + 4 * 5), 0x4787c62au, 12);
-    QLX_MD5_STEP(QLX_MD5_F, c, d, a, b, Load32(blocks + 4 * 6), 0xa8304613u, 17);
-    QLX_MD5_STEP(QLX_MD5_F, b, c, d, a, Load32(blocks + 4 * 7), 0xfd469501u, 22);
-    QLX_MD5_STEP(QLX_MD5_F, a, b, c, d, Load32(blocks + 4 * 8), 0x698098d8u, 7);
-    QLX_MD5_STEP(QLX_MD5_F, d, a, b, c, Load32(blocks + 4 * 9), 0x8b44f7afu, 12);
-    QLX_MD5_STEP(QLX_MD5_F, c, d, a, b, Load32(blocks + 4 * 10), 0xffff5bb1u, 17);
-    QLX_MD5_STEP(QLX_MD5_F, b, c, d, a, Load32(blocks + 4 * 11), 0x895cd7beu, 22);
-    QLX_MD5_STEP(QLX_MD5_F, a, b, c, d, Load32(blocks + 4 * 12), 0x6b901122u, 7);
-    QLX_MD5_STEP(QLX_MD5_F, d, a, b, c, Load32(blocks + 4 * 13), 0xfd987193u, 12);
-    QLX_MD5_STEP(QLX_MD5_F, c, d, a, b, Load32(blocks + 4 * 14), 0xa679438eu, 17);
-    QLX_MD5_STEP(QLX_MD5_F, b, c, d, a, Load32(blocks + 4 * 15), 0x49b40821u, 22);
+    QLX_MD5_STEP(QLX_MD5_F, a, b, c, d, LoadLE32(blocks + 4 * 0), 0xd76aa478u, 7);
+    QLX_MD5_STEP(QLX_MD5_F, d, a, b, c, LoadLE32(blocks + 4 * 1), 0xe8c7b756u, 12);
+    QLX_MD5_STEP(QLX_MD5_F, c, d, a, b, LoadLE32(blocks + 4 * 2), 0x242070dbu, 17);
+    QLX_MD5_STEP(QLX_MD5_F, b, c, d, a, LoadLE32(blocks + 4 * 3), 0xc1bdceeeu, 22);
+    QLX_MD5_STEP(QLX_MD5_F, a, b, c, d, LoadLE32(blocks + 4 * 4), 0xf57c0fafu, 7);
+    QLX_MD5_STEP(QLX_MD5_F, d, a, b, c, LoadLE32(blocks + 4 * 5), 0x4787c62au, 12);
+    QLX_MD5_STEP(QLX_MD5_F, c, d, a, b, LoadLE32(blocks + 4 * 6), 0xa8304613u, 17);
+    QLX_MD5_STEP(QLX_MD5_F, b, c, d, a, LoadLE32(blocks + 4 * 7), 0xfd469501u, 22);
+    QLX_MD5_STEP(QLX_MD5_F, a, b, c, d, LoadLE32(blocks + 4 * 8), 0x698098d8u, 7);
+    QLX_MD5_STEP(QLX_MD5_F, d, a, b, c, LoadLE32(blocks + 4 * 9), 0x8b44f7afu, 12);
+    QLX_MD5_STEP(QLX_MD5_F, c, d, a, b, LoadLE32(blocks + 4 * 10), 0xffff5bb1u, 17);
+    QLX_MD5_STEP(QLX_MD5_F, b, c, d, a, LoadLE32(blocks + 4 * 11), 0x895cd7beu, 22);
+    QLX_MD5_STEP(QLX_MD5_F, a, b, c, d, LoadLE32(blocks + 4 * 12), 0x6b901122u, 7);
+    QLX_MD5_STEP(QLX_MD5_F, d, a, b, c, LoadLE32(blocks + 4 * 13), 0xfd987193u, 12);
+    QLX_MD5_STEP(QLX_MD5_F, c, d, a, b, LoadLE32(blocks + 4 * 14), 0xa679438eu, 17);
+    QLX_MD5_STEP(QLX_MD5_F, b, c, d, a, LoadLE32(blocks + 4 * 15), 0x49b40821u, 22);
 
-    QLX_MD5_STEP_G(a, b, c, d, Load32(blocks + 4 * 1), 0xf61e2562u, 5);
-    QLX_MD5_STEP_G(d, a, b, c, Load32(blocks + 4 * 6), 0xc040b340u, 9);
-    QLX_MD5_STEP_G(c, d, a, b, Load32(blocks + 4 * 11), 0x265e5a51u, 14);
-    QLX_MD5_STEP_G(b, c, d, a, Load32(blocks + 4 * 0), 0xe9b6c7aau, 20);
-    QLX_MD5_STEP_G(a, b, c, d, Load32(blocks + 4 * 5), 0xd62f105du, 5);
-    QLX_MD5_STEP_G(d, a, b, c, Load32(blocks + 4 * 10), 0x02441453u, 9);
-    QLX_MD5_STEP_G(c, d, a, b, Load32(blocks + 4 * 15), 0xd8a1e681u, 14);
-    QLX_MD5_STEP_G(b, c, d, a, Load32(blocks + 4 * 4), 0xe7d3fbc8u, 20);
-    QLX_MD5_STEP_G(a, b, c, d, Load32(blocks + 4 * 9), 0x21e1cde6u, 5);
-    QLX_MD5_STEP_G(d, a, b, c, Load32(blocks + 4 * 14), 0xc33707d6u, 9);
-    QLX_MD5_STEP_G(c, d, a, b, Load32(blocks + 4 * 3), 0xf4d50d87u, 14);
-    QLX_MD5_STEP_G(b, c, d, a, Load32(blocks + 4 * 8), 0x455a14edu, 20);
-    QLX_MD5_STEP_G(a, b, c, d, Load32(blocks + 4 * 13), 0xa9e3e905u, 5);
-    QLX_MD5_STEP_G(d, a, b, c, Load32(blocks + 4 * 2), 0xfcefa3f8u, 9);
-    QLX_MD5_STEP_G(c, d, a, b, Load32(blocks + 4 * 7), 0x676f02d9u, 14);
-    QLX_MD5_STEP_G(b, c, d, a, Load32(blocks + 4 * 12), 0x8d2a4c8au, 20);
+    QLX_MD5_STEP_G(a, b, c, d, LoadLE32(blocks + 4 * 1), 0xf61e2562u, 5);
+    QLX_MD5_STEP_G(d, a, b, c, LoadLE32(blocks + 4 * 6), 0xc040b340u, 9);
+    QLX_MD5_STEP_G(c, d, a, b, LoadLE32(blocks + 4 * 11), 0x265e5a51u, 14);
+    QLX_MD5_STEP_G(b, c, d, a, LoadLE32(blocks + 4 * 0), 0xe9b6c7aau, 20);
+    QLX_MD5_STEP_G(a, b, c, d, LoadLE32(blocks + 4 * 5), 0xd62f105du, 5);
+    QLX_MD5_STEP_G(d, a, b, c, LoadLE32(blocks + 4 * 10), 0x02441453u, 9);
+    QLX_MD5_STEP_G(c, d, a, b, LoadLE32(blocks + 4 * 15), 0xd8a1e681u, 14);
+    QLX_MD5_STEP_G(b, c, d, a, LoadLE32(blocks + 4 * 4), 0xe7d3fbc8u, 20);
+    QLX_MD5_STEP_G(a, b, c, d, LoadLE32(blocks + 4 * 9), 0x21e1cde6u, 5);
+    QLX_MD5_STEP_G(d, a, b, c, LoadLE32(blocks + 4 * 14), 0xc33707d6u, 9);
+    QLX_MD5_STEP_G(c, d, a, b, LoadLE32(blocks + 4 * 3), 0xf4d50d87u, 14);
+    QLX_MD5_STEP_G(b, c, d, a, LoadLE32(blocks + 4 * 8), 0x455a14edu, 20);
+    QLX_MD5_STEP_G(a, b, c, d, LoadLE32(blocks + 4 * 13), 0xa9e3e905u, 5);
+    QLX_MD5_STEP_G(d, a, b, c, LoadLE32(blocks + 4 * 2), 0xfcefa3f8u, 9);
+    QLX_MD5_STEP_G(c, d, a, b, LoadLE32(blocks + 4 * 7), 0x676f02d9u, 14);
+    QLX_MD5_STEP_G(b, c, d, a, LoadLE32(blocks + 4 * 12), 0x8d2a4c8au, 20);
 
-    QLX_MD5_STEP(QLX_MD5_H, a, b, c, d, Load32(blocks + 4 * 5), 0xfffa3942u, 4);
-    QLX_MD5_STEP(QLX_MD5_H, d, a, b, c, Load32(blocks + 4 * 8), 0x8771f681u, 11);
-    QLX_MD5_STEP(QLX_MD5_H, c, d, a, b, Load32(blocks + 4 * 11), 0x6d9d6122u, 16);
-    QLX_MD5_STEP(QLX_MD5_H, b, c, d, a, Load32(blocks + 4 * 14), 0xfde5380cu, 23);
-    QLX_MD5_STEP(QLX_MD5_H, a, b, c, d, Load32(blocks + 4 * 1), 0xa4beea44u, 4);
-    QLX_MD5_STEP(QLX_MD5_H, d, a, b, c, Load32(blocks + 4 * 4), 0x4bdecfa9u, 11);
-    QLX_MD5_STEP(QLX_MD5_H, c, d, a, b, Load32(blocks + 4 * 7), 0xf6bb4b60u, 16);
-    QLX_MD5_STEP(QLX_MD5_H, b, c, d, a, Load32(blocks + 4 * 10), 0xbebfbc70u, 23);
-    QLX_MD5_STEP(QLX_MD5_H, a, b, c, d, Load32(blocks + 4 * 13), 0x289b7ec6u, 4);
-    QLX_MD5_STEP(QLX_MD5_H, d, a, b, c, Load32(blocks + 4 * 0), 0xeaa127fau, 11);
-    QLX_MD5_STEP(QLX_MD5_H, c, d, a, b, Load32(blocks + 4 * 3), 0xd4ef3085u, 16);
-    QLX_MD5_STEP(QLX_MD5_H, b, c, d, a, Load32(blocks + 4 * 6), 0x04881d05u, 23);
-    QLX_MD5_STEP(QLX_MD5_H, a, b, c, d, Load32(blocks + 4 * 9), 0xd9d4d039u, 4);
-    QLX_MD5_STEP(QLX_MD5_H, d, a, b, c, Load32(blocks + 4 * 12), 0xe6db99e5u, 11);
-    QLX_MD5_STEP(QLX_MD5_H, c, d, a, b, Load32(blocks + 4 * 15), 0x1fa27cf8u, 16);
-    QLX_MD5_STEP(QLX_MD5_H, b, c, d, a, Load32(blocks + 4 * 2), 0xc4ac5665u, 23);
+    QLX_MD5_STEP(QLX_MD5_H, a, b, c, d, LoadLE32(blocks + 4 * 5), 0xfffa3942u, 4);
+    QLX_MD5_STEP(QLX_MD5_H, d, a, b, c, LoadLE32(blocks + 4 * 8), 0x8771f681u, 11);
+    QLX_MD5_STEP(QLX_MD5_H, c, d, a, b, LoadLE32(blocks + 4 * 11), 0x6d9d6122u, 16);
+    QLX_MD5_STEP(QLX_MD5_H, b, c, d, a, LoadLE32(blocks + 4 * 14), 0xfde5380cu, 23);
+    QLX_MD5_STEP(QLX_MD5_H, a, b, c, d, LoadLE32(blocks + 4 * 1), 0xa4beea44u, 4);
+    QLX_MD5_STEP(QLX_MD5_H, d, a, b, c, LoadLE32(blocks + 4 * 4), 0x4bdecfa9u, 11);
+    QLX_MD5_STEP(QLX_MD5_H, c, d, a, b, LoadLE32(blocks + 4 * 7), 0xf6bb4b60u, 16);
+    QLX_MD5_STEP(QLX_MD5_H, b, c, d, a, LoadLE32(blocks + 4 * 10), 0xbebfbc70u, 23);
+    QLX_MD5_STEP(QLX_MD5_H, a, b, c, d, LoadLE32(blocks + 4 * 13), 0x289b7ec6u, 4);
+    QLX_MD5_STEP(QLX_MD5_H, d, a, b, c, LoadLE32(blocks + 4 * 0), 0xeaa127fau, 11);
+    QLX_MD5_STEP(QLX_MD5_H, c, d, a, b, LoadLE32(blocks + 4 * 3), 0xd4ef3085u, 16);
+    QLX_MD5_STEP(QLX_MD5_H, b, c, d, a, LoadLE32(blocks + 4 * 6), 0x04881d05u, 23);
+    QLX_MD5_STEP(QLX_MD5_H, a, b, c, d, LoadLE32(blocks + 4 * 9), 0xd9d4d039u, 4);
+    QLX_MD5_STEP(QLX_MD5_H, d, a, b, c, LoadLE32(blocks + 4 * 12), 0xe6db99e5u, 11);
+    QLX_MD5_STEP(QLX_MD5_H, c, d, a, b, LoadLE32(blocks + 4 * 15), 0x1fa27cf8u, 16);
+    QLX_MD5_STEP(QLX_MD5_H, b, c, d, a, LoadLE32(blocks + 4 * 2), 0xc4ac5665u, 23);
 
-    QLX_MD5_STEP(QLX_MD5_I, a, b, c, d, Load32(blocks + 4 * 0), 0xf4292244u, 6);
-    QLX_MD5_STEP(QLX_MD5_I, d, a, b, c, Load32(blocks + 4 * 7), 0x432aff97u, 10);
-    QLX_MD5_STEP(QLX_MD5_I, c, d, a, b, Load32(blocks + 4 * 14), 0xab9423a7u, 15);
-    QLX_MD5_STEP(QLX_MD5_I, b, c, d, a, Load32(blocks + 4 * 5), 0xfc93a039u, 21);
-    QLX_MD5_STEP(QLX_MD5_I, a, b, c, d, Load32(blocks + 4 * 12), 0x655b59c3u, 6);
-    QLX_MD5_STEP(QLX_MD5_I, d, a, b, c, Load32(blocks + 4 * 3), 0x8f0ccc92u, 10);
-    QLX_MD5_STEP(QLX_MD5_I, c, d, a, b, Load32(blocks + 4 * 10), 0xffeff47du, 15);
-    QLX_MD5_STEP(QLX_MD5_I, b, c, d, a, Load32(blocks + 4 * 1), 0x85845dd1u, 21);
-    QLX_MD5_STEP(QLX_MD5_I, a, b, c, d, Load32(blocks + 4 * 8), 0x6fa87e4fu, 6);
-    QLX_MD5_STEP(QLX_MD5_I, d, a, b, c, Load32(blocks + 4 * 15), 0xfe2ce6e0u, 10);
-    QLX_MD5_STEP(QLX_MD5_I, c, d, a, b, Load32(blocks + 4 * 6), 0xa3014314u, 15);
-    QLX_MD5_STEP(QLX_MD5_I, b, c, d, a, Load32(blocks + 4 * 13), 0x4e0811a1u, 21);
-    QLX_MD5_STEP(QLX_MD5_I, a, b, c, d, Load32(blocks + 4 * 4), 0xf7537e82u, 6);
-    QLX_MD5_STEP(QLX_MD5_I, d, a, b, c, Load32(blocks + 4 * 11), 0xbd3af235u, 10);
-    QLX_MD5_STEP(QLX_MD5_I, c, d, a, b, Load32(blocks + 4 * 2), 0x2ad7d2bbu, 15);
-    QLX_MD5_STEP(QLX_MD5_I, b, c, d, a, Load32(blocks + 4 * 9), 0xeb86d391u, 21);
+    QLX_MD5_STEP(QLX_MD5_I, a, b, c, d, LoadLE32(blocks + 4 * 0), 0xf4292244u, 6);
+    QLX_MD5_STEP(QLX_MD5_I, d, a, b, c, LoadLE32(blocks + 4 * 7), 0x432aff97u, 10);
+    QLX_MD5_STEP(QLX_MD5_I, c, d, a, b, LoadLE32(blocks + 4 * 14), 0xab9423a7u, 15);
+    QLX_MD5_STEP(QLX_MD5_I, b, c, d, a, LoadLE32(blocks + 4 * 5), 0xfc93a039u, 21);
+    QLX_MD5_STEP(QLX_MD5_I, a, b, c, d, LoadLE32(blocks + 4 * 12), 0x655b59c3u, 6);
+    QLX_MD5_STEP(QLX_MD5_I, d, a, b, c, LoadLE32(blocks + 4 * 3), 0x8f0ccc92u, 10);
+    QLX_MD5_STEP(QLX_MD5_I, c, d, a, b, LoadLE32(blocks + 4 * 10), 0xffeff47du, 15);
+    QLX_MD5_STEP(QLX_MD5_I, b, c, d, a, LoadLE32(blocks + 4 * 1), 0x85845dd1u, 21);
+    QLX_MD5_STEP(QLX_MD5_I, a, b, c, d, LoadLE32(blocks + 4 * 8), 0x6fa87e4fu, 6);
+    QLX_MD5_STEP(QLX_MD5_I, d, a, b, c, LoadLE32(blocks + 4 * 15), 0xfe2ce6e0u, 10);
+    QLX_MD5_STEP(QLX_MD5_I, c, d, a, b, LoadLE32(blocks + 4 * 6), 0xa3014314u, 15);
+    QLX_MD5_STEP(QLX_MD5_I, b, c, d, a, LoadLE32(blocks + 4 * 13), 0x4e0811a1u, 21);
+    QLX_MD5_STEP(QLX_MD5_I, a, b, c, d, LoadLE32(blocks + 4 * 4), 0xf7537e82u, 6);
+    QLX_MD5_STEP(QLX_MD5_I, d, a, b, c, LoadLE32(blocks + 4 * 11), 0xbd3af235u, 10);
+    QLX_MD5_STEP(QLX_MD5_I, c, d, a, b, LoadLE32(blocks + 4 * 2), 0x2ad7d2bbu, 15);
+    QLX_MD5_STEP(QLX_MD5_I, b, c, d, a, LoadLE32(blocks + 4 * 9), 0xeb86d391u, 21);
 
     a += a0;
     b += b0;
@@ -171,7 +158,7 @@ void Md5::Final(unsigned char digest[16]) {
   unsigned char lengthBytes[8];
   for (int i = 0; i < 8; ++i) lengthBytes[i] = static_cast<unsigned char>(bits >> (8 * i));
   Update(lengthBytes, 8);
-  for (int i = 0; i < 4; ++i) Store32(digest + 4 * i, state_[i]);
+  for (int i = 0; i < 4; ++i) StoreLE32(digest + 4 * i, state_[i]);
 }
 
 void Md5Digest(const void* data, std::size_t length, unsigned char digest[16]) {

@@ -442,4 +442,24 @@ std::string PerUserFolder(const std::string& homeDir, const std::string& user) {
   return XdgDataHome() + "/quillseal/" + user + kSep;
 }
 
+// ---- reading an open file at an offset
+
+std::int64_t ReadAt(int fd, void* buffer, std::size_t size, std::int64_t offset) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, static_cast<char*>(buffer) + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+bool ReadExactly(int fd, void* buffer, std::size_t size, std::int64_t offset) {
+  return ReadAt(fd, buffer, size, offset) == static_cast<std::int64_t>(size);
+}
+
 }  // namespace qlx::platform

@@ -143,4 +143,12 @@ std::string DefaultTestFolder();
 // installation), otherwise XdgDataHome() + "/quillseal/" + `user` + "/".
 std::string PerUserFolder(const std::string& homeDir, const std::string& user);
 
+// ---- reading an open file at an offset
+// Reads up to `size` bytes of `fd` from `offset` into `buffer`, without moving
+// its position; an interrupted read is resumed. Returns the bytes read, fewer
+// than `size` only at the end of the file, or -1 on a failure.
+std::int64_t ReadAt(int fd, void* buffer, std::size_t size, std::int64_t offset);
+// True when all `size` bytes from `offset` were read.
+bool ReadExactly(int fd, void* buffer, std::size_t size, std::int64_t offset);
+
 }  // namespace qlx::platform

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "testing/test_world.h"
 
@@ -370,6 +372,34 @@ TEST(Places, DataHomeAndWritableFolders) {
   ScopedEnv data("XDG_DATA_HOME", (dir / "data/").c_str());
   EXPECT_EQ(PerUserFolder((dir / "none").string() + "/", "ann"), (dir / "data").string() + "/quillseal/ann/");
   EXPECT_EQ(PerUserFolder("", "ann"), (dir / "data").string() + "/quillseal/ann/");
+}
+
+TEST(Files, ReadAtAnOffsetStopsOnlyAtTheEnd) {
+  const fs::path dir = FreshDir("read-at");
+  WriteFileBytes(dir / "ten", "0123456789");
+  const int fd = ::open((dir / "ten").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct Case {
+    std::size_t size;
+    std::int64_t offset;
+    std::string expect;  // what is read; exact when it has `size` bytes
+  };
+  const Case cases[] = {
+      {4, 0, "0123"}, {4, 6, "6789"}, {4, 8, "89"}, {4, 10, ""}, {4, 99, ""}, {0, 3, ""}, {10, 0, "0123456789"},
+  };
+  for (const Case& c : cases) {
+    char buf[16] = {};
+    EXPECT_EQ(ReadAt(fd, buf, c.size, c.offset), static_cast<std::int64_t>(c.expect.size()))
+        << c.size << "@" << c.offset;
+    EXPECT_EQ(std::string(buf, c.expect.size()), c.expect) << c.size << "@" << c.offset;
+    EXPECT_EQ(ReadExactly(fd, buf, c.size, c.offset), c.expect.size() == c.size) << c.size << "@" << c.offset;
+  }
+  // The file's own position is left where it was.
+  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 0);
+  ::close(fd);
+  char buf[4];
+  EXPECT_EQ(ReadAt(fd, buf, sizeof buf, 0), -1);  // closed: a failure, not an end
+  EXPECT_FALSE(ReadExactly(fd, buf, sizeof buf, 0));
 }
 
 }  // namespace

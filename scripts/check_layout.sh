@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # check_layout.sh: the include rules that keep the folders apart. A folder
 # includes only folders below it (platform < crypto < signing < trust <
-# verifier < cli; installlog < setup, uninstall), code outside a gui/ folder
+# verifier < cli; installlog < setup, uninstall), and so does each sub-folder
+# within its top-level folder (the order below); code outside a gui/ folder
 # includes no wxWidgets header, neither directly nor through a gui/ header,
 # and only tests include testing/. Tests, their helpers, fuzz targets and
 # benchmarks may reach anywhere. Prints each include that breaks a rule and
@@ -23,6 +24,31 @@ declare -A allowed=(
   [uninstall]="platform installlog uninstall"
 )
 
+# Within a top-level folder, its code folders from the bottom up: a folder
+# includes only itself and those before it. Every folder that holds code
+# has its place here.
+declare -A order=(
+  [platform]="platform platform/gui platform/qlxreg"
+  [verifier]="verifier verifier/res verifier/layout verifier/actions verifier/unzip verifier/dialogs
+              verifier/gui/pictures verifier/gui/actions verifier/gui/dialogs verifier/gui"
+  [setup]="setup/zip setup/install setup/gui setup/app"
+  [cli]="cli/qlcheck"
+)
+# Includes still waiting for their removal, "file include" each.
+known=(
+  "verifier/gui/dialogs/dialog_runners.cpp verifier/gui/window_watch.h"
+)
+
+# The place of folder $2 in its top-level folder $1's order; -1 when it has none.
+place() {
+  local i=0 d
+  for d in ${order[$1]:-$1}; do
+    [[ "$d" == "$2" ]] && { echo $i; return; }
+    i=$((i + 1))
+  done
+  echo -1
+}
+
 status=0
 complain() {
   echo "$1"
@@ -33,6 +59,9 @@ while IFS= read -r f; do
   case "$f" in *_test.cpp|*_test_*|*_fixture.*|testing/*|*/testing/*|*/fuzz/*|bench/*|*/bench/*) continue ;; esac
   folder=${f%%/*}
   [[ -n "${allowed[$folder]:-}" ]] || continue
+  dir=$(dirname "$f")
+  here=$(place "$folder" "$dir")
+  [[ $here -ge 0 ]] || complain "$f: its folder $dir/ has no place in the order of $folder/"
   while IFS=: read -r line text; do
     inc=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/' <<<"$text")
     target=${inc%%/*}
@@ -40,6 +69,16 @@ while IFS= read -r f; do
     if [[ -n "${allowed[$target]:-}" || "$target" == testing ]]; then
       [[ " ${allowed[$folder]} " == *" $target "* ]] ||
         complain "$f:$line: includes \"$inc\", a folder above $folder/"
+    fi
+    if [[ "$target" == "$folder" && $here -ge 0 ]]; then
+      there=$(place "$folder" "$(dirname "$inc")")
+      if [[ " ${known[*]/#/|} " == *"|$f $inc "* ]]; then
+        :
+      elif [[ $there -lt 0 ]]; then
+        complain "$f:$line: includes \"$inc\", from a folder that has no place in the order of $folder/"
+      elif [[ $there -gt $here ]]; then
+        complain "$f:$line: includes \"$inc\", a folder above $dir/"
+      fi
     fi
     case "$f" in */gui/*) ;; *)
       if [[ "$inc" == */gui/* ]] && grep -qE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<wx/' "$inc" 2>/dev/null; then

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "crypto/digest.h"
+#include "platform/byte_order.h"
 #include "platform/files.h"
 #include "signing/signature_id.h"
 #include "signing/text_scan.h"
@@ -65,10 +66,6 @@ bool LineBeginsWith(const std::string& out, std::size_t lineStart, std::string_v
   return out.size() - lineStart >= prefix.size() && out.compare(lineStart, prefix.size(), prefix) == 0;
 }
 
-std::uint32_t BigEndian32(const unsigned char* p) {
-  return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-         (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
-}
 
 // The name after a label, up to its line end less up to two trailing CR or
 // LF characters. Returns the offset just past the line end, or a negative
@@ -233,12 +230,12 @@ int VerifyTextSignature(const BigNum& key, SignaturePeriod period, const BigNum&
   if (PublicOperation(key, signature, &bits, message) != 0) return kTextSigOperationFailed;
   if (bits != 256) return kTextSigBadLength;
   if (std::memcmp(message, digest, 16) != 0) return kTextSigDigestDiffers;
-  if (BigEndian32(message + 16) != static_cast<std::uint32_t>(period.from) ||
-      BigEndian32(message + 20) != static_cast<std::uint32_t>(period.to)) {
+  if (LoadBE32(message + 16) != static_cast<std::uint32_t>(period.from) ||
+      LoadBE32(message + 20) != static_cast<std::uint32_t>(period.to)) {
     return kTextSigPeriodDiffers;
   }
-  if (issueDateOut) *issueDateOut = BigEndian32(message + 24);
-  if (serialOut) *serialOut = BigEndian32(message + 28);
+  if (issueDateOut) *issueDateOut = LoadBE32(message + 24);
+  if (serialOut) *serialOut = LoadBE32(message + 28);
   const std::int64_t now = platform::CurrentTime();
   if (period.from > now) return 2;
   if (period.to < now) return 1;

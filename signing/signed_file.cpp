@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "crypto/digest.h"
+#include "platform/byte_order.h"
 #include "platform/files.h"
 #include "signing/range_copy.h"
 #include "signing/text_scan.h"
@@ -197,10 +198,6 @@ bool SeekTo(std::FILE* f, std::int64_t offset) {
   return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
-std::uint32_t BigEndian32(const unsigned char* p) {
-  return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-         (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
-}
 
 // ---- the tail window and the signature section
 
@@ -311,11 +308,11 @@ bool SignatureMatches(const unsigned char digest[16], SignatureRecord& record) {
   unsigned char message[64] = {};
   int bits = 0;
   const int status = PublicOperation(record.modulus, record.signature, &bits, message);
-  record.signedOn = BigEndian32(message + 24);
-  record.serialNumber = BigEndian32(message + 28);
+  record.signedOn = LoadBE32(message + 24);
+  record.serialNumber = LoadBE32(message + 28);
   return status == 0 && bits == 256 && std::memcmp(message, digest, 16) == 0 &&
-         BigEndian32(message + 16) == static_cast<std::uint32_t>(record.validFrom) &&
-         BigEndian32(message + 20) == static_cast<std::uint32_t>(record.validTo);
+         LoadBE32(message + 16) == static_cast<std::uint32_t>(record.validFrom) &&
+         LoadBE32(message + 20) == static_cast<std::uint32_t>(record.validTo);
 }
 
 // "Not yet valid" is tested before "expired".
@@ -693,28 +690,32 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
   BlockLayout layout;
   if (const int rc = ParseSignatureBlock(tail, record, layout); rc != kVerifyValid) return rc;
 
-  // The certificate section and the original-file record are read before
-  // the digest, into a copy of the record, so that the original's extent is
-  // known and its copy can run beside the digest. Their results (and
-  // failures) count only after the digest, in the order of a check that
-  // reads them there: a damaged file ends as it always did.
-  SignatureRecord ahead = record;
+  // The rest of the block, in its order: the certificate section, then the
+  // original-file record. They are read before the digest so that the
+  // original's extent is known and its copy can run beside the digest, but
+  // their failures count only after it: a damaged file ends as a check that
+  // reads them there would end.
+  const SignatureRecord beforeDigest = record;
   std::int64_t dataStart = 0;
-  const int located = (ahead.typeFlags & kTypeTextMode) ? LocateTextCertificateData(f, size, layout, ahead, &dataStart)
-                                                        : LocateBinaryCertificateData(f, layout, ahead, &dataStart);
+  const int located = (record.typeFlags & kTypeTextMode) ? LocateTextCertificateData(f, size, layout, record, &dataStart)
+                                                         : LocateBinaryCertificateData(f, layout, record, &dataStart);
   std::int64_t originalLength = 0;
   const int recordParsed =
-      located == kVerifyValid ? ParseOriginalFileRecord(f, layout, dataStart, ahead, &originalLength) : located;
+      located == kVerifyValid ? ParseOriginalFileRecord(f, layout, dataStart, record, &originalLength) : located;
   std::clearerr(f);
   OverlappedCopy copy;
   if (recordParsed == kVerifyValid && !originalOutPath.empty() && originalLength >= kOverlapFrom) {
     copy.Start(input.fd, originalLength, originalOutPath, certOutPath);
   }
 
-  // Digest everything up to the blank after certLength. A failure here
-  // undoes the copy (the destructor).
+  // Digest everything up to the blank after certLength. A check that ends
+  // here tells only what it read up to the digest, and the copy is undone
+  // (its destructor).
   unsigned char digest[16];
-  if (const int rc = DigestCoveredBytes(f, layout, record.typeFlags, digest); rc != kVerifyValid) return rc;
+  if (const int rc = DigestCoveredBytes(f, layout, record.typeFlags, digest); rc != kVerifyValid) {
+    record = beforeDigest;
+    return rc;
+  }
 
   // The public operation, the comparison and the verdict by the current
   // time; it is returned only once the outputs have been handled.
@@ -722,21 +723,13 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
   const int pending = Verdict(matches, record, platform::CurrentTime());
 
   // The certificate section, written out as it stands.
-  record.typeFlags = ahead.typeFlags;
-  record.resultFlags |= ahead.resultFlags;
   if (located != kVerifyValid) return located;
   if (!certOutPath.empty() && !(record.resultFlags & kResultNoCertificateData) &&
       !WriteRangeToFile(input, dataStart, layout.sigOff - dataStart, certOutPath, &errors.certificate)) {
     record.resultFlags |= kResultCertificateNotWritten;
   }
 
-  // The original-file record, then the original with its times and
-  // attributes.
-  record.originalName = ahead.originalName;
-  record.fileAttributes = ahead.fileAttributes;
-  record.creationTime = ahead.creationTime;
-  record.lastAccessTime = ahead.lastAccessTime;
-  record.lastWriteTime = ahead.lastWriteTime;
+  // The original with its times and attributes.
   if (recordParsed != kVerifyValid) return recordParsed;
   if (copy.Running()) {
     copy.Finish(record, errors);

@@ -155,28 +155,40 @@ TEST(VerifySignedFile, RequiredVersion) {
   EXPECT_EQ(Check(parts).result, kVerifyValid);
   parts.requiredVersion = 0x0101;
   // Refused before any digest: the digest would clear AbortFlag.
-  AbortFlag = 7;
+  SetAbortFlag();
   const Checked c = Check(parts);
   EXPECT_EQ(c.result, kVerifyNeedsNewer);
-  EXPECT_EQ(AbortFlag, 7);
-  AbortFlag = 0;
+  EXPECT_TRUE(AbortFlagSet());
+  ClearAbortFlag();
   EXPECT_EQ(c.rec.requiredVersion, 0x0101u);
   EXPECT_FALSE(c.original);
   EXPECT_FALSE(c.cert);
 }
 
+// An aborted check writes nothing, and its record tells only what was read
+// up to the digest: the header and the signature section, none of the
+// certificate letter's flags, the name, times or attributes read ahead of it.
 TEST(VerifySignedFile, AbortedDigestWritesNothing) {
-  SetProgressHook([](std::int64_t, std::int64_t) { AbortFlag = 1; });
-  SignedFileParts parts;
-  parts.original = std::string(5000, 'x');
-  parts.certLetter = 'U';
-  parts.certData = "data\r\n";
-  const Checked c = Check(parts);
-  SetProgressHook(nullptr);
-  AbortFlag = 0;
-  EXPECT_EQ(c.result, kVerifyAborted);
-  EXPECT_FALSE(c.original);
-  EXPECT_FALSE(c.cert);
+  for (const char letter : {'U', 'C', 'N'}) {
+    SetProgressHook([](std::int64_t, std::int64_t) { SetAbortFlag(); });
+    SignedFileParts parts;
+    parts.original = std::string(5000, 'x');
+    parts.certLetter = letter;
+    parts.certData = "data\r\n";
+    const Checked c = Check(parts);
+    SetProgressHook(nullptr);
+    ClearAbortFlag();
+    EXPECT_EQ(c.result, kVerifyAborted) << letter;
+    EXPECT_FALSE(c.original) << letter;
+    EXPECT_FALSE(c.cert) << letter;
+    EXPECT_EQ(c.rec.typeFlags, kTypeTextMode) << letter;
+    EXPECT_EQ(c.rec.resultFlags, 0u) << letter;
+    EXPECT_EQ(c.rec.originalName, "") << letter;
+    EXPECT_EQ(c.rec.fileAttributes, kNoAttributes) << letter;
+    EXPECT_FALSE(c.rec.lastWriteTime.Recorded()) << letter;
+    EXPECT_EQ(c.rec.validFrom, parts.validFrom) << letter;
+    EXPECT_EQ(c.rec.certLength, parts.certData.size()) << letter;
+  }
 }
 
 // The original may be copied while the digest runs: a check that ends
@@ -210,7 +222,7 @@ TEST(VerifySignedFile, EarlyEndLeavesTheOutputAsFound) {
   };
   static std::int64_t abortAt;
   SetProgressHook([](std::int64_t done, std::int64_t) {
-    if (abortAt >= 0 && done >= abortAt) AbortFlag = 1;
+    if (abortAt >= 0 && done >= abortAt) SetAbortFlag();
   });
   for (const auto& c : cases) {
     for (const char* found : {"absent", "empty", "old"}) {
@@ -234,7 +246,7 @@ TEST(VerifySignedFile, EarlyEndLeavesTheOutputAsFound) {
     }
   }
   SetProgressHook(nullptr);
-  AbortFlag = 0;
+  ClearAbortFlag();
 }
 
 // The outputs an early copy must not take: an existing file with contents is

@@ -7,6 +7,8 @@
 #include <memory>
 #include <new>
 
+#include "platform/byte_order.h"
+
 namespace qlx {
 
 namespace {
@@ -75,14 +77,13 @@ class Reader {
   int U16(std::uint16_t* v) {
     unsigned char b[2];
     if (int rc = src_.Read(b, 2)) return rc;
-    *v = static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+    *v = LoadLE16(b);
     return 0;
   }
   int U32(std::uint32_t* v) {
     unsigned char b[4];
     if (int rc = src_.Read(b, 4)) return rc;
-    *v = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-         (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+    *v = LoadLE32(b);
     return 0;
   }
   // `length` bytes as text; the length is checked against what is left

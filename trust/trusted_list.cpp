@@ -22,8 +22,6 @@
 
 namespace qlx {
 
-bool listWarningShown = false;
-
 namespace {
 
 constexpr int HexDigit(char c) {
@@ -55,6 +53,7 @@ static_assert(IsHexBlock(QLX_TRUST_DEFAULT_LIST_CODE),
 
 constexpr ListBlock kKeySeed = HexBlock(QLX_TRUST_KEY_SEED);
 constexpr ListBlock kListConstant = HexBlock(QLX_TRUST_LIST_CONSTANT);
+constexpr std::array<unsigned char, 8> kDesIv = {QLX_DES_IV_BYTES};
 
 bool IsHexCode(const std::string& text) {
   return text.size() == 32 && IsHexBlock(text.c_str());
@@ -182,12 +181,13 @@ std::optional<ListBlock> CodeOfText(const std::optional<std::string>& text) {
 
 const ListBlock& BuiltInKeySeed() { return kKeySeed; }
 const ListBlock& BuiltInListConstant() { return kListConstant; }
+const std::array<unsigned char, 8>& BuiltInDesIv() { return kDesIv; }
 const char* DefaultListCode() { return QLX_TRUST_DEFAULT_LIST_CODE; }
 
 ListBlock DeriveListKey(const ListBlock& keySeed, const ListBlock& listConstant) {
   ListBlock k = keySeed;
-  DesCbcEncrypt(listConstant.data(), k.data(), 2);
-  DesCbcEncrypt(listConstant.data() + 6, k.data(), 2);
+  DesCbcEncrypt(listConstant.data(), kDesIv.data(), k.data(), 2);
+  DesCbcEncrypt(listConstant.data() + 6, kDesIv.data(), k.data(), 2);
   k[2] = 0x0D;
   return k;
 }
@@ -259,7 +259,7 @@ ListLoadResult TrustedList::Load(const std::string& path, ListCodeCheck check) {
     if (state.computed) loadedCode_ = state.code;
     if (!result.codeMatched) {
       ShowWarning(kListModifiedText, kListModifiedTitle);
-      listWarningShown = true;
+      listWarningShown_ = true;
     }
   } else {
     ListBlock code{};

@@ -19,10 +19,6 @@
 
 namespace qlx {
 
-// Set by Load when the authentication code did not match; start-up clears it,
-// the List command reads it.
-extern bool listWarningShown;
-
 // The boxes the store shows (texts and titles as the user sees them).
 inline constexpr char kListModifiedText[] =
     "Warning! The Trusted List file or the program setup may have been modified by another "
@@ -44,14 +40,16 @@ inline constexpr char kListNotSavedTitle[] = "Trusted List Not Saved";
 
 using ListBlock = std::array<unsigned char, 16>;
 
-// The built-in key material and the code of the installed trust.db (build
-// settings).
+// The built-in key material, the chaining vector of its DES steps and the
+// code of the installed trust.db (build settings).
 const ListBlock& BuiltInKeySeed();
 const ListBlock& BuiltInListConstant();
+const std::array<unsigned char, 8>& BuiltInDesIv();
 const char* DefaultListCode();  // 32 hexadecimal digits
 
-// K: keySeed encrypted as two DES blocks in CBC mode under listConstant bytes
-// 0-7, then again under bytes 6-13; byte 2 then set to 0x0D.
+// K: keySeed encrypted as two DES blocks in CBC mode (from BuiltInDesIv)
+// under listConstant bytes 0-7, then again under bytes 6-13; byte 2 then set
+// to 0x0D.
 ListBlock DeriveListKey(const ListBlock& keySeed, const ListBlock& listConstant);
 // The authentication code of a file under the built-in key: 0, or -1 / -2
 // when the file cannot be opened / read (KeyedFileDigest's results).
@@ -101,7 +99,7 @@ class TrustedList {
   // stored code); a pending code is removed either way. The folder is locked
   // meanwhile, so a save by another verifier is seen whole or not at all.
   // A mismatching or unreadable code warns once (kListModifiedText) and sets
-  // listWarningShown; the items are loaded all the same. A file that cannot
+  // listWarningShown(); the items are loaded all the same. A file that cannot
   // be read as a Trusted List shows kListUnreadableTitle, keeps the items
   // read before the fault and leaves unchanged() as it was, so that the
   // damaged file is not overwritten unless the list is changed.
@@ -157,6 +155,10 @@ class TrustedList {
   // Makes the next Save write the list and a fresh code even without a change
   // (the List command after a mismatch warning).
   void MarkChanged() { unchanged_ = false; }
+  // True once Load has warned that the file failed its authentication check;
+  // it stays set for the life of this list, whose List command then has the
+  // file written anew.
+  bool listWarningShown() const { return listWarningShown_; }
   const ListBlock& listConstant() const { return listConstant_; }
   const ListCodeLocation& codeLocation() const { return location_; }
 
@@ -188,6 +190,7 @@ class TrustedList {
   TrustMap map_;
   std::string path_;
   bool unchanged_ = true;
+  bool listWarningShown_ = false;
   ListCodeCheck codeCheck_ = ListCodeCheck::Check;
   ListBlock listConstant_{};
   // The code of the file as loaded (nullopt: no file, or it could not be read).

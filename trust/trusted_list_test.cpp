@@ -82,7 +82,6 @@ class TrustedListTest : public ::testing::Test {
     dir_ = testing::FreshDir("trusted-list");
     path_ = (dir_ / "trust.db").string();
     ClearStoredCode();
-    listWarningShown = false;
   }
 
   // Adds `items` to the list at path_ and saves it (no box expected).
@@ -121,7 +120,7 @@ TEST(TrustKeyTest, KeyDerivationAndCodeOfASizeThatIsAMultipleOf16) {
   const ListBlock defaultConstant = {0xBB, 0xFE, 0xB7, 0x3D, 0x16, 0xBD, 0x1B, 0x65,
                                      0xED, 0xA9, 0x31, 0xD7, 0x73, 0x6A, 0x5E, 0x22};
   const unsigned char defaultIv[8] = {0x51, 0x4C, 0x58, 0x54, 0x52, 0x55, 0x53, 0x54};
-  if (std::memcmp(kDesIv, defaultIv, 8) == 0) {
+  if (std::memcmp(BuiltInDesIv().data(), defaultIv, 8) == 0) {
     const ListBlock expectedK = {0x1B, 0xA1, 0x0D, 0x0B, 0x69, 0x17, 0xB2, 0x7B,
                                  0x92, 0xB6, 0xF7, 0x6C, 0x5F, 0xB1, 0x79, 0xE8};
     EXPECT_EQ(DeriveListKey(defaultSeed, defaultConstant), expectedK);
@@ -166,7 +165,7 @@ TEST_F(TrustedListTest, InstalledListMatchesTheDefaultCode) {
   EXPECT_TRUE(r.fileFound);
   EXPECT_TRUE(r.codeMatched);
   EXPECT_TRUE(boxes_.Shown().empty());
-  EXPECT_FALSE(listWarningShown);
+  EXPECT_FALSE(list.listWarningShown());
   EXPECT_EQ(list.Count(), 0u);
   EXPECT_EQ(list.listConstant(), BuiltInListConstant());
 }
@@ -303,13 +302,12 @@ TEST_F(TrustedListTest, MismatchingOrMalformedCodesWarnOnceAndStillLoad) {
     } else {
       ClearStoredCode();
     }
-    listWarningShown = false;
     ScriptedMessageBoxes boxes;
     if (c.warns) boxes.Expect(kListModifiedTitle, MbAnswer::Ok);
     TrustedList list;
     const ListLoadResult r = list.Load(path_);
     EXPECT_EQ(r.codeMatched, !c.warns);
-    EXPECT_EQ(listWarningShown, c.warns);
+    EXPECT_EQ(list.listWarningShown(), c.warns);
     EXPECT_EQ(list.Count(), 2u);
     EXPECT_TRUE(list.IsSignatureTrusted(MakeItem("", 1).modulus, 946684800, 2082672000));
     if (c.warns) {
@@ -357,7 +355,7 @@ TEST_F(TrustedListTest, SkippingTheCodeCheckShowsNothing) {
   const ListLoadResult r = list.Load(path_, ListCodeCheck::Skip);
   EXPECT_FALSE(r.codeChecked);
   EXPECT_EQ(list.Count(), 1u);
-  EXPECT_FALSE(listWarningShown);
+  EXPECT_FALSE(list.listWarningShown());
   EXPECT_TRUE(boxes_.Shown().empty());
 
   // Saving such a list writes the file but not its code over the user's.
@@ -542,7 +540,7 @@ TEST_F(TrustedListTest, APendingCodeVouchesOnlyForTheFileItsSaveWrote) {
   boxes.Expect(kListModifiedTitle, MbAnswer::Ok);
   TrustedList list;
   EXPECT_FALSE(list.Load(path_).codeMatched);
-  EXPECT_TRUE(listWarningShown);
+  EXPECT_TRUE(list.listWarningShown());
 }
 
 TEST_F(TrustedListTest, SaveMergingAppliesThisStoresChangesToANewerList) {

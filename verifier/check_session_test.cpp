@@ -248,7 +248,7 @@ TEST(ReportText, TheSignatureIdIsTheOneThatTheShownReportPrints) {
 
 Session* abortingSession = nullptr;
 void AbortOnFirstBlock(std::int64_t, std::int64_t) {
-  AbortFlag = 1;
+  SetAbortFlag();
   abortingSession->closeAfterAbort = true;  // what a confirmed close does
 }
 

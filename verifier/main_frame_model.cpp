@@ -7,60 +7,10 @@
 
 namespace qlx {
 
-const std::vector<CommandText>& CommandTexts() {
-  static const std::vector<CommandText> texts = {
-      {kCmdCheckSignature, "&Check Signature\tCtrl+C",
-       "Check a file for data integrity and verify the digital signature attached.",
-       "Check Signature (Ctrl+C)"},
-      {kCmdRecover, "&Recover\tCtrl+R", "Recover the orignal file that was signed",
-       "Recover the original file signed (Ctrl+R)"},
-      {kCmdOpenOrRun, "&Open or Run\tCtrl+O",
-       "Run the file if it is executable, otherwise open it with an application.", "Open or Run(Ctrl+O)"},
-      {kCmdUnzip, "&Unzip\tCtrl+U", "Unzip the file it is a ZIP archive",
-       "Unzip the file if it is a ZIP archive (Ctrl+U)"},
-      {kCmdLookUp, "&Look up Signatrue in ID Server\tCtrl+I",
-       "Check if the signature is listed in the Signature ID Server", "Look up Signature in ID Server(Ctrl+I)"},
-      {kCmdAbort, "Abort the Operation", "Abort a lengthy operation, when you are impatient to wait.",
-       "Abort a length operation."},
-      {kCmdExit, "E&xit", "Quit the application; prompts to save documents", "Exit"},
-      {kCmdViewCertificates, "&View Notary Certificates\tCtrl+V",
-       "View notary certificates certifying the signer's identity", "View Notary Certificates (Ctrl+V)"},
-      {kCmdViewToolbar, "&Toolbar", "Show or hide the toolbar", "Toggle ToolBar"},
-      {kCmdViewStatusBar, "&Status Bar", "Show or hide the status bar", "Toggle StatusBar"},
-      {kCmdShellVerb, "Verifier Shortcut", "Enable/Disable right-mouse-clicking shortcut \"Verify Signature\"", ""},
-      {kCmdAdd, "&Add Signature to Trusted List", "Add Signature to the Trusted List",
-       "Add Signature to the Trusted List"},
-      {kCmdDelete, "&Delete Signature from Trusted List", "Delete Signature from the Trusted List",
-       "Delete Signature from the Trusted List"},
-      {kCmdListAll, "&List All Entries in Tusted List\tCtrl+L", "List All Trusted Signatures",
-       "List All Entries in Trusted List (Ctrl+L)"},
-      {kCmdHelpTopics, "&Help Topics", "List Help topics", "Help Topics"},
-      {kCmdAbout, "&About Quillseal Verifier", "Display program information, version number and copyright",
-       "About"},
-  };
-  return texts;
+const char* RecentFilePrompt(int index) {
+  const Command* c = FindCommand(kCmdRecentFile1 + index);
+  return c ? c->prompt : "";
 }
-
-const CommandText* FindCommandText(int id) {
-  for (const CommandText& c : CommandTexts()) {
-    if (c.id == id) return &c;
-  }
-  return nullptr;
-}
-
-const std::vector<MenuText>& MenuTexts() {
-  static const std::vector<MenuText> menus = {
-      {"&File",
-       {kCmdCheckSignature, kCmdRecover, kCmdOpenOrRun, kCmdUnzip, 0, kCmdLookUp, 0, kCmdRecentFile1, 0, kCmdAbort,
-        kCmdExit}},
-      {"&View", {kCmdViewCertificates, kCmdViewToolbar, kCmdViewStatusBar, kCmdShellVerb}},
-      {"&Trusted-List", {kCmdAdd, kCmdDelete, kCmdListAll}},
-      {"&Help", {kCmdHelpTopics, 0, kCmdAbout}},
-  };
-  return menus;
-}
-
-const char* RecentFilePrompt(int index) { return index == 0 ? "Check this file" : "Open this document"; }
 
 std::string WindowTitle(const std::string& currentFile) {
   std::string title = "Quillseal(tm) Verifier 1.2";

@@ -1,9 +1,8 @@
 // The main window's texts and rules that need no toolkit (its window is
-// verifier/gui/main_frame.h): the commands' menu captions, prompts and
-// tooltips, the menus and the toolbar in order, the window title, the Check
-// Signature dialog's filters, the recent-file list kept in the settings
-// profile, the progress percentage and the cut of a dropped path. The
-// command ids are in verifier/commands.h.
+// verifier/gui/main_frame.h): the window title, the Check Signature dialog's
+// filters, the recent-file list kept in the settings profile, the progress
+// percentage and the cut of a dropped path. The commands, with their menus,
+// texts and tools, are in verifier/commands.h.
 #pragma once
 
 #include <cstdint>
@@ -19,36 +18,12 @@ inline constexpr int kRecentFileCount = 3;
 inline constexpr int kMainResource = 128;
 inline constexpr int kAboutResource = 100;
 
-struct CommandText {
-  int id;
-  const char* caption;  // menu text: "&" marks the access key, "\t" the accelerator
-  const char* prompt;   // status bar
-  const char* tooltip;  // toolbar; "" when the command has no tool
-};
-
-// Every command with a menu item, in menu order.
-const std::vector<CommandText>& CommandTexts();
-const CommandText* FindCommandText(int id);
-
-// A menu: its caption and its items; id 0 is a separator, kCmdRecentFile1
-// stands for the whole recent-file block.
-struct MenuText {
-  const char* caption;
-  std::vector<int> items;
-};
-const std::vector<MenuText>& MenuTexts();
-
-// Toolbar 128, left to right.
-inline constexpr int kToolbarCommands[9] = {kCmdCheckSignature, kCmdRecover,    kCmdOpenOrRun,
-                                            kCmdUnzip,          kCmdViewCertificates, kCmdLookUp,
-                                            kCmdAdd,            kCmdDelete,     kCmdListAll};
-
 // The report's context menu: the report as qlcheck prints it (also
 // Ctrl+Shift+C; Ctrl+C stays Check Signature), and its Signature ID.
 inline constexpr const char* kCopyReportTextCaption = "Copy Report Text\tCtrl+Shift+C";
 inline constexpr const char* kCopySignatureIdCaption = "Copy Signature ID";
 
-// The prompt of recent-file entry `index` (0-based).
+// The prompt of recent-file entry `index` (0-based), from its command.
 const char* RecentFilePrompt(int index);
 
 inline constexpr const char* kIdlePrompt = "For Help, press F1";

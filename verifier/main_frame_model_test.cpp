@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <set>
+#include <vector>
 
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -20,31 +22,81 @@ TEST(FrameModel, WindowTitleWithAndWithoutAFile) {
   EXPECT_EQ(WindowTitle("/home/ann/a b.txt"), "Quillseal(tm) Verifier 1.2 [/home/ann/a b.txt]");
 }
 
+TEST(FrameModel, TheMenusInTheirOrder) {
+  EXPECT_EQ(MenuItemsOf(MenuPlace::File),
+            (std::vector<int>{kCmdCheckSignature, kCmdRecover, kCmdOpenOrRun, kCmdUnzip, 0, kCmdLookUp, 0,
+                              kCmdRecentFile1, 0, kCmdAbort, kCmdExit}));
+  EXPECT_EQ(MenuItemsOf(MenuPlace::View),
+            (std::vector<int>{kCmdViewCertificates, kCmdViewToolbar, kCmdViewStatusBar, kCmdShellVerb}));
+  EXPECT_EQ(MenuItemsOf(MenuPlace::TrustedList), (std::vector<int>{kCmdAdd, kCmdDelete, kCmdListAll}));
+  EXPECT_EQ(MenuItemsOf(MenuPlace::Help), (std::vector<int>{kCmdHelpTopics, 0, kCmdAbout}));
+  EXPECT_STREQ(MenuCaption(MenuPlace::File), "&File");
+  EXPECT_STREQ(MenuCaption(MenuPlace::TrustedList), "&Trusted-List");
+  EXPECT_STREQ(MenuCaption(MenuPlace::Help), "&Help");
+}
+
 TEST(FrameModel, EveryMenuCommandHasItsTextsAndTheToolbarHasNine) {
   std::set<int> ids;
-  for (const MenuText& m : MenuTexts()) {
-    for (int id : m.items) {
-      if (id == 0 || id == kCmdRecentFile1) continue;
-      const CommandText* t = FindCommandText(id);
-      ASSERT_NE(t, nullptr) << id;
-      EXPECT_TRUE(ids.insert(id).second) << id;
-      EXPECT_NE(std::string(t->prompt), "");
+  for (const Command& c : kCommands) {
+    EXPECT_TRUE(ids.insert(c.command).second) << c.command;
+    // Every command, moved into the toolkit's range and clear of its stock ids.
+    EXPECT_EQ(CommandOfWindowId(WindowIdOf(c.command)), c.command);
+    EXPECT_GT(WindowIdOf(c.command), 0) << c.command;
+    EXPECT_LT(WindowIdOf(c.command), 0x7FFF) << c.command;
+    EXPECT_TRUE(WindowIdOf(c.command) < 5000 || WindowIdOf(c.command) > 5999) << c.command;
+    EXPECT_EQ(FindCommand(c.command), &c);
+    if (c.menu != MenuPlace::None) {
+      EXPECT_NE(std::string(c.caption), "") << c.command;
+      EXPECT_NE(std::string(c.prompt), "") << c.command;
+    }
+    if (c.tool != kNoTool) {
+      EXPECT_NE(std::string(c.tooltip), "") << c.command;
     }
   }
-  EXPECT_EQ(ids.size(), CommandTexts().size());
-  // Every command, moved into the toolkit's range and clear of its stock ids.
-  ids.insert({kCmdRecentFile1, kCmdRecentFile3, kCmdHelp, kCmdContextHelp});
-  for (int id : ids) {
-    EXPECT_EQ(CommandOfWindowId(WindowIdOf(id)), id);
-    EXPECT_GT(WindowIdOf(id), 0) << id;
-    EXPECT_LT(WindowIdOf(id), 0x7FFF) << id;
-    EXPECT_TRUE(WindowIdOf(id) < 5000 || WindowIdOf(id) > 5999) << id;
-  }
-  for (int id : kToolbarCommands) EXPECT_NE(std::string(FindCommandText(id)->tooltip), "") << id;
-  EXPECT_STREQ(FindCommandText(kCmdLookUp)->caption, "&Look up Signatrue in ID Server\tCtrl+I");
-  EXPECT_STREQ(FindCommandText(kCmdListAll)->caption, "&List All Entries in Tusted List\tCtrl+L");
+  EXPECT_EQ(kToolbarCommands, (std::array<int, 9>{kCmdCheckSignature, kCmdRecover, kCmdOpenOrRun, kCmdUnzip,
+                                                 kCmdViewCertificates, kCmdLookUp, kCmdAdd, kCmdDelete,
+                                                 kCmdListAll}));
+  EXPECT_EQ(FindCommand(12345), nullptr);
+  EXPECT_STREQ(FindCommand(kCmdLookUp)->caption, "&Look up Signatrue in ID Server\tCtrl+I");
+  EXPECT_STREQ(FindCommand(kCmdListAll)->caption, "&List All Entries in Tusted List\tCtrl+L");
+  EXPECT_STREQ(FindCommand(kCmdAbort)->tooltip, "Abort a length operation.");
   EXPECT_STREQ(RecentFilePrompt(0), "Check this file");
   EXPECT_STREQ(RecentFilePrompt(2), "Open this document");
+}
+
+// The greying and the check marks that the frame's update handler applies.
+TEST(FrameModel, CommandStatesByTheirRules) {
+  CommandContext context;
+  context.flags.canRecover = true;
+  context.recentEntries = 2;
+  context.statusBarShown = true;
+  context.verifierShortcutOn = true;
+  struct Case {
+    int command;
+    bool enabled, checked;
+  } cases[] = {
+      {kCmdRecover, true, false},       {kCmdUnzip, false, false},        {kCmdCheckSignature, false, false},
+      {kCmdExit, true, false},          {kCmdAbout, true, false},         {kCmdRecentFile1, true, false},
+      {kCmdRecentFile2, true, false},   {kCmdRecentFile3, false, false},  {kCmdViewToolbar, true, false},
+      {kCmdViewStatusBar, true, true},  {kCmdShellVerb, true, true},
+  };
+  for (const Case& c : cases) {
+    const CommandState state = StateOfCommand(*FindCommand(c.command), context);
+    EXPECT_EQ(state.enabled, c.enabled) << c.command;
+    EXPECT_EQ(state.checked, c.checked) << c.command;
+  }
+  // Each flag enables its own command only.
+  for (const Command& c : kCommands) {
+    if (c.enable != EnableRule::Flag) continue;
+    CommandContext one;
+    one.flags.*(c.flag) = true;
+    for (const Command& other : kCommands) {
+      if (other.enable != EnableRule::Flag) continue;
+      EXPECT_EQ(StateOfCommand(other, one).enabled, &other == &c) << c.command << " " << other.command;
+    }
+  }
+  // An empty recent-file list greys its placeholder.
+  EXPECT_FALSE(StateOfCommand(*FindCommand(kCmdRecentFile1), CommandContext{}).enabled);
 }
 
 TEST(FrameModel, CheckDialogWildcardShowsEveryFileForStarDotStar) {

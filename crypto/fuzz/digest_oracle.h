@@ -118,7 +118,7 @@ inline Reports* recording = nullptr;
 inline int abortAt = 0;
 inline void Record(std::int64_t done, std::int64_t total) {
   recording->emplace_back(done, total);
-  if (static_cast<int>(recording->size()) == abortAt) AbortFlag = 1;
+  if (static_cast<int>(recording->size()) == abortAt) SetAbortFlag();
 }
 }  // namespace detail
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/byte_order.h"
+
 namespace qlx {
 namespace {
 
@@ -31,14 +33,6 @@ const Crc32Tables& Tables() {
   return tables;
 }
 
-inline std::uint32_t Load32(const unsigned char* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  v = __builtin_bswap32(v);
-#endif
-  return v;
-}
 
 }  // namespace
 
@@ -47,8 +41,8 @@ std::uint32_t Crc32Update(std::uint32_t crc, const void* bytes, std::size_t coun
   const auto* p = static_cast<const unsigned char*>(bytes);
   std::uint32_t c = ~crc;
   while (count >= 8) {
-    std::uint32_t lo = Load32(p) ^ c;
-    std::uint32_t hi = Load32(p + 4);
+    std::uint32_t lo = LoadLE32(p) ^ c;
+    std::uint32_t hi = LoadLE32(p + 4);
     c = tb.t[7][lo & 0xFF] ^ tb.t[6][(lo >> 8) & 0xFF] ^ tb.t[5][(lo >> 16) & 0xFF] ^
         tb.t[4][lo >> 24] ^ tb.t[3][hi & 0xFF] ^ tb.t[2][(hi >> 8) & 0xFF] ^
         tb.t[1][(hi >> 16) & 0xFF] ^ tb.t[0][hi >> 24];

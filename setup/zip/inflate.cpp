@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/byte_order.h"
+
 namespace qlx {
 namespace {
 
@@ -188,14 +190,6 @@ const FixedTables& Fixed() {
   return tables;
 }
 
-inline std::uint64_t Load64(const unsigned char* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  v = __builtin_bswap64(v);
-#endif
-  return v;
-}
 
 inline void Copy8(unsigned char* d, const unsigned char* s) {
   std::uint64_t v;
@@ -454,7 +448,7 @@ bool Decoder::HuffmanBlock(const std::uint32_t* lit, unsigned litBits, const std
 
   for (;;) {
     if (inEnd_ - ip >= 8) {
-      bb |= Load64(ip) << bc;
+      bb |= LoadLE64(ip) << bc;
       ip += (63 - bc) >> 3;
       bc |= 56;
     } else {

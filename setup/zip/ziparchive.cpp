@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "installlog/install_log.h"
+#include "platform/byte_order.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
 #include "setup/zip/crc32.h"
@@ -35,31 +36,6 @@ constexpr std::size_t kLocalHeaderSize = 30;
 constexpr std::size_t kStoredPiece = 16384;
 constexpr std::size_t kProgressStep = 2000;
 
-inline std::uint16_t Le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-inline std::uint32_t Le32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-// Reads `size` bytes at `offset`; fewer only at the end of the file.
-// -1 on a failed read.
-long ReadAt(int fd, void* buffer, std::size_t size, std::int64_t offset) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pread(fd, static_cast<char*>(buffer) + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<long>(done);
-}
-
-bool ReadExactly(int fd, void* buffer, std::size_t size, std::int64_t offset) {
-  return ReadAt(fd, buffer, size, offset) == static_cast<long>(size);
-}
 
 bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
   while (size > 0) {
@@ -105,13 +81,13 @@ class ArchiveSource : public InflateSource {
   long Read(unsigned char* buffer, std::size_t size) override {
     if (run_.position >= end_) return 0;
     size = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size), end_ - run_.position));
-    const long n = ReadAt(run_.archiveFd, buffer, size, run_.position);
+    const long n = platform::ReadAt(run_.archiveFd, buffer, size, run_.position);
     if (n < 0) {
       platform::MessageBox(kZipReadErrorText, kZipReadErrorTitle, MbButtons::Ok, MbIcon::None);
       return -1;
     }
     run_.position += n;
-    return n;
+    return static_cast<long>(n);
   }
   // Every 2000 bytes consumed, over the whole run, advance the count by 2000.
   void Consumed(std::size_t bytes) override {
@@ -324,9 +300,9 @@ class DirectoryReader {
   // Exactly `size` bytes at `offset`, or false.
   bool Read(std::int64_t offset, unsigned char* out, std::size_t size) {
     if (size == 0) return true;
-    if (size > kSize) return ReadExactly(fd_, out, size, offset);
+    if (size > kSize) return platform::ReadExactly(fd_, out, size, offset);
     if (offset < start_ || offset + static_cast<std::int64_t>(size) > start_ + static_cast<std::int64_t>(filled_)) {
-      const long n = ReadAt(fd_, buffer_.data(), kSize, offset);
+      const long n = platform::ReadAt(fd_, buffer_.data(), kSize, offset);
       if (n < 0) return false;
       start_ = offset;
       filled_ = static_cast<std::size_t>(n);
@@ -366,13 +342,13 @@ int FindDirectory(int fd, OpenedArchive* found, ExtractFailure* failure) {
   const std::int64_t size = st.st_size;
   const std::size_t tailSize = static_cast<std::size_t>(std::min<std::int64_t>(size, kEndSearch));
   std::vector<unsigned char> tail(tailSize);
-  if (!ReadExactly(fd, tail.data(), tailSize, size - static_cast<std::int64_t>(tailSize)))
+  if (!platform::ReadExactly(fd, tail.data(), tailSize, size - static_cast<std::int64_t>(tailSize)))
     return Refuse(failure, kExtractFailed, "", "", "it cannot be read");
   constexpr char kNoEnd[] = "it has no end record: it is not a ZIP archive, or it was cut short";
   if (tailSize < kEndRecordSize) return Refuse(failure, kExtractFailed, kDamagedArchiveTitle, "", kNoEnd);
   std::size_t hit = tailSize - kEndRecordSize + 1;
   for (std::size_t i = tailSize - kEndRecordSize + 1; i-- > 0;) {
-    if (Le32(&tail[i]) == 0x06054B50u) {
+    if (LoadLE32(&tail[i]) == 0x06054B50u) {
       hit = i;
       break;
     }
@@ -380,17 +356,17 @@ int FindDirectory(int fd, OpenedArchive* found, ExtractFailure* failure) {
   if (hit > tailSize - kEndRecordSize) return Refuse(failure, kExtractFailed, kDamagedArchiveTitle, "", kNoEnd);
   const unsigned char* end = &tail[hit];
   const std::int64_t endRecord = size - static_cast<std::int64_t>(tailSize) + static_cast<std::int64_t>(hit);
-  const std::uint16_t thisDisk = Le16(end + 4);
-  const std::uint16_t directoryDisk = Le16(end + 6);
-  const std::uint16_t entriesHere = Le16(end + 8);
-  const std::uint16_t entries = Le16(end + 10);
-  const std::uint32_t directorySize = Le32(end + 12);
-  const std::uint32_t directoryOffset = Le32(end + 16);
+  const std::uint16_t thisDisk = LoadLE16(end + 4);
+  const std::uint16_t directoryDisk = LoadLE16(end + 6);
+  const std::uint16_t entriesHere = LoadLE16(end + 8);
+  const std::uint16_t entries = LoadLE16(end + 10);
+  const std::uint32_t directorySize = LoadLE32(end + 12);
+  const std::uint32_t directoryOffset = LoadLE32(end + 16);
 
   // A Zip64 archive keeps its true figures in records of its own, just in
   // front of this one, and marks the fields here as too small.
   unsigned char locator[4];
-  const bool hasLocator = endRecord >= 20 && ReadExactly(fd, locator, 4, endRecord - 20) && Le32(locator) == 0x07064B50u;
+  const bool hasLocator = endRecord >= 20 && platform::ReadExactly(fd, locator, 4, endRecord - 20) && LoadLE32(locator) == 0x07064B50u;
   if (hasLocator || entries == 0xFFFF || entriesHere == 0xFFFF || directorySize == 0xFFFFFFFFu ||
       directoryOffset == 0xFFFFFFFFu)
     return Refuse(failure, kExtractUnsupported, kUnsupportedArchiveTitle, "", kNeedsZip64);
@@ -420,8 +396,8 @@ int FindDirectory(int fd, OpenedArchive* found, ExtractFailure* failure) {
 // True when the extra field holds a Zip64 record (header id 1).
 bool HasZip64Field(const unsigned char* extra, std::size_t length) {
   for (std::size_t at = 0; at + 4 <= length;) {
-    const std::uint16_t id = Le16(extra + at);
-    const std::uint16_t size = Le16(extra + at + 2);
+    const std::uint16_t id = LoadLE16(extra + at);
+    const std::uint16_t size = LoadLE16(extra + at + 2);
     if (id == 0x0001) return true;
     at += 4 + static_cast<std::size_t>(size);
   }
@@ -446,21 +422,21 @@ int ReadMemberPlans(int fd, const OpenedArchive& opened, std::vector<MemberPlan>
     // The central-directory entry: its CRC-32, sizes and the local header's
     // offset.
     if (opened.endRecord - directory < static_cast<std::int64_t>(kCentralEntrySize) ||
-        !reader.Read(directory, record, kCentralEntrySize) || Le32(record) != 0x02014B50u)
+        !reader.Read(directory, record, kCentralEntrySize) || LoadLE32(record) != 0x02014B50u)
       return Refuse(failure, kExtractFailed, kDamagedArchiveTitle, "",
                     "its central directory is damaged after " + std::to_string(found) + " of the " +
                         std::to_string(opened.entries) + " files its end record counts");
     directory += kCentralEntrySize;
-    const std::uint16_t centralFlags = Le16(record + 8);
-    const std::uint16_t centralMethod = Le16(record + 10);
-    const std::uint32_t centralCrc = Le32(record + 16);
-    const std::uint32_t centralSize = Le32(record + 20);
-    const std::uint32_t centralUncompressed = Le32(record + 24);
-    const std::uint16_t centralNameLength = Le16(record + 28);
-    const std::uint16_t centralExtraLength = Le16(record + 30);
-    const std::uint16_t centralCommentLength = Le16(record + 32);
-    const std::uint16_t startDisk = Le16(record + 34);
-    const std::uint32_t localOffset = Le32(record + 42);
+    const std::uint16_t centralFlags = LoadLE16(record + 8);
+    const std::uint16_t centralMethod = LoadLE16(record + 10);
+    const std::uint32_t centralCrc = LoadLE32(record + 16);
+    const std::uint32_t centralSize = LoadLE32(record + 20);
+    const std::uint32_t centralUncompressed = LoadLE32(record + 24);
+    const std::uint16_t centralNameLength = LoadLE16(record + 28);
+    const std::uint16_t centralExtraLength = LoadLE16(record + 30);
+    const std::uint16_t centralCommentLength = LoadLE16(record + 32);
+    const std::uint16_t startDisk = LoadLE16(record + 34);
+    const std::uint32_t localOffset = LoadLE32(record + 42);
     const std::int64_t entryEnd = directory + centralNameLength + centralExtraLength + centralCommentLength;
     const std::size_t centralNameRead = std::min<std::size_t>(centralNameLength, kMaxMemberName);
     extra.resize(centralExtraLength);
@@ -483,18 +459,18 @@ int ReadMemberPlans(int fd, const OpenedArchive& opened, std::vector<MemberPlan>
     MemberPlan plan;
     plan.start = opened.adjustment + localOffset;
     if (plan.start + static_cast<std::int64_t>(kLocalHeaderSize) > opened.directory ||
-        !ReadExactly(fd, record, kLocalHeaderSize, plan.start) || Le32(record) != 0x04034B50u)
+        !platform::ReadExactly(fd, record, kLocalHeaderSize, plan.start) || LoadLE32(record) != 0x04034B50u)
       return Refuse(failure, kExtractFailed, kDamagedArchiveTitle, centralName, "its local header is missing");
     ZipLocalHeader& header = plan.header;
-    header.flags = Le16(record + 6);
-    header.method = Le16(record + 8);
-    header.time = Le16(record + 10);
-    header.date = Le16(record + 12);
-    header.crc32 = Le32(record + 14);
-    header.compressedSize = Le32(record + 18);
-    header.uncompressedSize = Le32(record + 22);
-    header.nameLength = Le16(record + 26);
-    header.extraLength = Le16(record + 28);
+    header.flags = LoadLE16(record + 6);
+    header.method = LoadLE16(record + 8);
+    header.time = LoadLE16(record + 10);
+    header.date = LoadLE16(record + 12);
+    header.crc32 = LoadLE32(record + 14);
+    header.compressedSize = LoadLE32(record + 18);
+    header.uncompressedSize = LoadLE32(record + 22);
+    header.nameLength = LoadLE16(record + 26);
+    header.extraLength = LoadLE16(record + 28);
     if (header.flags & 0x0008) {  // sizes and CRC follow the data: take the directory's
       header.crc32 = centralCrc;
       header.compressedSize = centralSize;
@@ -504,7 +480,7 @@ int ReadMemberPlans(int fd, const OpenedArchive& opened, std::vector<MemberPlan>
       header.uncompressedSize = std::min(header.uncompressedSize, centralUncompressed);
     }
     const std::size_t nameRead = std::min<std::size_t>(header.nameLength, kMaxMemberName);
-    if (!ReadExactly(fd, name, nameRead, plan.start + static_cast<std::int64_t>(kLocalHeaderSize)))
+    if (!platform::ReadExactly(fd, name, nameRead, plan.start + static_cast<std::int64_t>(kLocalHeaderSize)))
       return Refuse(failure, kExtractFailed, kDamagedArchiveTitle, centralName, "its local header is damaged");
     plan.rawName.assign(reinterpret_cast<const char*>(name), nameRead);
     plan.nameCut = header.nameLength > kMaxMemberName;
@@ -713,7 +689,7 @@ int ExtractEntry(ExtractionRun& run, const ZipLocalHeader& header, const std::st
       std::uint32_t remaining = header.compressedSize;
       while (remaining > 0) {
         const std::size_t want = std::min<std::size_t>(remaining, kStoredPiece);
-        const long got = ReadAt(run.archiveFd, piece.get(), want, run.position);
+        const std::int64_t got = platform::ReadAt(run.archiveFd, piece.get(), want, run.position);
         if (got < 0) {
           platform::MessageBox(kZipReadErrorText, kZipReadErrorTitle, MbButtons::Ok, MbIcon::Error);
           run.reason = "the archive cannot be read";

@@ -63,7 +63,7 @@ void TrustedListDialogLogic::Ok() {
 
 bool RunListAllCommand(TrustedList& list, bool reportExists,
                        const std::function<void(TrustedListDialogLogic&)>& runModal) {
-  if (listWarningShown) list.MarkChanged();
+  if (list.listWarningShown()) list.MarkChanged();
   TrustedListDialogLogic dialog(list);
   dialog.Open();
   if (runModal) runModal(dialog);

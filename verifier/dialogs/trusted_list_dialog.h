@@ -101,7 +101,7 @@ class TrustedListDialogLogic {
 };
 
 // The List All command around the dialog (the caller has checked canList):
-// after a mismatch warning at load (listWarningShown) the list is marked
+// after a mismatch warning at its load (listWarningShown()) the list is marked
 // changed first, so that it is written with a fresh authentication code at
 // exit. `runModal` runs the opened dialog until OK or Cancel. True when the
 // report is to be rebuilt: a check was started since the last Check

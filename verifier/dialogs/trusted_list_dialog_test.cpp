@@ -37,17 +37,24 @@ struct Fixture {
   TrustedList list;
   std::vector<TrustItem> items{Item("Alice", 1), Item("Bob", 2), Item("Alice", 3), Item("Carol", 4),
                                Item("Carol", 4, 946684800, 1900000000)};
-  // Saved and loaded again, so that the list starts unchanged.
-  Fixture() {
+  // Saved and loaded again, so that the list starts unchanged; `tampered`:
+  // the stored authentication code no longer matches, so the load warns.
+  explicit Fixture(bool tampered = false) {
     const std::string path = (testing::FreshDir("trust") / "trust.db").string();
     TrustedList writer;
     writer.Load(path);
     for (const auto& i : items) writer.Add(i);
     EXPECT_TRUE(writer.Save());
+    ScriptedMessageBoxes boxes;
+    if (tampered) {
+      const ListCodeLocation where;
+      EXPECT_TRUE(where.profile.WriteProfileString(where.section, where.value, std::string(32, '0')));
+      boxes.Expect(kListModifiedTitle, MbAnswer::Ok);
+    }
     list.Load(path);
     EXPECT_EQ(list.Count(), items.size());
     EXPECT_TRUE(list.unchanged());
-    EXPECT_FALSE(listWarningShown);
+    EXPECT_EQ(list.listWarningShown(), tampered);
   }
   std::vector<std::string> SortedIds() const {
     std::vector<std::string> ids;
@@ -211,8 +218,7 @@ TEST(ListAllCommand, WarningMarksTheListAndChangesAskForARebuild) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.warning << c.reportExists << c.deleteOne);
-    Fixture f;
-    listWarningShown = c.warning;
+    Fixture f(c.warning);
     bool ran = false;
     const bool rebuild = RunListAllCommand(f.list, c.reportExists, [&](TrustedListDialogLogic& d) {
       ran = true;
@@ -225,7 +231,6 @@ TEST(ListAllCommand, WarningMarksTheListAndChangesAskForARebuild) {
         d.Cancel();
       }
     });
-    listWarningShown = false;
     EXPECT_TRUE(ran);
     EXPECT_EQ(rebuild, c.rebuild);
     EXPECT_EQ(f.list.unchanged(), c.listUnchanged);

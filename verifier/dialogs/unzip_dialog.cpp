@@ -9,9 +9,9 @@
 
 namespace qlx {
 
-UnzipDialogLogic* currentUnzipDialog = nullptr;
-
 namespace {
+
+UnzipDialogLogic* currentUnzipDialog = nullptr;
 
 void DoNothingSound() {}
 
@@ -54,6 +54,8 @@ std::string FolderFromChooserPath(const std::string& path) {
   if (folder.empty() || folder.back() != platform::kSep) folder += platform::kSep;
   return folder;
 }
+
+UnzipDialogLogic* CurrentUnzipDialog() { return currentUnzipDialog; }
 
 int ShowUnzipMessage(void*, unsigned long, const char* text) {
   if (currentUnzipDialog) currentUnzipDialog->AppendMessage(text);

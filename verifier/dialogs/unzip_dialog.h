@@ -120,11 +120,12 @@ std::string FolderFromChooserPath(const std::string& path);
 class UnzipDialogLogic;
 
 // The dialog whose ShowUnzipMessage receives the component's output (the
-// callback carries no context). Set by Start, cleared when that dialog ends.
-extern UnzipDialogLogic* currentUnzipDialog;
+// callback carries no context): the one Start was called on last, until it
+// ends; nullptr when none is open.
+UnzipDialogLogic* CurrentUnzipDialog();
 
 // The message callback handed to the component: appends `text` to the
-// messages of currentUnzipDialog (nothing when none is open). Returns 0.
+// messages of CurrentUnzipDialog() (nothing when none is open). Returns 0.
 int ShowUnzipMessage(void* reserved, unsigned long length, const char* text);
 
 class UnzipDialogLogic {
@@ -165,7 +166,7 @@ class UnzipDialogLogic {
   // Browse and Unzip change (kept by reference for the dialog's life);
   // `tempDir` is TempDir with its final separator (where "unzipped.log"
   // lives during the call). Fills the controls and becomes
-  // currentUnzipDialog.
+  // CurrentUnzipDialog().
   void Start(std::string* defUnzipDir, std::string tempDir, Hooks hooks);
 
   // The caption the window shows: "Unzipping - [" zipPath "]".

@@ -162,7 +162,7 @@ TEST(UnzipDialog, StartIdleExitAndBrowse) {
     EXPECT_EQ(d.unzipAborted, 0);
     EXPECT_TRUE(d.unzipEnabled());
     EXPECT_STREQ(d.exitCaption(), "&Exit");
-    EXPECT_EQ(currentUnzipDialog, &w.dialog);
+    EXPECT_EQ(CurrentUnzipDialog(), &w.dialog);
     EXPECT_GE(w.writes, 1);
 
     w.dialog.FolderChosen("/picked/folder/All Files");
@@ -183,7 +183,7 @@ TEST(UnzipDialog, StartIdleExitAndBrowse) {
 
     EXPECT_TRUE(w.dialog.ExitOrAbort());  // idle: closes, asks nothing
   }
-  EXPECT_EQ(currentUnzipDialog, nullptr);
+  EXPECT_EQ(CurrentUnzipDialog(), nullptr);
   EXPECT_EQ(ShowUnzipMessage(nullptr, 3, "late"), 0);
   EXPECT_TRUE(boxes.Shown().empty());
 }

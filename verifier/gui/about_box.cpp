@@ -6,7 +6,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "verifier/gui/pictures.h"
+#include "verifier/gui/pictures/pictures.h"
 #include "verifier/main_frame_model.h"
 
 namespace qlx {

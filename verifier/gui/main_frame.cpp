@@ -11,9 +11,10 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include "verifier/actions/shell_verb.h"
 #include "verifier/check_session.h"
 #include "verifier/gui/msg_view.h"
-#include "verifier/gui/pictures.h"
+#include "verifier/gui/pictures/pictures.h"
 #include "verifier/gui/qlver_app.h"
 #include "platform/gui/wx_text.h"
 #include "verifier/help_contexts.h"
@@ -69,8 +70,7 @@ CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title)
   // Bound after the document frame's own handler, so it runs first.
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_TIMER, &CMainFrame::OnKeyTimer, this, keyTimer_.GetId());
-  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateToolbar, this, WindowIdOf(kCmdViewToolbar));
-  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateStatusBar, this, WindowIdOf(kCmdViewStatusBar));
+  for (const Command& c : kCommands) Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, WindowIdOf(c.command));
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { ToggleToolbar(); }, WindowIdOf(kCmdViewToolbar));
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { ToggleStatusBar(); }, WindowIdOf(kCmdViewStatusBar));
   Bind(wxEVT_HELP, &CMainFrame::OnHelpEvent, this);
@@ -141,24 +141,24 @@ void CMainFrame::OnHelpEvent(wxHelpEvent& event) {
 }
 
 bool CMainFrame::Build() {
-  // Menus.
+  // Menus: each command in its menu, in the table's order.
   auto* bar = new wxMenuBar;
-  for (const MenuText& m : MenuTexts()) {
+  for (const MenuPlace place : {MenuPlace::File, MenuPlace::View, MenuPlace::TrustedList, MenuPlace::Help}) {
     auto* menu = new wxMenu;
-    for (int id : m.items) {
+    for (const int id : MenuItemsOf(place)) {
       if (id == 0) {
         menu->AppendSeparator();
-      } else if (id == kCmdRecentFile1) {
-        fileMenu_ = menu;
-        menu->Append(WindowIdOf(kCmdRecentFile1), "Recent File", RecentFilePrompt(0));
-        recentShown_ = 0;
-      } else {
-        const CommandText* t = FindCommandText(id);
-        const bool check = id == kCmdViewToolbar || id == kCmdViewStatusBar || id == kCmdShellVerb;
-        menu->Append(WindowIdOf(id), t->caption, t->prompt, check ? wxITEM_CHECK : wxITEM_NORMAL);
+        continue;
       }
+      // The recent-file entries follow the first one (UpdateRecentFiles).
+      if (id == kCmdRecentFile1) {
+        fileMenu_ = menu;
+        recentShown_ = 0;
+      }
+      const Command* c = FindCommand(id);
+      menu->Append(WindowIdOf(id), c->caption, c->prompt, c->check != CheckMark::None ? wxITEM_CHECK : wxITEM_NORMAL);
     }
-    bar->Append(menu, m.caption);
+    bar->Append(menu, MenuCaption(place));
   }
   SetMenuBar(bar);
 
@@ -166,10 +166,10 @@ bool CMainFrame::Build() {
   wxToolBar* tools = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
   if (!tools) return false;
   tools->SetToolBitmapSize(wxSize(40, 36));
-  for (int i = 0; i < 9; ++i) {
-    const CommandText* t = FindCommandText(kToolbarCommands[i]);
-    tools->AddTool(WindowIdOf(kToolbarCommands[i]), wxEmptyString, Pictures().ToolbarPicture(i), t->tooltip, wxITEM_NORMAL);
-    tools->SetToolLongHelp(WindowIdOf(kToolbarCommands[i]), t->prompt);
+  for (const int command : kToolbarCommands) {
+    const Command* c = FindCommand(command);
+    tools->AddTool(WindowIdOf(command), wxEmptyString, Pictures().ToolbarPicture(c->tool), c->tooltip, wxITEM_NORMAL);
+    tools->SetToolLongHelp(WindowIdOf(command), c->prompt);
   }
   if (!tools->Realize()) return false;
 
@@ -200,7 +200,7 @@ void CMainFrame::UpdateRecentFiles(const RecentFileList& list) {
   }
   const auto& entries = list.entries();
   if (entries.empty()) {
-    fileMenu_->Insert(pos, WindowIdOf(kCmdRecentFile1), "Recent File", RecentFilePrompt(0));
+    fileMenu_->Insert(pos, WindowIdOf(kCmdRecentFile1), FindCommand(kCmdRecentFile1)->caption, RecentFilePrompt(0));
     return;
   }
   for (std::size_t i = 0; i < entries.size() && i < static_cast<std::size_t>(kRecentFileCount); ++i) {
@@ -282,14 +282,22 @@ void CMainFrame::ToggleStatusBar() {
   }
 }
 
-void CMainFrame::OnUpdateToolbar(wxUpdateUIEvent& event) {
-  event.Enable(true);
-  event.Check(GetToolBar() && GetToolBar()->IsShown());
-}
-
-void CMainFrame::OnUpdateStatusBar(wxUpdateUIEvent& event) {
-  event.Enable(true);
-  event.Check(GetStatusBar() && GetStatusBar()->IsShown());
+void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
+  const Command* c = FindCommand(CommandOfWindowId(event.GetId()));
+  if (!c) return;
+  CQlverMSGView* view = TheApp().view();
+  // Without the view there is no report to enable a command by.
+  if (!view && c->enable != EnableRule::Always) return;
+  CommandContext context;
+  if (view) context.flags = view->report().flags;
+  context.recentEntries = static_cast<int>(TheApp().recentFiles().entries().size());
+  context.toolbarShown = GetToolBar() && GetToolBar()->IsShown();
+  context.statusBarShown = GetStatusBar() && GetStatusBar()->IsShown();
+  // Asked only for its own item: it reads the registry.
+  context.verifierShortcutOn = c->check == CheckMark::VerifierShortcut && VerifierShortcutOn();
+  const CommandState state = StateOfCommand(*c, context);
+  event.Enable(state.enabled);
+  if (c->check != CheckMark::None) event.Check(state.checked);
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {

@@ -56,8 +56,8 @@ class CMainFrame : public wxDocParentFrame {
   void OnHelpEvent(wxHelpEvent& event);
   void OnStatusSize(wxSizeEvent& event);
   void OnKeyTimer(wxTimerEvent& event);
-  void OnUpdateToolbar(wxUpdateUIEvent& event);
-  void OnUpdateStatusBar(wxUpdateUIEvent& event);
+  // Every command's greying and check mark, by its enable rule.
+  void OnUpdateCommand(wxUpdateUIEvent& event);
   void PlaceProgress();
   void OnMoveOrSize(wxEvent& event);
 

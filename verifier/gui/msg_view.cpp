@@ -220,19 +220,6 @@ wxBEGIN_EVENT_TABLE(CQlverMSGView, wxView)
   EVT_MENU(WindowIdOf(kCmdHelp), CQlverMSGView::OnHelp)
   EVT_MENU(WindowIdOf(kCmdContextHelp), CQlverMSGView::OnContextHelp)
   EVT_MENU(WindowIdOf(kCmdAbout), CQlverMSGView::OnAbout)
-  EVT_UPDATE_UI(WindowIdOf(kCmdCheckSignature), CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(WindowIdOf(kCmdRecover), CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(WindowIdOf(kCmdOpenOrRun), CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(WindowIdOf(kCmdUnzip), CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(WindowIdOf(kCmdLookUp), CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(WindowIdOf(kCmdAbort), CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(WindowIdOf(kCmdViewCertificates), CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(WindowIdOf(kCmdAdd), CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(WindowIdOf(kCmdDelete), CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI(WindowIdOf(kCmdListAll), CQlverMSGView::OnUpdateFlag)
-  EVT_UPDATE_UI_RANGE(WindowIdOf(kCmdRecentFile1), WindowIdOf(kCmdRecentFile3), CQlverMSGView::OnUpdateAlways)
-  EVT_UPDATE_UI(WindowIdOf(kCmdExit), CQlverMSGView::OnUpdateAlways)
-  EVT_UPDATE_UI(WindowIdOf(kCmdShellVerb), CQlverMSGView::OnUpdateShellVerb)
 wxEND_EVENT_TABLE()
 
 CQlverMSGView::CQlverMSGView() : autoCheckTimer_(this) {
@@ -290,8 +277,7 @@ void CQlverMSGView::InitialUpdate() {
 }
 
 void CQlverMSGView::Shutdown() {
-  if (shutDown_) return;
-  shutDown_ = true;
+  if (!requests_.ShutDown()) return;
   autoCheckTimer_.Stop();
   SaveTrustedList();
   session_.DeleteTemporaryFiles();
@@ -334,7 +320,7 @@ CheckUi CQlverMSGView::Ui() {
   };
   ui.reportChanged = [this] { ReportChanged(); };
   ui.postClose = [this] {
-    closing_ = true;
+    requests_.Closing();
     TheApp().CallAfter([] {
       if (CMainFrame* f = TheApp().mainFrame()) f->Close();
     });
@@ -348,45 +334,31 @@ void CQlverMSGView::RunCheck() {
   session_.StartCheck(Ui());
   SetProgressHook(nullptr);
   g_checkingView = nullptr;
-  if (endSession_) {
+  const ViewRequests::AfterCheck after = requests_.CheckReturned();
+  if (after.closeForEndSession) {
     // The session ended during the check: now the view can go.
-    closing_ = true;
     TheApp().CallAfter([] {
       if (CMainFrame* f = TheApp().mainFrame()) f->Close(true);
     });
-    return;
-  }
-  if (pending_ && !closing_) {
+  } else if (after.request) {
     // The latest request that came in while the check ran.
-    pending_ = false;
-    const std::string path = pendingPath_;
-    TheApp().CallAfter([this, path] { RequestCheck(path); });
+    TheApp().CallAfter([this, path = *after.request] { RequestCheck(path); });
   }
 }
 
 bool CQlverMSGView::CheckFileNow(const std::string& path) {
-  if (CheckSession::CheckInProgress() || shutDown_) return false;
+  if (!requests_.MayStartNow(CheckSession::CheckInProgress())) return false;
   session_.currentFile = path;
   RunCheck();
   return true;
 }
 
 void CQlverMSGView::RequestCheck(const std::string& path) {
-  if (shutDown_ || closing_) return;
-  if (CheckSession::CheckInProgress()) {
-    // Never a check inside the running one: the latest request waits.
-    pendingPath_ = path;
-    pending_ = true;
-    return;
-  }
-  // The open-document message: the check starts after the current message.
+  if (requests_.Request(path, CheckSession::CheckInProgress()) != ViewRequests::Step::Post) return;
   TheApp().CallAfter([this, path] {
-    if (CheckSession::CheckInProgress()) {
-      pendingPath_ = path;
-      pending_ = true;
-      return;
+    if (requests_.PostedRequest(path, CheckSession::CheckInProgress()) == ViewRequests::Step::Start) {
+      CheckFileNow(path);
     }
-    CheckFileNow(path);
   });
 }
 
@@ -396,15 +368,12 @@ void CQlverMSGView::OnDroppedFiles(const wxArrayString& files) {
 }
 
 void CQlverMSGView::HandOver(const std::string& path) {
-  handedOverPath_ = path;
-  handedOver_ = true;
+  requests_.HandOver(path);
   DeliverHandOver();
 }
 
 void CQlverMSGView::DeliverHandOver() {
-  if (!handedOver_ || ModalDialogs().AnyOpen()) return;
-  handedOver_ = false;
-  RequestCheck(handedOverPath_);
+  if (const std::optional<std::string> path = requests_.DeliverHandOver(ModalDialogs().AnyOpen())) RequestCheck(*path);
 }
 
 wxSize CQlverMSGView::LongestReportSize() {
@@ -603,25 +572,27 @@ void CQlverMSGView::RunButton(ButtonId id) {
 }
 
 bool CQlverMSGView::QueryClose() {
-  if (!session_.busy) return true;
-  if (closing_) return false;
+  switch (requests_.QueryClose(session_.busy)) {
+    case ViewRequests::CloseStep::Close: return true;
+    case ViewRequests::CloseStep::Refuse: return false;
+    case ViewRequests::CloseStep::AskAbort: break;
+  }
   if (platform::MessageBox(kAbortQuestion, kAbortTitle, platform::MbButtons::YesNo, platform::MbIcon::Question, 2) ==
       platform::MbAnswer::Yes) {
-    AbortFlag = 1;
+    SetAbortFlag();
     session_.closeAfterAbort = true;
   }
   return false;
 }
 
 bool CQlverMSGView::EndSession() {
-  if (!CheckSession::CheckInProgress()) {
+  if (requests_.EndSession(CheckSession::CheckInProgress())) {
     Shutdown();
     return true;
   }
   // A check is running under this call: stop it, keep the Trusted List safe
   // now, and let the view go once the check has returned.
-  endSession_ = true;
-  AbortFlag = 1;
+  SetAbortFlag();
   SaveTrustedList();
   return false;
 }
@@ -640,7 +611,7 @@ void CQlverMSGView::PostAutoCheckMessage() {
   TheApp().CallAfter([this] {
     // A check already running is not interrupted, nor a dialog; a later
     // tick posts again.
-    if (CheckSession::CheckInProgress() || ModalDialogs().AnyOpen() || shutDown_) return;
+    if (!requests_.AutoCheckMessageMayRun(CheckSession::CheckInProgress(), ModalDialogs().AnyOpen())) return;
     AutoCheckMachine().OnAutoCheckMessage(session_, App().settings, [this] {
       const std::string source = session_.currentFile;  // CheckFileNow assigns currentFile from it
       return CheckFileNow(source);
@@ -651,7 +622,7 @@ void CQlverMSGView::PostAutoCheckMessage() {
 // ---- commands
 
 void CQlverMSGView::OnCheckSignature(wxCommandEvent&) {
-  if (!report().flags.canCheck || CheckSession::CheckInProgress()) return;
+  if (!requests_.MayOpenCheckDialog(report().flags.canCheck, CheckSession::CheckInProgress())) return;
   wxFileDialog dialog(frame(), kCheckDialogTitle, ToWx(App().settings.defInputDir), wxEmptyString,
                       ToWx(CheckDialogWildcard()), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dialog.ShowModal() != wxID_OK) return;
@@ -693,7 +664,7 @@ void CQlverMSGView::OnAbort(wxCommandEvent&) {
   if (!report().flags.canAbort) return;
   if (platform::MessageBox(kAbortQuestion, kAbortTitle, platform::MbButtons::YesNo, platform::MbIcon::Question, 2) ==
       platform::MbAnswer::Yes)
-    AbortFlag = 1;
+    SetAbortFlag();
 }
 
 void CQlverMSGView::OnExit(wxCommandEvent&) {
@@ -724,7 +695,7 @@ void CQlverMSGView::OnListAll(wxCommandEvent&) {
   if (!report().flags.canList) return;
   // After a failed authentication check the list is written anew at exit,
   // with a fresh code.
-  if (listWarningShown) trusted_.MarkChanged();
+  if (trusted_.listWarningShown()) trusted_.MarkChanged();
   const bool changed = RunTrustedList(frame(), trusted_, [this](unsigned context) { ShowHelp(context); });
   if (session_.reportExists && changed) RebuildReport();
 }
@@ -744,31 +715,12 @@ void CQlverMSGView::OnContextHelp(wxCommandEvent&) {
 void CQlverMSGView::OnAbout(wxCommandEvent&) { ShowAboutBox(frame()); }
 
 void CQlverMSGView::OnAutoCheckTimer(wxTimerEvent&) {
-  if (shutDown_) return;
-  // While a dialog is open the folder waits; the file is taken after it closes.
-  // The view runs the one-shot timer and posts the message; the machine
-  // decides what a tick and the message do.
-  if (!ModalDialogs().AnyOpen() && AutoCheckMachine().Tick().postMessage) PostAutoCheckMessage();
+  // The view runs the one-shot timer and posts the message; the machines
+  // decide what a tick and the message do.
+  const ViewRequests::TickStep step = requests_.AutoCheckTick(ModalDialogs().AnyOpen());
+  if (step == ViewRequests::TickStep::Stop) return;
+  if (step == ViewRequests::TickStep::Poll && AutoCheckMachine().Tick().postMessage) PostAutoCheckMessage();
   autoCheckTimer_.StartOnce(500);
-}
-
-void CQlverMSGView::OnUpdateFlag(wxUpdateUIEvent& event) {
-  event.Enable(CommandEnabled(report().flags, CommandOfWindowId(event.GetId())));
-}
-
-void CQlverMSGView::OnUpdateAlways(wxUpdateUIEvent& event) {
-  const int command = CommandOfWindowId(event.GetId());
-  if (command >= kCmdRecentFile1 && command <= kCmdRecentFile3) {
-    // The placeholder of an empty list is greyed.
-    event.Enable(command - kCmdRecentFile1 < static_cast<int>(TheApp().recentFiles().entries().size()));
-    return;
-  }
-  event.Enable(true);
-}
-
-void CQlverMSGView::OnUpdateShellVerb(wxUpdateUIEvent& event) {
-  event.Enable(true);
-  event.Check(VerifierShortcutOn());
 }
 
 }  // namespace qlx

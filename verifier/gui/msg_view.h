@@ -18,6 +18,7 @@
 #include "verifier/check_session.h"
 #include "verifier/layout/report_layout.h"
 #include "verifier/report_focus.h"
+#include "verifier/view_requests.h"
 
 namespace qlx {
 
@@ -150,9 +151,6 @@ class CQlverMSGView : public wxView {
   void OnContextHelp(wxCommandEvent&);
   void OnAbout(wxCommandEvent&);
   void OnAutoCheckTimer(wxTimerEvent&);
-  void OnUpdateFlag(wxUpdateUIEvent& event);
-  void OnUpdateAlways(wxUpdateUIEvent& event);
-  void OnUpdateShellVerb(wxUpdateUIEvent& event);
 
   CheckSession session_;
   TrustedList trusted_;
@@ -166,13 +164,8 @@ class CQlverMSGView : public wxView {
   ReportWindow* window_ = nullptr;
   wxTimer autoCheckTimer_;
   std::unique_ptr<AutoCheck> autoCheck_;
-  std::string pendingPath_;  // a check asked for while another ran
-  bool pending_ = false;
-  std::string handedOverPath_;  // handed over while a dialog was open
-  bool handedOver_ = false;
-  bool shutDown_ = false;
-  bool endSession_ = false;
-  bool closing_ = false;
+  // What a request that arrives now leads to (a check, a wait, nothing).
+  ViewRequests requests_;
   long long lastCheckMillis_ = -1;
   std::chrono::steady_clock::time_point checkStart_;
   int reportNumber_ = 0;

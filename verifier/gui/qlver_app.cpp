@@ -22,7 +22,7 @@
 #include "trust/trusted_list.h"
 #include "verifier/gui/main_frame.h"
 #include "verifier/gui/msg_view.h"
-#include "verifier/gui/pictures.h"
+#include "verifier/gui/pictures/pictures.h"
 #include "verifier/gui/qlver_doc.h"
 #include "platform/gui/wx_text.h"
 #include "verifier/help_contexts.h"
@@ -206,8 +206,8 @@ bool CQlverApp::InitInstance() {
     handedOverOnly_ = true;
     return true;
   }
-  // 1.-2. The profile key is fixed (AppStartup); the warning flag is clear.
-  listWarningShown = false;
+  // 1.-2. The profile key is fixed (AppStartup); the Trusted List's warning
+  // is its own, clear for the list the view makes.
   // 3.-11. The program's folder, the user's profile folder, the first run's
   // Trusted List, the temporary, test, auto-check and checked folders.
   startup_.FindFolders(true);

@@ -5,7 +5,7 @@
 
 #include <wx/settings.h>
 
-#include "verifier/gui/pictures.h"
+#include "verifier/gui/pictures/pictures.h"
 #include "platform/gui/wx_text.h"
 #include "verifier/layout/report_layout.h"
 

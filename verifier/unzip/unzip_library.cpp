@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/byte_order.h"
 #include "platform/display_text.h"
+#include "platform/files.h"
 
 namespace qlx {
 namespace {
@@ -23,38 +25,22 @@ std::atomic<bool> gAbortRequested{false};
 
 // ---- reading the archive through a window of the file
 
-std::uint32_t Le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
-std::uint32_t Le32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-bool ReadAt(int fd, std::int64_t offset, unsigned char* out, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // An end-of-central-directory record at `pos` is taken when its sizes fit the
 // file and its central directory (or Zip64 locator) is where it says, so that
 // the bytes "PK\5\6" inside a signature block or a member are not mistaken
 // for it.
 bool ValidEndRecord(int fd, std::int64_t pos, std::int64_t fileSize, std::int64_t* end) {
   unsigned char r[22];
-  if (pos + 22 > fileSize || !ReadAt(fd, pos, r, sizeof r)) return false;
-  const std::int64_t commentEnd = pos + 22 + Le16(r + 20);
+  if (pos + 22 > fileSize || !platform::ReadExactly(fd, r, sizeof r, pos)) return false;
+  const std::int64_t commentEnd = pos + 22 + LoadLE16(r + 20);
   if (commentEnd > fileSize) return false;
-  const std::uint32_t disk = Le16(r + 4), cdDisk = Le16(r + 6);
-  const std::uint32_t entries = Le16(r + 10);
-  const std::uint32_t cdSize = Le32(r + 12), cdOffset = Le32(r + 16);
+  const std::uint32_t disk = LoadLE16(r + 4), cdDisk = LoadLE16(r + 6);
+  const std::uint32_t entries = LoadLE16(r + 10);
+  const std::uint32_t cdSize = LoadLE32(r + 12), cdOffset = LoadLE32(r + 16);
   if (disk == 0xFFFF || cdDisk == 0xFFFF || entries == 0xFFFF || cdSize == 0xFFFFFFFFu ||
       cdOffset == 0xFFFFFFFFu) {
     unsigned char loc[4];
-    if (pos < 20 || !ReadAt(fd, pos - 20, loc, 4) || std::memcmp(loc, "PK\6\7", 4) != 0) return false;
+    if (pos < 20 || !platform::ReadExactly(fd, loc, 4, pos - 20) || std::memcmp(loc, "PK\6\7", 4) != 0) return false;
     *end = commentEnd;
     return true;
   }
@@ -66,7 +52,7 @@ bool ValidEndRecord(int fd, std::int64_t pos, std::int64_t fileSize, std::int64_
   }
   if (cdSize < 46 || cdSize > pos) return false;
   unsigned char sig[4];
-  if (!ReadAt(fd, pos - cdSize, sig, 4) || std::memcmp(sig, "PK\1\2", 4) != 0) return false;
+  if (!platform::ReadExactly(fd, sig, 4, pos - cdSize) || std::memcmp(sig, "PK\1\2", 4) != 0) return false;
   *end = commentEnd;
   return true;
 }
@@ -83,7 +69,7 @@ std::int64_t FindZipEndFd(int fd) {
   while (hi > 0) {
     const std::int64_t lo = std::max<std::int64_t>(0, hi - kChunk);
     const std::int64_t len = std::min<std::int64_t>(size, hi + 3) - lo;
-    if (!ReadAt(fd, lo, buf.data(), static_cast<std::size_t>(len))) return -1;
+    if (!platform::ReadExactly(fd, buf.data(), static_cast<std::size_t>(len), lo)) return -1;
     for (std::int64_t i = len - 4; i >= 0; --i) {
       if (lo + i >= hi) continue;
       if (buf[i] == 'P' && buf[i + 1] == 'K' && buf[i + 2] == 5 && buf[i + 3] == 6) {

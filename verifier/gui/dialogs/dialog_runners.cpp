@@ -4,7 +4,7 @@
 #include "verifier/gui/dialogs/certificate_viewer_window.h"
 #include "verifier/gui/dialogs/trusted_list_window.h"
 #include "verifier/gui/dialogs/unzip_window.h"
-#include "verifier/gui/pictures.h"
+#include "verifier/gui/pictures/pictures.h"
 #include "verifier/gui/window_watch.h"
 
 namespace qlx {

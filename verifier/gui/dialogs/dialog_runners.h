@@ -1,8 +1,8 @@
 // The report view's dialogs, each run by a free function that takes the
 // window that owns it and what it borrows for the run: Unzip on the checked
 // file, the notary certificate viewer on the last check's certificates, and
-// the Trusted List dialog. Linked into qlver only: the dialogs take their
-// pictures from the program's picture store (verifier/gui/pictures.h).
+// the Trusted List dialog. The dialogs take their pictures from the
+// verifier's picture store (verifier/gui/pictures/).
 #pragma once
 
 #include <functional>

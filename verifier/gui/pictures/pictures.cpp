@@ -1,4 +1,4 @@
-#include "verifier/gui/pictures.h"
+#include "verifier/gui/pictures/pictures.h"
 
 #include <wx/log.h>
 
