@@ -289,7 +289,7 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return std::fflush(stdout) == 0 ? 0 : kWarningStatus;
     } else if (arg == "--version") {
-      std::fputs("qlcheck (Quillseal Verifier) " QLX_VERSION_TEXT "\n", stdout);
+      std::fputs("qlcheck (Quillseal Verifier) " QLX_VERSION_TEXT "\n" QLX_LICENSE_NOTICE "\n", stdout);
       return std::fflush(stdout) == 0 ? 0 : kWarningStatus;
     } else {
       int got = 0;
