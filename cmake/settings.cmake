@@ -31,15 +31,16 @@ endif()
 string(REGEX REPLACE "([0-9A-Fa-f][0-9A-Fa-f])" "0x\\1, " QLX_DES_IV_BYTES "${QLX_DES_IV}")
 
 # The Signature ID Server's query base: scheme and host, ending in a slash; the
-# verifier appends "cgi-bin/idsearch.cgi?ID=...". The default lies in the
-# reserved ".example" domain, so that an unconfigured build never sends a
-# signature ID to a host nobody chose. A string value "IDServerURL" in the
-# verifier's settings overrides it at run time.
-set(QLX_ID_SERVER_URL "https://ids.quillseal.example/" CACHE STRING
-    "Signature ID Server query base (http:// or https://, ending in /)")
-if(NOT QLX_ID_SERVER_URL MATCHES "^https?://[^ \"\\]+/$")
-  message(FATAL_ERROR "QLX_ID_SERVER_URL must be an http(s) URL ending in /, not '${QLX_ID_SERVER_URL}'")
+# verifier appends "cgi-bin/idsearch.cgi?ID=...". It belongs to whoever runs
+# such a server, so there is none by default: the look-up then says that no
+# server is set up and sends nothing. A string value "IDServerURL" in the
+# verifier's settings gives one at run time.
+set(QLX_ID_SERVER "" CACHE STRING
+    "Signature ID Server query base (http:// or https://, ending in /); empty: none")
+if(NOT QLX_ID_SERVER STREQUAL "" AND NOT QLX_ID_SERVER MATCHES "^https?://[^ \"\\]+/$")
+  message(FATAL_ERROR "QLX_ID_SERVER must be empty or an http(s) URL ending in /, not '${QLX_ID_SERVER}'")
 endif()
+set(QLX_ID_SERVER_URL "${QLX_ID_SERVER}")
 
 # The project's licence, as an SPDX expression (the AppStream data, the
 # programs' --version and About box) and in words. LICENSE holds its text.

@@ -69,7 +69,8 @@ echo "$(grep -vc '/$' <<<"$listing") files; every expected one is there"
 echo "== lintian"
 if command -v lintian >/dev/null; then
   lintian --info --display-info --pedantic "$deb" || true
-  lintian "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
+  lintian "$deb" >/dev/null 2>&1 ||
+    fail "lintian reports errors (the Maintainer is DEBFULLNAME <DEBEMAIL>, else you at this host; set them, or -DQLX_MAINTAINER=...)"
 else
   fail "lintian is not installed (scripts/deps.sh --package installs it)"
 fi
