@@ -98,8 +98,7 @@ foreach(page IN LISTS qlx_pages)
     DEPENDS ${qlx_src}/man/${page}.1 VERBATIM)
   list(APPEND qlx_gz_outputs ${out})
 endforeach()
-# The changelog's entry is signed by whoever builds the package
-# (cmake/package.cmake).
+# The changelog's entry is signed by whoever builds the package (above).
 configure_file(${qlx_src}/changelog.in ${qlx_gen}/changelog @ONLY)
 set(qlx_doc_gz ${qlx_gen}/changelog.Debian.gz)
 add_custom_command(OUTPUT ${qlx_doc_gz}
@@ -116,8 +115,7 @@ endif()
 # What this build was configured with, for the packaging tests.
 file(WRITE ${qlx_gen}/configured.txt
   "bindir=${CMAKE_INSTALL_BINDIR}\ndatadir=${CMAKE_INSTALL_DATADIR}\ndocdir=${CMAKE_INSTALL_DOCDIR}\n"
-  "mandir=${CMAKE_INSTALL_MANDIR}\napp=${QLX_APPLICATION_ID}\nhomepage=${QLX_HOMEPAGE}\n"
-  "maintainer=${QLX_DEB_MAINTAINER}\n")
+  "mandir=${CMAKE_INSTALL_MANDIR}\napp=${QLX_APPLICATION_ID}\nhomepage=${QLX_HOMEPAGE}\n")
 
 # The installation tried into a temporary folder, and the shipped desktop
 # files and manual pages checked by their validators.
