@@ -30,8 +30,7 @@ int main(int argc, char** argv) {
   }
 #ifdef __WXGTK__
   // The windows carry the application id as their name and class (X11's
-  // WM_CLASS, Wayland's app id), which the menu entry's StartupWMClass names;
-  // options given by hand come later and still win.
+  // WM_CLASS), which the menu entry's StartupWMClass names.
   static char name[] = "--name=" QLX_APPLICATION_ID;
   static char wmClass[] = "--class=" QLX_APPLICATION_ID;
   if (!toolkitArgs.empty()) toolkitArgs.insert(toolkitArgs.begin() + 1, {name, wmClass});
