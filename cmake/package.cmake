@@ -7,15 +7,13 @@
 # "package", which is the setup program's folder layout here (CMake claims it
 # too when a CPackConfig.cmake lies at the top of the build folder). This file
 # writes the configuration the module would have written, into BUILD/deb/.
-set(QLX_PACKAGE_MAINTAINER "Quillseal Verifier maintainers <maintainers@quillseal.example>" CACHE STRING
-    "Maintainer field of the Debian package")
 set(QLX_PACKAGE_RELEASE "1" CACHE STRING "Debian revision of the package")
 
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "quillseal-verifier")
 set(CPACK_PACKAGE_VENDOR "Corvanta")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
-set(CPACK_PACKAGE_CONTACT "${QLX_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_CONTACT "${QLX_DEB_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "verifier of files signed by the QLX File Signer")
@@ -40,8 +38,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE "${QLX_PACKAGE_RELEASE}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QLX_PACKAGE_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QLX_PACKAGE_HOMEPAGE}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QLX_DEB_MAINTAINER}")
+# A Homepage field only for a home page that was given (cmake/install.cmake).
+if(NOT QLX_HOMEPAGE STREQUAL "")
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QLX_HOMEPAGE}")
+endif()
 # Depends comes from dpkg-shlibdeps over the installed programs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # xdg-utils opens recovered files and the ID-server lookup in the user's own
@@ -52,6 +53,7 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_SOURCE_DIR}/cmake/deb_strip_sections.cmake")
 set(QLX_STRIP "${CMAKE_STRIP}")
+set(QLX_DEB_BINDIR "${CMAKE_INSTALL_BINDIR}")
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/")
 set(CPACK_CMAKE_GENERATOR "${CMAKE_GENERATOR}")
 set(CPACK_SYSTEM_NAME "${CMAKE_SYSTEM_NAME}")
@@ -64,7 +66,7 @@ set(CPACK_THREADS 1)
 set(qlx_cpack_config "# Written by cmake/package.cmake; read by cpack.\n")
 get_cmake_property(qlx_vars VARIABLES)
 foreach(v IN LISTS qlx_vars)
-  if(v MATCHES "^CPACK_" OR v STREQUAL "QLX_STRIP")
+  if(v MATCHES "^CPACK_" OR v STREQUAL "QLX_STRIP" OR v STREQUAL "QLX_DEB_BINDIR")
     string(REPLACE "\\" "\\\\" value "${${v}}")
     string(REPLACE "\"" "\\\"" value "${value}")
     string(REPLACE "$" "\\$" value "${value}")

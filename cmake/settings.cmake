@@ -31,14 +31,32 @@ endif()
 string(REGEX REPLACE "([0-9A-Fa-f][0-9A-Fa-f])" "0x\\1, " QLX_DES_IV_BYTES "${QLX_DES_IV}")
 
 # The Signature ID Server's query base: scheme and host, ending in a slash; the
-# verifier appends "cgi-bin/idsearch.cgi?ID=...". The default lies in the
-# reserved ".example" domain, so that an unconfigured build never sends a
-# signature ID to a host nobody chose. A string value "IDServerURL" in the
-# verifier's settings overrides it at run time.
-set(QLX_ID_SERVER_URL "https://ids.quillseal.example/" CACHE STRING
-    "Signature ID Server query base (http:// or https://, ending in /)")
-if(NOT QLX_ID_SERVER_URL MATCHES "^https?://[^ \"\\]+/$")
-  message(FATAL_ERROR "QLX_ID_SERVER_URL must be an http(s) URL ending in /, not '${QLX_ID_SERVER_URL}'")
+# verifier appends "cgi-bin/idsearch.cgi?ID=...". It belongs to whoever runs
+# such a server, so there is none by default: the look-up then says that no
+# server is set up and sends nothing. A string value "IDServerURL" in the
+# verifier's settings gives one at run time.
+set(QLX_ID_SERVER "" CACHE STRING
+    "Signature ID Server query base (http:// or https://, ending in /); empty: none")
+if(NOT QLX_ID_SERVER STREQUAL "" AND NOT QLX_ID_SERVER MATCHES "^https?://[^ \"\\]+/$")
+  message(FATAL_ERROR "QLX_ID_SERVER must be empty or an http(s) URL ending in /, not '${QLX_ID_SERVER}'")
+endif()
+set(QLX_ID_SERVER_URL "${QLX_ID_SERVER}")
+
+# The project's licence, as an SPDX expression (the AppStream data, the
+# programs' --version and About box) and in words. LICENSE holds its text.
+set(QLX_LICENSE_SPDX "Apache-2.0")
+set(QLX_LICENSE_NOTICE "Licensed under the Apache License, Version 2.0.")
+
+# The desktop application id: the name of the menu entry, of the icons and of
+# the AppStream data, and the window class the verifier's windows carry (the
+# menu entry's StartupWMClass). A reverse-DNS id (a domain reversed, then a name) belongs to
+# whoever owns the domain; this project owns none, so the default is the
+# program's own name, which is also the window class GTK would give it and
+# which claims no one's domain. Give a reverse-DNS id of a domain you own here.
+set(QLX_APPLICATION_ID "qlver" CACHE STRING
+    "Desktop application id (menu entry, icons, AppStream id, window class)")
+if(NOT QLX_APPLICATION_ID MATCHES "^[A-Za-z_][A-Za-z0-9_-]*([.][A-Za-z_][A-Za-z0-9_-]*)*$" OR QLX_APPLICATION_ID MATCHES "^.{256}")
+  message(FATAL_ERROR "QLX_APPLICATION_ID must be a desktop application id (letters, digits, _ and -, parts joined by dots), not '${QLX_APPLICATION_ID}'")
 endif()
 
 set(QLX_SETTINGS_HEADER_DIR "${CMAKE_BINARY_DIR}/generated")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, when missing.
-# As root it installs them; otherwise it says what to run.
+# deps.sh [--package] [--print]: installs the Debian packages that building
+# and testing need (with --package also those of scripts/package.sh), when
+# missing. As root it installs them; otherwise it says what to run.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,11 @@ packages=(
   xvfb xdotool xclip imagemagick x11-utils xauth fonts-dejavu-core
   desktop-file-utils appstream groff-base man-db mandoc
 )
+# scripts/package.sh also needs Debian's packaging tools and lintian.
+if [[ "${1:-}" == "--package" ]]; then
+  packages+=(dpkg-dev lintian file)
+  shift
+fi
 if [[ "${1:-}" == "--print" ]]; then printf '%s\n' "${packages[@]}"; exit 0; fi
 
 missing=()

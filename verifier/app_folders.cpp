@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
+#include "qlx_settings.h"
 
 namespace qlx {
 namespace {
@@ -13,6 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kSep(1, platform::kSep);
+// The configured relative path is written with "/" whatever the system's
+// separator.
+const std::string kLevelSeparators = std::string("/") + platform::kSep;
 
 std::string WithSep(std::string folder) {
   if (folder.empty() || folder.back() != platform::kSep) folder += platform::kSep;
@@ -65,10 +69,29 @@ bool MisplacedProfile(const std::string& userProfDir, const std::string& homeDir
 }  // namespace
 
 std::string ProgramDataFolder(const std::string& programFolder) {
+  return ProgramDataFolder(programFolder, QLX_BIN_TO_DATA);
+}
+
+std::string ProgramDataFolder(const std::string& programFolder, const std::string& binToData) {
   if (programFolder.empty() || platform::FolderExists(programFolder + "res")) return programFolder;
-  std::string bin = programFolder;
-  while (bin.size() > 1 && bin.back() == platform::kSep) bin.pop_back();
-  const std::string shared = platform::FolderOfPath(bin) + "share" + kSep + kSharedFilesFolder + kSep;
+  // Joined level by level, so that the folder is named without "..": the
+  // program's folder has its links resolved, so going up is going up.
+  std::string shared = WithSep(programFolder);
+  std::size_t start = 0;
+  while (start <= binToData.size()) {
+    std::size_t stop = binToData.find_first_of(kLevelSeparators, start);
+    if (stop == std::string::npos) stop = binToData.size();
+    const std::string level = binToData.substr(start, stop - start);
+    start = stop + 1;
+    if (level.empty() || level == ".") continue;
+    if (level == "..") {
+      shared.pop_back();
+      shared = platform::FolderOfPath(shared);
+      if (shared.empty()) shared = kSep;
+      continue;
+    }
+    shared += level + kSep;
+  }
   return platform::FolderExists(shared) ? shared : programFolder;
 }
 

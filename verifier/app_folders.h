@@ -23,9 +23,14 @@ inline constexpr const char* kSharedFilesFolder = "quillseal-verifier";
 // Where the program's shared files lie (res/, help/ and the installed
 // trust.db), given the program's folder (ending in "/"): that folder itself
 // when it holds res/ (the setup program's layout and the build tree);
-// otherwise <folder>/../share/quillseal-verifier/ when it exists (a package or
-// `cmake --install` into any prefix); otherwise the program's folder.
+// otherwise the installed shared-files folder, reached from the program's
+// folder by the relative path the build was configured with
+// (QLX_BIN_TO_DATA, by default ../share/quillseal-verifier), when it exists
+// (a package or `cmake --install` into any prefix); otherwise the program's
+// folder.
 std::string ProgramDataFolder(const std::string& programFolder);
+// The same with another relative path from the program's folder.
+std::string ProgramDataFolder(const std::string& programFolder, const std::string& binToData);
 
 // The setup program's install log, which it leaves in the folder it
 // installed the programs into.

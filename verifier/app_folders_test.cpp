@@ -151,6 +151,30 @@ TEST_F(AppStartup, ProgramDataFolderBesideTheProgramOrInThePrefixShareFolder) {
   EXPECT_EQ(ProgramDataFolder(""), "");
 }
 
+// An installation configured with other GNU folders (a BINDIR or DATADIR of
+// its own) reaches its shared files by the relative path it was built with.
+TEST_F(AppStartup, ProgramDataFolderFollowsTheConfiguredRelativePath) {
+  struct Case {
+    const char* bin;        // below the test's root
+    const char* binToData;  // as the build computed it
+    const char* data;       // made below the root; nullptr: nothing made
+    const char* expected;   // below the root
+  };
+  for (const Case& c : {Case{"bin", "../share/quillseal-verifier", "share/quillseal-verifier",
+                             "share/quillseal-verifier/"},
+                        Case{"lib/qlx/bin", "../../../data/qlx", "data/qlx", "data/qlx/"},
+                        Case{"games", "../share/games/quillseal-verifier/", "share/games/quillseal-verifier",
+                             "share/games/quillseal-verifier/"},
+                        Case{"bin", "./files", "bin/files", "bin/files/"},
+                        Case{"bin", "../share/quillseal-verifier", nullptr, "bin/"},
+                        Case{"bin", "../elsewhere", "share/quillseal-verifier", "bin/"}}) {
+    const fs::path root = testing::FreshDir("relative");
+    fs::create_directories(root / c.bin);
+    if (c.data) fs::create_directories(root / c.data);
+    EXPECT_EQ(ProgramDataFolder(Slash(root / c.bin), c.binToData), Slash(root) + c.expected) << c.bin << " " << c.binToData;
+  }
+}
+
 // A prefix installation: the first run copies the Trusted List installed in
 // <prefix>/share/quillseal-verifier/ into the user's data folder, and qlcheck,
 // which only finds the folders, reads that list while the user has no

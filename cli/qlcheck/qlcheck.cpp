@@ -367,7 +367,7 @@ int ParseArguments(int argc, char** argv, Options& o) {
       std::fputs(kUsage, stdout);
       return std::fflush(stdout) == 0 ? 0 : kWarningStatus;
     } else if (arg == "--version") {
-      std::fputs("qlcheck (Quillseal Verifier) " QLX_VERSION_TEXT "\n", stdout);
+      std::fputs("qlcheck (Quillseal Verifier) " QLX_VERSION_TEXT "\n" QLX_LICENSE_NOTICE "\n", stdout);
       return std::fflush(stdout) == 0 ? 0 : kWarningStatus;
     } else if (arg.rfind("-j", 0) == 0 && arg.size() > 2) {
       jobs = arg.substr(2);

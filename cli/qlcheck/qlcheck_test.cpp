@@ -168,7 +168,8 @@ TEST(Qlcheck, UsageErrors) {
   const auto help = Qlcheck({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out.rfind("Usage: qlcheck", 0), 0u);
-  EXPECT_EQ(Qlcheck({"--version"}).out, "qlcheck (Quillseal Verifier) 1.2\n");
+  EXPECT_EQ(Qlcheck({"--version"}).out,
+            "qlcheck (Quillseal Verifier) 1.2\nLicensed under the Apache License, Version 2.0.\n");
 }
 
 TEST(Qlcheck, NeverWritesTheUsersTrustedList) {

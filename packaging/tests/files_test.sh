@@ -8,16 +8,20 @@ set -euo pipefail
 build=$1
 src=$2
 qlcheck=$3
-app=example.quillseal.Verifier
+app=$(sed -n 's/^app=//p' "$build/packaging/configured.txt")
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 for tool in desktop-file-validate appstreamcli groff man; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/deps.sh installs it)"; exit 1; }
 done
 
-desktop-file-validate "$src/packaging/$app.desktop" || fail "desktop-file-validate"
-grep -qx "Exec=qlver %f" "$src/packaging/$app.desktop" || fail "the menu entry does not start qlver with the file"
-appstreamcli validate --no-net "$build/packaging/$app.metainfo.xml" || fail "appstreamcli validate"
+desktop-file-validate "$build/packaging/desktop/$app.desktop" || fail "desktop-file-validate"
+grep -qx "Exec=qlver %f" "$build/packaging/desktop/$app.desktop" || fail "the menu entry does not start qlver with the file"
+# An id that is no reverse domain name (the default: the project owns no
+# domain) is the one thing the validator may note.
+rdns=()
+[[ $app == *.* ]] || rdns=(--override=cid-desktopapp-is-not-rdns=info)
+appstreamcli validate --no-net "${rdns[@]}" "$build/packaging/desktop/$app.metainfo.xml" || fail "appstreamcli validate"
 
 for page in "$src"/packaging/man/*.1; do
   name=$(basename "$page")
@@ -47,5 +51,33 @@ touch "$build/packaging/completion-test/list.db"
 COMP_WORDS=(qlcheck --trust-list "$build/packaging/completion-test/li") COMP_CWORD=2 COMPREPLY=()
 _qlcheck 2>/dev/null || true
 [[ ${COMPREPLY[*]} == "$build/packaging/completion-test/list.db" ]] || fail "no file offered after --trust-list"
+# Completion run the way bash runs it: COMP_WORDS holds the words as typed
+# (quotes and backslashes included), COMPREPLY must hold whole file names,
+# blanks and all. In a fresh bash, as a shell that sources the file would.
+names=$build/packaging/completion-test
+mkdir -p "$names/my dir" "$names/two  blanks"
+touch "$names/my dir/a signed file.sig" "$names/my dir/list.db" "$names/two  blanks/x.sig" "$names/plain.sig"
+# word typed|the word before it|the replies expected, joined by "|"
+while IFS='#' read -r word before expected; do
+  [[ -z $word ]] && continue
+  got=$(cd "$names" && bash --norc --noprofile -c '
+    source "$1" || exit 9
+    [[ $(complete -p qlcheck) == "complete -F _qlcheck qlcheck" ]] || exit 8
+    COMP_WORDS=(qlcheck $2 "$3"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=()
+    _qlcheck
+    IFS="|"; printf "%s" "${COMPREPLY[*]}"' _ "$src/packaging/completion/qlcheck" "$before" "$word") ||
+    { fail "the completion did not run in bash for [$word] (exit $?)"; continue; }
+  [[ $got == "$expected" ]] || fail "completing [$word] after [$before]: [$got], not [$expected]"
+done <<'TABLE'
+my#--json#my dir
+my dir/a#--json#my dir/a signed file.sig
+my\ dir/a#--json#my dir/a signed file.sig
+"my dir/a#--json#my dir/a signed file.sig
+'my dir/l#--trust-list#my dir/list.db
+two\ \ b#--original#two  blanks
+"two  blanks/#-- --json#two  blanks/x.sig
+pl#--json#plain.sig
+--tr#--json#--trust-list
+TABLE
 [[ $status -eq 0 ]] && echo "desktop entry, AppStream data, manual pages and completion pass"
 exit $status

@@ -19,7 +19,7 @@ fail() { echo "FAIL: $*"; status=1; }
 
 DESTDIR=$work/dest cmake --install "$build" --prefix /opt/quillseal >"$work/install.log"
 root=$work/dest/opt/quillseal
-app=example.quillseal.Verifier
+app=$(sed -n 's/^app=//p' "$build/packaging/configured.txt")
 expected=(bin/qlver bin/qlcheck bin/qlxreg
   share/quillseal-verifier/trust.db share/quillseal-verifier/help/index.html
   share/quillseal-verifier/help/qlver.hhp share/quillseal-verifier/res/program_icon_32.png

@@ -17,6 +17,11 @@ const char* const kNoBrowserText =
     "Cannot find your default web browser. You must have a browser, such Netscape Navigator or Microsoft Internet "
     "Explorer, installed to connect to the Signature ID Server.";
 
+const char* const kNoServerText =
+    "No Signature ID Server is set up for this verifier, so the signature cannot be looked up.\n\n"
+    "The server's address (http:// or https://) can be given as the string value \"IDServerURL\" of the "
+    "verifier's settings; the help page on the Signature ID Server tells how.";
+
 namespace {
 
 // The desktop's handler of web addresses, as a command template.
@@ -29,8 +34,17 @@ platform::CommandTemplate SchemeHandlerTemplate(const std::string& scheme) {
   return tmpl ? *tmpl : platform::CommandTemplate();
 }
 
-LookupOutcome OpenQuery(const std::string& url) {
+// The query of `id` and `serialNumber`, opened in the browser; told when no
+// server is set up (then nothing is started).
+LookupOutcome OpenQuery(const std::string& id, std::uint32_t serialNumber) {
   LookupOutcome out;
+  const std::string base = IdServerBase();
+  if (base.empty()) {
+    platform::MessageBox(kNoServerText, kNoServerTitle, platform::MbButtons::Ok, platform::MbIcon::Warning);
+    out.result = LookupResult::NoServer;
+    return out;
+  }
+  const std::string url = IdServerQueryUrl(base, id, serialNumber);
   out.url = url;
   const platform::CommandTemplate tmpl = FindBrowserTemplate();
   if (tmpl.empty()) {
@@ -50,7 +64,7 @@ LookupOutcome OpenQuery(const std::string& url) {
 std::string IdServerBase() {
   std::string base = VerifierProfile().GetProfileString(kSettingsSection, kIdServerUrlValue, "");
   if (base.empty()) base = QLX_ID_SERVER_URL;
-  if (base.back() != '/') base += '/';
+  if (!base.empty() && base.back() != '/') base += '/';
   return base;
 }
 
@@ -73,11 +87,11 @@ platform::CommandTemplate FindBrowserTemplate() {
 LookupOutcome LookUpSignature(const CheckSession& session) {
   if (!session.builder.report.flags.canLookUp) return {};
   const SignatureRecord& r = session.record;
-  return OpenQuery(IdServerQueryUrl(IdServerBase(), SignatureIdOf(r.modulus, r.validFrom, r.validTo), r.serialNumber));
+  return OpenQuery(SignatureIdOf(r.modulus, r.validFrom, r.validTo), r.serialNumber);
 }
 
 LookupOutcome LookUpIssuer(const NotaryCertificate& certificate) {
-  return OpenQuery(IdServerQueryUrl(IdServerBase(), certificate.notaryId, certificate.serialNumber));
+  return OpenQuery(certificate.notaryId, certificate.serialNumber);
 }
 
 }  // namespace qlx

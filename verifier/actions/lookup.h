@@ -18,7 +18,8 @@ inline constexpr const char* kIdServerUrlValue = "IDServerURL";
 
 // The server base, ending in "/": the string value "IDServerURL" of the
 // verifier's settings section when it is set and not empty (a "/" is added
-// when it lacks one), else the build's QLX_ID_SERVER_URL.
+// when it lacks one), else the build's QLX_ID_SERVER_URL; "" when neither
+// names a server.
 std::string IdServerBase();
 
 // base + "cgi-bin/idsearch.cgi?ID=" + id + "&S=" + the serial number in
@@ -34,6 +35,7 @@ platform::CommandTemplate FindBrowserTemplate();
 
 enum class LookupResult {
   NotEnabled,   // LookUpSignature only: canLookUp is clear
+  NoServer,     // no server is set up: "No Signature ID Server..." was shown
   NoBrowser,    // "Cannot find your default web browser..." was shown
   Started,
   StartFailed,  // the browser did not start (not reported to the user)
@@ -47,6 +49,8 @@ struct LookupOutcome {
 
 inline constexpr const char* kNoBrowserTitle = "Cannot find default web browser";
 extern const char* const kNoBrowserText;
+inline constexpr const char* kNoServerTitle = "No Signature ID Server";
+extern const char* const kNoServerText;
 
 // Opens the query for the checked file's signature: the ID of the record's
 // key and period, and its serial number. Does nothing unless canLookUp.

@@ -36,7 +36,6 @@ TEST(Lookup, TheServerBaseIsTheBuildSettingUnlessTheSettingsOverrideIt) {
   testing::ScopedRegistryFolder registry;
   const platform::Profile profile = VerifierProfile();
   EXPECT_EQ(IdServerBase(), QLX_ID_SERVER_URL);
-  EXPECT_EQ(std::string(QLX_ID_SERVER_URL).back(), '/');
 
   struct Case {
     const char* stored;
@@ -99,6 +98,8 @@ TEST(Lookup, TheBrowserIsTheHtmlThenTheHtmAssociationThenTheWebHandlerThenXdgOpe
   EXPECT_EQ(FindBrowserTemplate().Shown(), (Args{"/opt/html/browser", "%1"}));
 }
 
+constexpr const char* kServer = "https://ids.test/";
+
 // A checked file whose report offers the look-up.
 struct Checked : CheckSession {
   fs::path dir = testing::FreshDir("lookup");
@@ -108,6 +109,8 @@ struct Checked : CheckSession {
   Checked() {
     builder.isTrusted = [](const BigNum&, std::int32_t, std::int32_t) { return false; };
     ReserveTemporaryFiles(dir.string() + "/");
+    // A server set up as a user would (the build may name none).
+    EXPECT_TRUE(VerifierProfile().WriteProfileString(kSettingsSection, kIdServerUrlValue, kServer));
     parts.serialNumber = 2748;
     currentFile = (dir / "signed.txt").string();
     testing::WriteFileBytes(currentFile, testing::MakeSignedFile(parts).bytes);
@@ -122,7 +125,6 @@ TEST(Lookup, TheSignatureLookupStartsTheBrowserWithTheSignaturesQuery) {
   const fs::path record = s.dir / "args.txt";
   testing::WriteRecordingScript(s.dir / "browser.sh", record);
   ASSERT_TRUE(testing::RegisterAssociation(".html", "htmlfile", (s.dir / "browser.sh").string() + " \"%1\""));
-  ASSERT_TRUE(VerifierProfile().WriteProfileString(kSettingsSection, kIdServerUrlValue, "https://ids.test/"));
 
   const std::string id = SignatureIdOf(testing::TestKey::Fixed(0).n, s.parts.validFrom, s.parts.validTo);
   const std::string url = "https://ids.test/cgi-bin/idsearch.cgi?ID=" + id + "&S=ABC";
@@ -142,7 +144,7 @@ TEST(Lookup, TheIssuerLookupSendsTheNotarysIdAndTheCertificatesSerial) {
   cert.subjectId = "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS";
   cert.serialNumber = 0;
   const LookupOutcome out = LookUpIssuer(cert);
-  const std::string url = std::string(QLX_ID_SERVER_URL) + "cgi-bin/idsearch.cgi?ID=" + cert.notaryId + "&S=0";
+  const std::string url = std::string(kServer) + "cgi-bin/idsearch.cgi?ID=" + cert.notaryId + "&S=0";
   EXPECT_EQ(out.result, LookupResult::Started);
   EXPECT_EQ(out.command, (Args{(s.dir / "browser.sh").string(), url}));
   EXPECT_EQ(testing::WaitForRecord(record), url + "\n");
@@ -176,6 +178,26 @@ TEST(Lookup, AMissingBrowserIsReported) {
             "Cannot find your default web browser. You must have a browser, such Netscape Navigator or Microsoft "
             "Internet Explorer, installed to connect to the Signature ID Server.");
   EXPECT_EQ(boxes.Shown()[0].icon, platform::MbIcon::Warning);
+}
+
+// Neither the build nor the settings name a server: both look-ups say so
+// and start nothing, not even the browser's search for a missing one.
+TEST(Lookup, WithoutAServerNothingIsStartedAndTheUserIsTold) {
+  if (*QLX_ID_SERVER_URL) GTEST_SKIP() << "this build names a server: " << QLX_ID_SERVER_URL;
+  Checked s;
+  ASSERT_TRUE(VerifierProfile().DeleteProfileEntry(kSettingsSection, kIdServerUrlValue));
+  const fs::path bin = s.dir / "bin";
+  testing::ScopedEnv path("PATH", bin.c_str());
+  // A browser there is (xdg-open), which must not be started.
+  testing::WriteRecordingScript(bin / "xdg-open", s.dir / "args.txt");
+  testing::ScriptedMessageBoxes boxes;
+  boxes.Expect(kNoServerTitle, MbAnswer::Ok);
+  boxes.Expect(kNoServerTitle, MbAnswer::Ok);
+  EXPECT_EQ(LookUpSignature(s).result, LookupResult::NoServer);
+  EXPECT_EQ(LookUpIssuer(NotaryCertificate{}).result, LookupResult::NoServer);
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_EQ(boxes.Shown()[1].text, kNoServerText);
+  EXPECT_EQ(boxes.Shown()[1].icon, platform::MbIcon::Warning);
 }
 
 TEST(Lookup, NothingHappensWhileTheCommandIsDisabled) {

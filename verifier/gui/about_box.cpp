@@ -8,6 +8,7 @@
 
 #include "verifier/gui/pictures/pictures.h"
 #include "verifier/main_frame_model.h"
+#include "qlx_settings.h"
 
 namespace qlx {
 
@@ -20,7 +21,9 @@ void ShowAboutBox(wxWindow* parent) {
   if (icon.IsOk()) row->Add(new wxStaticBitmap(&dialog, wxID_ANY, icon), 0, wxALL, 10);
   auto* texts = new wxBoxSizer(wxVERTICAL);
   texts->Add(new wxStaticText(&dialog, 1038, kAboutLine), 0, wxBOTTOM, 6);
-  texts->Add(new wxStaticText(&dialog, wxID_ANY, "Checks files signed by the QLX File Signer.\nCorvanta"), 0);
+  texts->Add(new wxStaticText(&dialog, wxID_ANY,
+                              "Checks files signed by the QLX File Signer.\nCorvanta\n" QLX_LICENSE_NOTICE),
+             0);
   row->Add(texts, 1, wxTOP | wxRIGHT | wxBOTTOM, 10);
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->Add(row, 0, wxEXPAND);

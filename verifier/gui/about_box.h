@@ -1,5 +1,5 @@
 // The About box (dialog 100): the program's icon, its name and version, the
-// maker's line and an OK button.
+// maker's line with the licence, and an OK button.
 #pragma once
 
 class wxWindow;

@@ -26,6 +26,7 @@
 #include "verifier/gui/qlver_doc.h"
 #include "platform/gui/wx_text.h"
 #include "verifier/help_contexts.h"
+#include "verifier/qlver_command_line.h"
 
 namespace qlx {
 namespace {
@@ -54,13 +55,19 @@ void CatchEndSession(int sig) {
   ::sigaction(sig, &sa, nullptr);
 }
 
-// The verifier's command line: the program, then optionally one file.
+// The file named after "--", which the toolkit never saw.
+std::string& FileAfterSeparator() {
+  static std::string file;
+  return file;
+}
+
+// The verifier's command line: the program, then optionally one file (what
+// the toolkit left of the arguments before "--", else the one after it).
 std::string CommandLineFile(int argc, const wxCmdLineArgsArray& argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = PathFromWx(argv[i]);
-    if (!arg.empty() && arg[0] != '-') return arg;
-  }
-  return "";
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(PathFromWx(argv[i]));
+  const std::string file = ParseQlverCommandLine(args).file;
+  return file.empty() ? FileAfterSeparator() : file;
 }
 
 // How often the running verifier looks for files handed over, and how long
@@ -100,6 +107,8 @@ void TellAssert(const wxString& file, int line, const wxString& func, const wxSt
 }  // namespace
 
 CQlverApp& TheApp() { return *static_cast<CQlverApp*>(wxTheApp); }
+
+void CQlverApp::SetFileAfterSeparator(const std::string& file) { FileAfterSeparator() = file; }
 
 CQlverApp::CQlverApp() : recent_(VerifierProfile()), endSessionTimer_(this), channelTimer_(this) {
   // Scroll bars that stay visible, as a report view has them (before the
@@ -337,5 +346,3 @@ void CQlverApp::OnEndSession(wxCloseEvent&) {
 }
 
 }  // namespace qlx
-
-wxIMPLEMENT_APP(qlx::CQlverApp);

@@ -32,6 +32,10 @@ class CQlverApp : public wxApp {
   CQlverApp();
   ~CQlverApp() override;
 
+  // The file named after "--" on the command line, which the toolkit is not
+  // shown (qlver_main.cpp); the command line's file when no other comes first.
+  static void SetFileAfterSeparator(const std::string& file);
+
   bool OnInit() override;  // InitInstance
   int OnRun() override;    // at once when the file went to the running verifier
   int OnExit() override;   // ExitInstance

@@ -284,6 +284,8 @@ TEST_F(QlverDialogs, CertificateViewerPagesAddsTheIssuerAndLooksItUp) {
   q.WithRegistry([&] {
     ASSERT_TRUE(testing::RegisterAssociation(".html", "htmlfile", (dir / "browser.sh").string() + " \"%1\""));
   });
+  // A server to look up in (the build may name none).
+  q.SetSetting("IDServerURL", "https://ids.test/");
   q.Start({file.string()});
   State view = q.WaitView([](const State& s) { return s.FindButton("ViewCertificatesButton").has_value(); });
   const int reportBefore = view.Int("report");
@@ -373,7 +375,7 @@ TEST_F(QlverDialogs, CertificateViewerPagesAddsTheIssuerAndLooksItUp) {
   // Lookup: the issuer's ID and the certificate's serial number (5001 = 1389 hex).
   q.ClickControl(d, kLookup);
   const std::string sent = testing::WaitForRecord(record);
-  EXPECT_NE(sent.find("cgi-bin/idsearch.cgi?ID=" + firstNotaryId + "&S=1389\n"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("https://ids.test/cgi-bin/idsearch.cgi?ID=" + firstNotaryId + "&S=1389\n"), std::string::npos) << sent;
 
   // F1 opens the help at the viewer's page.
   const std::string viewer = x_->WaitForWindow(kViewerWindow, 5s);
