@@ -9,7 +9,6 @@
 #include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/dnd.h>
-#include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/settings.h>
@@ -17,6 +16,7 @@
 #include "crypto/digest.h"
 #include "platform/display_text.h"
 #include "platform/files.h"
+#include "platform/gui/file_chooser.h"
 #include "platform/gui/wx_text.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
@@ -652,13 +652,17 @@ void CQlverMSGView::PostAutoCheckMessage() {
 
 void CQlverMSGView::OnCheckSignature(wxCommandEvent&) {
   if (!report().flags.canCheck || CheckSession::CheckInProgress()) return;
-  wxFileDialog dialog(frame(), kCheckDialogTitle, ToWx(App().settings.defInputDir), wxEmptyString,
-                      ToWx(CheckDialogWildcard()), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-  if (dialog.ShowModal() != wxID_OK) return;
+  platform::FileChooserRequest request;
+  request.title = kCheckDialogTitle;
+  request.folder = App().settings.defInputDir;
+  request.wildcard = CheckDialogWildcard();
+  request.mustExist = true;
+  const std::optional<platform::FileChooserAnswer> chosen = platform::ChooseFile(frame(), request);
+  if (!chosen) return;
   session_.reportExists = false;
   session_.currentFile.clear();
   session_.ClearReport();
-  CheckFileNow(PathFromWx(dialog.GetPath()));
+  CheckFileNow(chosen->path);
 }
 
 void CQlverMSGView::OnRecover(wxCommandEvent&) {

@@ -14,7 +14,6 @@
 #include <wx/utils.h>
 
 #include "platform/files.h"
-#include "platform/gui/wx_messagebox.h"
 #include "platform/instance_channel.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
@@ -132,7 +131,6 @@ bool CQlverApp::OnInit() {
   // An interrupt or a kill removes the check's temporary files; the end of
   // the session is caught again below, once the window can act on it.
   platform::InstallTempFileCleanup();
-  platform::InstallWxMessageBox();
   SetAppName("qlver");
   if (!InitInstance()) {
     // No window: wxWidgets does not call OnExit then, but the settings found
@@ -277,7 +275,6 @@ void CQlverApp::ExitInstance() {
   if (docManager_) recent_.Save();
   help_.reset();
   docManager_.reset();
-  platform::SetMessageBoxImpl(nullptr);
 }
 
 void CQlverApp::OpenDocument(const std::string& path) {
@@ -336,5 +333,3 @@ void CQlverApp::OnEndSession(wxCloseEvent&) {
 }
 
 }  // namespace qlx
-
-wxIMPLEMENT_APP(qlx::CQlverApp);

@@ -1,46 +1,31 @@
 #include "verifier/gui/actions/recover_file_dialog.h"
 
-#include <wx/filedlg.h>
-
-#include "platform/gui/wx_text.h"
+#include "platform/gui/file_chooser.h"
 
 namespace qlx {
 
 CRecoverFileDialog::CRecoverFileDialog(wxWindow* owner, const RecoverDialogRequest& request,
                                        std::function<void(unsigned)> showHelp)
-    : recoverAndRun(request.recoverAndRun ? 1 : 0), owner_(owner), request_(request), showHelp_(std::move(showHelp)) {}
-
-void CRecoverFileDialog::AddCustomControls(wxFileDialogCustomize& customizer) {
-  checkBox_ = customizer.AddCheckBox(ToWx(request_.checkBoxText));
-  checkBox_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) { recoverAndRun = event.IsChecked() ? 1 : 0; });
-  helpButton_ = customizer.AddButton("&Help");
-  helpButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    if (showHelp_) showHelp_(request_.helpContext);
-  });
-}
-
-void CRecoverFileDialog::UpdateCustomControls() {
-  if (checkBox_) checkBox_->SetValue(recoverAndRun != 0);
-}
-
-void CRecoverFileDialog::TransferDataFromCustomControls() {
-  if (checkBox_) recoverAndRun = checkBox_->GetValue() ? 1 : 0;
-}
+    : owner_(owner), request_(request), showHelp_(std::move(showHelp)) {}
 
 std::optional<RecoverDialogAnswer> CRecoverFileDialog::DoModal() {
+  platform::FileChooserRequest chooser;
+  chooser.kind = platform::ChooserKind::Save;
+  chooser.title = request_.title;
+  chooser.folder = request_.initialFolder;
+  chooser.name = request_.initialName;
   // One filter, "(*.txt)" showing "*.txt"; the read-only box of the system
   // the verifier was made for has no counterpart here.
-  const wxString wildcard = ToWx(request_.filterText) + "|" + ToWx(request_.filterPattern);
-  wxFileDialog dialog(owner_, ToWx(request_.title), ToWx(request_.initialFolder), ToWx(request_.initialName), wildcard,
-                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  dialog.SetCustomizeHook(*this);
-  const int answer = dialog.ShowModal();
-  checkBox_ = nullptr;
-  helpButton_ = nullptr;
-  if (answer != wxID_OK) return std::nullopt;
+  chooser.wildcard = request_.filterText + "|" + request_.filterPattern;
+  chooser.overwritePrompt = true;
+  chooser.checkBoxText = request_.checkBoxText;
+  chooser.checked = request_.recoverAndRun;
+  if (showHelp_) chooser.help = [this] { showHelp_(request_.helpContext); };
+  const std::optional<platform::FileChooserAnswer> answer = platform::ChooseFile(owner_, chooser);
+  if (!answer) return std::nullopt;
   RecoverDialogAnswer out;
-  out.path = PathFromWx(dialog.GetPath());
-  out.recoverAndRun = recoverAndRun != 0;
+  out.path = answer->path;
+  out.recoverAndRun = answer->checked;
   return out;
 }
 

@@ -1,15 +1,11 @@
 // CRecoverFileDialog: Recover's "Save As" dialog. The platform's own save
-// dialog (it asks before it overwrites a file) with the "Automatically Open
-// or Run the File Recovered" check box and a Help button added through
-// wxFileDialogCustomizeHook, answering RecoverOriginalFile's RecoverDialog.
+// chooser (it asks before it overwrites a file) with the "Automatically Open
+// or Run the File Recovered" check box and a Help button, answering
+// RecoverOriginalFile's RecoverDialog.
 #pragma once
 
 #include <functional>
 #include <optional>
-
-#include <wx/event.h>
-#include <wx/filedlg.h>
-#include <wx/filedlgcustomize.h>
 
 #include "verifier/actions/recover.h"
 
@@ -17,7 +13,7 @@ class wxWindow;
 
 namespace qlx {
 
-class CRecoverFileDialog : public wxFileDialogCustomizeHook {
+class CRecoverFileDialog {
  public:
   // `showHelp` opens the help at a context number (the Help button).
   CRecoverFileDialog(wxWindow* owner, const RecoverDialogRequest& request, std::function<void(unsigned)> showHelp);
@@ -25,21 +21,10 @@ class CRecoverFileDialog : public wxFileDialogCustomizeHook {
   // Runs the dialog modally; nullopt when it was cancelled.
   std::optional<RecoverDialogAnswer> DoModal();
 
-  // Bound to the check box: set from the request when the dialog starts,
-  // and from the box at each click.
-  int recoverAndRun = 0;
-
  private:
-  void AddCustomControls(wxFileDialogCustomize& customizer) override;
-  void UpdateCustomControls() override;
-  void TransferDataFromCustomControls() override;
-
   wxWindow* owner_;
   RecoverDialogRequest request_;
   std::function<void(unsigned)> showHelp_;
-  // Valid only while the dialog is open.
-  wxFileDialogCheckBox* checkBox_ = nullptr;
-  wxFileDialogButton* helpButton_ = nullptr;
 };
 
 // The RecoverDialog that RecoverOriginalFile calls, owned by `owner`.

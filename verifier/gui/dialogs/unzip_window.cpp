@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 
 #include "platform/files.h"
+#include "platform/gui/file_chooser.h"
 #include "platform/gui/wx_text.h"
 #include "verifier/gui/dialogs/dialog_watch.h"
 
@@ -59,10 +60,16 @@ constexpr int kCheckIndicatorWidth = 24;
 }  // namespace
 
 CFolderChooserDialog::CFolderChooserDialog(wxWindow* parent, const std::string& initialFolder)
-    : wxDirDialog(parent, kFolderChooserTitle, ToWx(initialFolder), wxDD_DEFAULT_STYLE) {}
+    : parent_(parent), initialFolder_(initialFolder) {}
 
-std::string CFolderChooserDialog::chosenPath() const {
-  std::string path = PathFromWx(GetPath());
+std::string CFolderChooserDialog::DoModal() {
+  platform::FileChooserRequest request;
+  request.kind = platform::ChooserKind::Folder;
+  request.title = kFolderChooserTitle;
+  request.folder = initialFolder_;
+  const std::optional<platform::FileChooserAnswer> answer = platform::ChooseFile(parent_, request);
+  if (!answer) return "";
+  std::string path = answer->path;
   if (path.empty() || path.back() != platform::kSep) path += platform::kSep;
   return path;
 }
@@ -219,8 +226,8 @@ void CUnzipDialog::OnExit(wxCommandEvent&) {
 void CUnzipDialog::OnBrowse(wxCommandEvent&) {
   // The chooser starts where the edit box says, also when it was just typed.
   ReadControls();
-  CFolderChooserDialog chooser(this, logic_.targetFolder);
-  if (chooser.ShowModal() == wxID_OK) logic_.FolderChosen(chooser.chosenPath());
+  const std::string chosen = CFolderChooserDialog(this, logic_.targetFolder).DoModal();
+  if (!chosen.empty()) logic_.FolderChosen(chosen);
 }
 
 void CUnzipDialog::OnClose(wxCloseEvent& event) {

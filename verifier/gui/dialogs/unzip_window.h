@@ -8,7 +8,6 @@
 #include <string>
 
 #include <wx/dialog.h>
-#include <wx/dirdlg.h>
 
 #include "verifier/dialogs/unzip_dialog.h"
 
@@ -20,12 +19,16 @@ class wxTextCtrl;
 namespace qlx {
 
 // The platform's folder chooser, opened on a folder. It answers with a
-// folder, not a file: chosenPath() is that folder with its final separator,
-// the form UnzipDialogLogic::FolderChosen takes.
-class CFolderChooserDialog : public wxDirDialog {
+// folder, not a file: the folder with its final separator, the form
+// UnzipDialogLogic::FolderChosen takes; "" when it was cancelled.
+class CFolderChooserDialog {
  public:
   CFolderChooserDialog(wxWindow* parent, const std::string& initialFolder);
-  std::string chosenPath() const;
+  std::string DoModal();
+
+ private:
+  wxWindow* parent_;
+  std::string initialFolder_;
 };
 
 // The messages as a GTK text control shows them: CR LF (and a lone CR)
