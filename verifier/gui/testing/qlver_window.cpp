@@ -68,14 +68,17 @@ class Sampler : public wxTimer {
 // close follows at once), and its paint is such an event.
 class SampleOnEvents : public wxEventFilter {
  public:
-  explicit SampleOnEvents(std::function<void()> sample) : sample_(std::move(sample)) {}
-  int FilterEvent(wxEvent&) override {
+  SampleOnEvents(std::function<void()> sample, std::atomic<int>& menusOpened)
+      : sample_(std::move(sample)), menusOpened_(menusOpened) {}
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() == wxEVT_MENU_OPEN) ++menusOpened_;
     sample_();
     return Event_Skip;
   }
 
  private:
   std::function<void()> sample_;
+  std::atomic<int>& menusOpened_;
 };
 
 }  // namespace
@@ -120,6 +123,10 @@ ViewState ReadView(CQlverMSGView& view) {
     const wxPoint origin = w->ClientToScreen(wxPoint(0, 0));
     s.originX = origin.x;
     s.originY = origin.y;
+    s.clientWidth = w->GetClientSize().x;
+    s.clientHeight = w->GetClientSize().y;
+    s.scrollX = scroll.x;
+    s.scrollY = scroll.y;
   }
   const DeviceMapping m{ppi.x, ppi.y, scroll.x, scroll.y};
   for (ButtonId id : kButtonDrawOrder) {
@@ -129,6 +136,10 @@ ViewState ReadView(CQlverMSGView& view) {
   }
   const ButtonId focus = view.focusedButton();
   s.focus = focus == kButtonCount ? "" : ButtonName(focus);
+  if (focus != kButtonCount) {
+    const WindowRect w = m.ToWindow(r.buttons[focus].drawnRect);
+    s.focusRect = Rect{w.left, w.top, w.right, w.bottom};
+  }
   s.recent = TheApp().recentFiles().entries();
   s.trusted = view.Trusted().Count();
   return s;
@@ -225,7 +236,7 @@ bool QlverWindowTest::RunQlver(const std::vector<std::string>& args, const std::
     wxSetAssertHandler(RecordAssert);
     Sampler sampler([this] { Sample(); });
     sampler.Start(5);
-    SampleOnEvents filter([this] { Sample(); });
+    SampleOnEvents filter([this] { Sample(); }, menusOpened_);
     wxEvtHandler::AddFilter(&filter);
     std::atomic<bool> bodyDone{false};
     std::thread test([&] {
@@ -415,6 +426,8 @@ void QlverWindowTest::ScreenshotOf(const std::string& titleRegex, const std::str
   fs::remove(file);
   EXPECT_TRUE(x_->Screenshot(window, file)) << "no screenshot " << file;
 }
+
+int QlverWindowTest::MenusOpened() { return menusOpened_; }
 
 bool QlverWindowTest::WaitForEnd(Millis limit) {
   const auto until = std::chrono::steady_clock::now() + limit;

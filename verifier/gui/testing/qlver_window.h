@@ -67,6 +67,9 @@ struct ViewState {
   bool busy = false;
   int originX = 0, originY = 0;  // the view's top left on the screen
   std::string focus;             // the button with the keyboard focus ring, "" for none
+  Rect focusRect;                // its caption and picture, window pixels
+  int clientWidth = 0, clientHeight = 0;  // the view's visible area in pixels
+  int scrollX = 0, scrollY = 0;           // pixels the view is scrolled by
 
   std::vector<std::string> ButtonNames() const;
   std::optional<ViewButton> FindButton(const std::string& name) const;
@@ -153,6 +156,8 @@ class QlverWindowTest : public ::testing::Test {
   void Screenshot(const std::string& name);
   // A picture of the X window whose title matches `titleRegex`.
   void ScreenshotOf(const std::string& titleRegex, const std::string& name);
+  // How many menus have opened so far (a popup menu among them).
+  int MenusOpened();
   // Waits until the windows' loop has ended (the main window closed).
   bool WaitForEnd(Millis limit = std::chrono::seconds(60));
 
@@ -193,6 +198,7 @@ class QlverWindowTest : public ::testing::Test {
   std::deque<Answer> answers_;
   std::vector<platform::FileChooserRequest> asked_;
   std::atomic<bool> loopEnded_{false};
+  std::atomic<int> menusOpened_{0};
 };
 
 template <class F>
