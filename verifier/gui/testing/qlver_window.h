@@ -30,6 +30,7 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/thread.h>
 #include <wx/toplevel.h>
 
 #include "platform/gui/file_chooser.h"
@@ -204,6 +205,8 @@ class QlverWindowTest : public ::testing::Test {
 template <class F>
 auto QlverWindowTest::Gui(F f) -> std::invoke_result_t<F&> {
   using R = std::invoke_result_t<F&>;
+  // Already on the windows' thread (a WaitUntil condition that asks again).
+  if (wxThread::IsMain()) return f();
   auto task = std::make_shared<std::packaged_task<R()>>(std::move(f));
   std::future<R> result = task->get_future();
   wxTheApp->CallAfter([task] { (*task)(); });
