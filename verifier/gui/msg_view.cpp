@@ -28,7 +28,6 @@
 #include "verifier/gui/dialogs/dialog_runners.h"
 #include "verifier/gui/main_frame.h"
 #include "verifier/gui/qlver_app.h"
-#include "verifier/gui/window_watch.h"
 #include "verifier/gui/wx_report_canvas.h"
 #include "verifier/help_contexts.h"
 #include "verifier/main_frame_model.h"
@@ -325,11 +324,8 @@ CheckUi CQlverMSGView::Ui() {
     SetWindowTitle();
     if (frame()) frame()->ShowProgress();
     progressShown_ = -1;
-    checkStart_ = std::chrono::steady_clock::now();
   };
   ui.afterVerify = [this] {
-    lastCheckMillis_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                              checkStart_).count();
     if (frame()) frame()->HideProgress();
   };
   ui.reportChanged = [this] { ReportChanged(); };
@@ -441,8 +437,6 @@ void CQlverMSGView::Progress(std::int64_t done, std::int64_t total) {
   if (wxTheApp) wxTheApp->Yield(true);
   const int percent = ProgressPercent(done, total);
   if (percent != progressShown_ && frame()) {
-    WindowWatch* watch = InstalledWindowWatch();
-    if (watch && percent / 10 != progressShown_ / 10) watch->ProgressShown(*this, percent);
     frame()->SetProgress(percent);
     progressShown_ = percent;
   }
@@ -451,7 +445,6 @@ void CQlverMSGView::Progress(std::int64_t done, std::int64_t total) {
 void CQlverMSGView::RebuildReport() { session_.RebuildReport(Ui()); }
 
 void CQlverMSGView::ReportChanged() {
-  ++reportNumber_;
   reportTrustHits_ = trustHits_;
   trustHits_ = 0;
   focus_.Follow(report());
@@ -460,9 +453,6 @@ void CQlverMSGView::ReportChanged() {
   // The menus' and the toolbar's greying follow the new report's flags at
   // once, before the report is painted.
   if (frame()) frame()->UpdateCommandStates();
-  // Told before the synchronous repaint below, which records the painted
-  // state: a test that sees the new report then finds its log line too.
-  if (WindowWatch* watch = InstalledWindowWatch()) watch->ReportShown(*this);
   if (window_) {
     window_->Refresh(true);
     window_->Update();
@@ -504,11 +494,6 @@ void CQlverMSGView::Paint(wxDC& dc) {
   WxReportCanvas canvas(dc, ScreenPpi(), window_->GetContentScaleFactor(), true);
   if (layout_.Paint(canvas, session_.builder.report, session_.builder.webPageHint)) ApplyScrollSizes();
   DrawFocusRing(dc);
-  if (paintedReport_ != reportNumber_ || paintedFocus_ != focus_.focused()) {
-    paintedReport_ = reportNumber_;
-    paintedFocus_ = focus_.focused();
-    if (WindowWatch* watch = InstalledWindowWatch()) watch->ReportPainted(*this);
-  }
 }
 
 void CQlverMSGView::DrawFocusRing(wxDC& dc) {

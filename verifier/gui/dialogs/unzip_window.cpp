@@ -9,7 +9,6 @@
 #include "platform/files.h"
 #include "platform/gui/file_chooser.h"
 #include "platform/gui/wx_text.h"
-#include "verifier/gui/dialogs/dialog_watch.h"
 
 namespace qlx {
 namespace {
@@ -153,7 +152,6 @@ CUnzipDialog::CUnzipDialog(wxWindow* parent, const std::string& zipPath, std::st
   Bind(wxEVT_BUTTON, &CUnzipDialog::OnBrowse, this, kIdBrowseButton);
   Bind(wxEVT_CLOSE_WINDOW, &CUnzipDialog::OnClose, this);
   Bind(wxEVT_CHAR_HOOK, &CUnzipDialog::OnCharHook, this);
-  BindWatch(this);
 
   logic_.zipPath = zipPath;
   UnzipDialogLogic::Hooks hooks;
@@ -210,11 +208,6 @@ void CUnzipDialog::WriteControls() {
     if (exit_->HasFocus()) unzip_->SetFocus();
     focusMoved_ = false;
   }
-  Changed();
-}
-
-void CUnzipDialog::Changed() {
-  if (onShown) onShown(*this);
 }
 
 void CUnzipDialog::OnUnzip(wxCommandEvent&) { logic_.Unzip(); }
@@ -247,10 +240,8 @@ void CUnzipDialog::OnCharHook(wxKeyEvent& event) {
 }
 
 void RunUnzipDialog(wxWindow* parent, const std::string& zipPath, std::string* defUnzipDir,
-                    const std::string& tempDir, std::function<void()> help,
-                    const std::function<void(CUnzipDialog&)>& onShown) {
+                    const std::string& tempDir, std::function<void()> help) {
   CUnzipDialog dialog(parent, zipPath, defUnzipDir, tempDir, std::move(help));
-  dialog.onShown = onShown;
   dialog.ShowModal();
 }
 

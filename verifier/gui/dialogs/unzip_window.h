@@ -48,8 +48,6 @@ class CUnzipDialog : public wxDialog {
 
   UnzipDialogLogic& logic() { return logic_; }
 
-  // Called whenever what the window shows may have changed (tests watch it).
-  std::function<void(CUnzipDialog&)> onShown;
 
   // The window of a control id of kUnzipDialogControls (not the static
   // texts), or null.
@@ -58,9 +56,6 @@ class CUnzipDialog : public wxDialog {
  private:
   void ReadControls();
   void WriteControls();
-  template <class Dialog>
-  friend void BindWatch(Dialog* dialog);
-  void Changed();
   void OnUnzip(wxCommandEvent&);
   void OnExit(wxCommandEvent&);
   void OnBrowse(wxCommandEvent&);
@@ -82,7 +77,6 @@ class CUnzipDialog : public wxDialog {
 
 // Runs the dialog modally on `zipPath`.
 void RunUnzipDialog(wxWindow* parent, const std::string& zipPath, std::string* defUnzipDir,
-                    const std::string& tempDir, std::function<void()> help,
-                    const std::function<void(CUnzipDialog&)>& onShown = {});
+                    const std::string& tempDir, std::function<void()> help);
 
 }  // namespace qlx
