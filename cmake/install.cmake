@@ -106,3 +106,11 @@ if(QLX_BUILD_TESTS AND TARGET qlver AND TARGET qlcheck AND TARGET qlxreg)
     COMMAND bash ${qlx_src}/tests/files_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} $<TARGET_FILE:qlcheck>)
   set_tests_properties(packaging_files_test PROPERTIES TIMEOUT 120)
 endif()
+
+# No shipped program reads a variable of the tests.
+if(QLX_BUILD_TESTS AND TARGET qlver AND TARGET qlcheck AND TARGET qlxreg AND TARGET setup AND TARGET UninstallQLX)
+  add_test(NAME packaging_no_test_hooks_test
+    COMMAND bash ${qlx_src}/tests/no_test_hooks_test.sh $<TARGET_FILE:qlver> $<TARGET_FILE:qlcheck>
+      $<TARGET_FILE:qlxreg> $<TARGET_FILE:setup> $<TARGET_FILE:UninstallQLX>)
+  set_tests_properties(packaging_no_test_hooks_test PROPERTIES TIMEOUT 60)
+endif()

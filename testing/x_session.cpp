@@ -143,8 +143,7 @@ XSession* XSession::Start(std::string* why) {
 
 std::vector<std::string> XSession::Environment(const std::map<std::string, std::string>& extra) const {
   std::vector<std::string> env;
-  static const char* dropped[] = {"DISPLAY=",         "WAYLAND_DISPLAY=",     "QLX_MESSAGEBOX_ANSWERS=",
-                                  "GSETTINGS_BACKEND=", "NO_AT_BRIDGE=",
+  static const char* dropped[] = {"DISPLAY=", "WAYLAND_DISPLAY=", "GSETTINGS_BACKEND=", "NO_AT_BRIDGE=",
                                   "LSAN_OPTIONS="};
   for (char** e = environ; *e; ++e) {
     const std::string s = *e;
