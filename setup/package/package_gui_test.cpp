@@ -87,7 +87,12 @@ TEST_F(PackageGuiTest, SetupThroughItsWizardWithTheKeyboard) {
   // The installation ends with its box, answered as a person would.
   const std::string complete = NextWindow("^Installation Complete$", "", setup.pid());
   EXPECT_FALSE(complete.empty()) << qlx::testing::ReadFileBytes(scratch / "setup.err");
-  if (!complete.empty()) Key(complete, "Return");
+  // Enter presses OK; a box not yet ready for keys gets it again.
+  for (int i = 0; i < 20 && !complete.empty() && !x->WaitForWindow("^Installation Complete$", 100ms, setup.pid()).empty();
+       ++i) {
+    Key(complete, "Return");
+    if (setup.Wait(3s) >= 0) break;
+  }
   const int code = setup.Wait(120s);
   if (code < 0) x->Screenshot("root", qlx::testing::ScreenshotDir() / "setup-program-stuck.png");
   const std::string err = qlx::testing::ReadFileBytes(scratch / "setup.err");

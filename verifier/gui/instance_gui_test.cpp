@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <ostream>
 
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
@@ -282,6 +283,8 @@ struct PlacementCase {
   bool toolbar;
   WindowPlacement kept;
 };
+
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
 
 class QlverPlacement : public QlverInstance, public ::testing::WithParamInterface<PlacementCase> {};
 
