@@ -64,6 +64,8 @@ std::string MadeSignedFile(const fs::path& file, std::int32_t validTo = 20826720
 }
 
 std::string FileLine(const std::string& path) { return "File \"" + path + "\""; }
+// The checking report: Abort is its one command.
+bool Checking(const ViewState& s) { return s.flags.find("canAbort") != std::string::npos; }
 std::string Title(const std::string& path) { return "Quillseal(tm) Verifier 1.2 [" + path + "]"; }
 
 class QlverInstance : public testing::QlverWindowTest {
@@ -125,15 +127,17 @@ TEST_F(QlverInstance, ASecondQlverHandsItsFileToTheRunningOneAndEnds) {
       EXPECT_EQ(View().title, Title(b));
     }
     // A file handed over during a check waits until that check has shown
-    // its report: no check starts inside another. (The long check starts
-    // within a fifth of a second of the hand-over and lasts longer than the
-    // start of the next verifier.)
+    // its report: no check starts inside another.
     {
       testing::ChildProcess fourth, fifth;
       StartQlver(fourth, {longFile}, "fourth");
       EXPECT_EQ(fourth.Wait(30s), 0) << Stderr("fourth");
+      WaitView(Checking);
       StartQlver(fifth, {a}, "fifth");
       EXPECT_EQ(fifth.Wait(30s), 0) << Stderr("fifth");
+      const ViewState during = View();
+      EXPECT_TRUE(Checking(during) && during.body.find(longFile) != std::string::npos)
+          << "the long check ended before the hand-over";
     }
     WaitForKind("Attention", FileLine(a), 120s);
     const std::vector<std::string> log = Log();

@@ -57,7 +57,9 @@ std::string LongFile() {
 
 std::string Title(const std::string& path) { return "Quillseal(tm) Verifier 1.2 [" + path + "]"; }
 
-bool Checking(const ViewState& s) { return s.flags == "canAbort"; }
+// The checking report: Abort is its one command (the warning colour may
+// stay from the report before it).
+bool Checking(const ViewState& s) { return s.flags.find("canAbort") != std::string::npos; }
 
 TEST_F(QlverWindow, StartedWithAFileShowsItsReportAndTitle) {
   const fs::path file = File("valid.txt.sig");
