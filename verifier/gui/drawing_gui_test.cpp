@@ -190,7 +190,7 @@ class Drawing : public testing::QlverWindowTest {
  protected:
   void SetUp() override {
     QlverWindowTest::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     if (testing::FindOnPath("convert").empty() || testing::FindOnPath("import").empty()) {
       GTEST_SKIP() << "ImageMagick is not installed";
     }

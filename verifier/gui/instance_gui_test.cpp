@@ -72,7 +72,7 @@ class QlverInstance : public testing::QlverWindowTest {
  protected:
   void SetUp() override {
     QlverWindowTest::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     // The user's runtime folder of this test alone: the verifiers of one
     // test see each other's instance channel and no other test's.
     runtime_ = dir() / "runtime";

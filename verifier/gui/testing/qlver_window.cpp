@@ -10,6 +10,7 @@
 #include <wx/toolbar.h>
 
 #include "platform/registry.h"
+#include "testing/run_program.h"
 #include "testing/samples/samples.h"
 #include "testing/signedfile/signed_file_writer.h"
 #include "testing/test_world.h"
@@ -145,10 +146,21 @@ ViewState ReadView(CQlverMSGView& view) {
   return s;
 }
 
+// A verifier has run in this process: the next case runs in a process of
+// its own (as CTest runs every case).
+bool g_verifierRan = false;
+
 void QlverWindowTest::SetUp() {
   std::string why;
   x_ = XSession::Get(&why);
   if (!x_) GTEST_SKIP() << why;
+  if (g_verifierRan) {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    const ProgramRun run = RunProgram({fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + name});
+    if (run.exitCode != 0) GTEST_FAIL() << name << " failed in a process of its own:\n" << run.out << run.err;
+    GTEST_SKIP() << "passed in a process of its own (one verifier per process)";
+  }
   setenv("DISPLAY", x_->display().c_str(), 1);
   unsetenv("WAYLAND_DISPLAY");
   setenv("GSETTINGS_BACKEND", "memory", 1);
@@ -193,12 +205,11 @@ void QlverWindowTest::Fatal(const std::string& what) {
 }
 
 bool QlverWindowTest::RunQlver(const std::vector<std::string>& args, const std::function<void()>& body) {
-  static bool used = false;
-  if (used) {
-    ADD_FAILURE() << "one verifier per test process: run each case on its own (--gtest_filter)";
+  if (g_verifierRan) {
+    ADD_FAILURE() << "one verifier per test process";
     return false;
   }
-  used = true;
+  g_verifierRan = true;
   // The program's name, then the command line, as the shell gives them.
   static std::vector<std::string> words;
   static std::vector<char*> argv;

@@ -7,7 +7,8 @@
 // a person would (clicks and keys through the X server, or commands posted
 // as the menus post them), and answers the message boxes
 // (ScriptedMessageBoxes) and the file choosers (AnswerChooser) in the test
-// process. One verifier per test process: CTest runs each case in its own.
+// process. One verifier per test process: CTest runs each case in its own,
+// and a case that comes after another in one process runs in a child.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -87,7 +88,9 @@ class QlverWindowTest : public ::testing::Test {
   // The X session (the test skipped where none can be started) and a
   // fresh folder for the run: its profile folder and test folder (the
   // auto-check and checked folders inside) are set in the settings, so that
-  // nothing goes beside the program in the build tree.
+  // nothing goes beside the program in the build tree. After a case that
+  // ran a verifier in this process, the case runs in a child process
+  // instead, and here it is skipped when that passed (failed when not).
   void SetUp() override;
 
   std::filesystem::path dir() const { return dir_; }
