@@ -141,3 +141,11 @@ if(QLX_BUILD_TESTS AND TARGET qlver AND TARGET qlcheck AND TARGET qlxreg)
     set_tests_properties(packaging_install_dirs_test PROPERTIES TIMEOUT 1200)
   endif()
 endif()
+
+# No shipped program reads a variable of the tests.
+if(QLX_BUILD_TESTS AND TARGET qlver AND TARGET qlcheck AND TARGET qlxreg AND TARGET setup AND TARGET UninstallQLX)
+  add_test(NAME packaging_no_test_hooks_test
+    COMMAND bash ${qlx_src}/tests/no_test_hooks_test.sh $<TARGET_FILE:qlver> $<TARGET_FILE:qlcheck>
+      $<TARGET_FILE:qlxreg> $<TARGET_FILE:setup> $<TARGET_FILE:UninstallQLX>)
+  set_tests_properties(packaging_no_test_hooks_test PROPERTIES TIMEOUT 60)
+endif()

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/read_only_registry.h"
 #include "platform/testing/registry_folder.h"
 
 namespace qlx::platform {
@@ -50,10 +51,11 @@ TEST(KeyPaths, OpenPathCreate) {
   EXPECT_EQ(OpenPathCreate(RootKey::HKCU, "", "Software", &key), 0);
   EXPECT_EQ(key.path, "Software");
   // No right to write: the last level cannot be created.
-  setenv("QLX_REGISTRY_READONLY", "HKLM", 1);
-  EXPECT_EQ(OpenPathCreate(RootKey::HKLM, "Software", "New", &key), -104);
-  EXPECT_EQ(OpenPathCreate(RootKey::HKLM, "Missing", "New", &key), -103);
-  unsetenv("QLX_REGISTRY_READONLY");
+  {
+    testing::ScopedReadOnlyRoots readOnly({RootKey::HKLM});
+    EXPECT_EQ(OpenPathCreate(RootKey::HKLM, "Software", "New", &key), -104);
+    EXPECT_EQ(OpenPathCreate(RootKey::HKLM, "Missing", "New", &key), -103);
+  }
 }
 
 TEST(KeyPaths, RegisterShellVerbAndRemoveItAgain) {
@@ -73,9 +75,10 @@ TEST(KeyPaths, RegisterShellVerbAndRemoveItAgain) {
   EXPECT_EQ(KeyPathExists(RootKey::HKCR, "*\\shell\\checksig"), 0);
   EXPECT_EQ(KeyPathExists(RootKey::HKCR, "*\\shell"), 1);
 
-  setenv("QLX_REGISTRY_READONLY", "HKCR", 1);
-  EXPECT_EQ(RegisterShellVerb("checksig", "&Verify Signature", "x"), -104);
-  unsetenv("QLX_REGISTRY_READONLY");
+  {
+    testing::ScopedReadOnlyRoots readOnly({RootKey::HKCR});
+    EXPECT_EQ(RegisterShellVerb("checksig", "&Verify Signature", "x"), -104);
+  }
   EXPECT_EQ(KeyPathExists(RootKey::HKCR, "*\\shell\\checksig"), 0);
 }
 

@@ -1,7 +1,6 @@
 #include "platform/messagebox.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <strings.h>
 
@@ -40,51 +39,6 @@ void PrintBox(const MessageBoxRequest& r, MbAnswer answer, const char* how) {
                r.title.c_str(), buttons.c_str(), AnswerName(DefaultAnswer(r)), IconName(r.icon),
                r.text.c_str(), AnswerName(answer), how);
   std::fflush(stderr);
-}
-
-// The scripted answers of QLX_MESSAGEBOX_ANSWERS; the position restarts when
-// the variable's text changes.
-bool ScriptedAnswer(const MessageBoxRequest& r, MbAnswer* answer, std::string* how) {
-  static std::string seen;
-  static std::size_t next = 0;
-  const char* env = std::getenv("QLX_MESSAGEBOX_ANSWERS");
-  if (!env) return false;
-  if (seen != env) {
-    seen = env;
-    next = 0;
-  }
-  std::vector<std::string> items;
-  std::string cur;
-  for (const char* p = env;; ++p) {
-    if (*p == ',' || *p == '\0') {
-      items.push_back(cur);
-      cur.clear();
-      if (*p == '\0') break;
-    } else if (*p != ' ' && *p != '\t') {
-      cur += *p;
-    }
-  }
-  if (*env == '\0') items.clear();
-  *answer = DefaultAnswer(r);
-  if (next >= items.size()) {
-    *how = "QLX_MESSAGEBOX_ANSWERS used up: default button";
-    return true;
-  }
-  const std::string item = items[next++];
-  MbAnswer wanted;
-  if (!ParseAnswer(item, &wanted)) {
-    *how = "QLX_MESSAGEBOX_ANSWERS item \"" + item + "\" unknown: default button";
-    return true;
-  }
-  for (MbAnswer b : ButtonsOf(r.buttons)) {
-    if (b == wanted) {
-      *answer = wanted;
-      *how = "QLX_MESSAGEBOX_ANSWERS item " + std::to_string(next);
-      return true;
-    }
-  }
-  *how = "QLX_MESSAGEBOX_ANSWERS item \"" + item + "\" is not a button of this box: default button";
-  return true;
 }
 
 }  // namespace
@@ -146,12 +100,6 @@ MbAnswer MessageBox(const std::string& text, const std::string& title, MbButtons
   MessageBoxImpl impl;
   {
     std::lock_guard<std::mutex> g(Lock());
-    MbAnswer answer;
-    std::string how;
-    if (ScriptedAnswer(r, &answer, &how)) {
-      PrintBox(r, answer, how.c_str());
-      return answer;
-    }
     impl = Impl();
   }
   // Called outside the lock: a dialog runs an event loop that may show boxes.

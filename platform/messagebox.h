@@ -3,13 +3,8 @@
 // GUI installs a dialog at start-up, tests install a scripted one
 // (platform/testing/scripted_messagebox.h).
 //
-// When QLX_MESSAGEBOX_ANSWERS is set (a comma list such as "Yes,No,OK"), no
-// implementation is asked: each box is printed to standard error and answered
-// with the next item of the list (the box's default button once the list is
-// used up, or when the item is not one of the box's buttons). This lets tests
-// drive real programs. Without the variable and without an installed
-// implementation, the box is printed to standard error and answered with its
-// default button.
+// Without an installed implementation, the box is printed to standard error
+// and answered with its default button.
 #pragma once
 
 #include <functional>

@@ -10,6 +10,8 @@
 namespace qlx::platform {
 namespace {
 
+// The variable through which boxes were once answered: a box reads no
+// environment, so setting it changes nothing.
 struct EnvGuard {
   explicit EnvGuard(const char* value) {
     if (value) setenv("QLX_MESSAGEBOX_ANSWERS", value, 1);
@@ -36,26 +38,22 @@ TEST(MessageBox, DefaultButtonWithoutImplementation) {
   }
 }
 
-TEST(MessageBox, AnswersFromEnvironmentInOrderThenDefault) {
-  EnvGuard env("Yes, no,OK,Retry,bogus");
+TEST(MessageBox, AnswersInTheEnvironmentAnswerNothing) {
+  EnvGuard env("Yes, Yes,OK,Retry");
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(MessageBox("q1", "T1", MbButtons::YesNo, MbIcon::Question, 2), MbAnswer::Yes);
-  EXPECT_EQ(MessageBox("q2", "T2", MbButtons::YesNo, MbIcon::Question, 1), MbAnswer::No);
-  EXPECT_EQ(MessageBox("q3", "T3"), MbAnswer::Ok);
-  // "Retry" is not a button of a Yes/No box: the default answers.
-  EXPECT_EQ(MessageBox("q4", "T4", MbButtons::YesNo, MbIcon::None, 2), MbAnswer::No);
-  // An unknown name: the default answers.
-  EXPECT_EQ(MessageBox("q5", "T5", MbButtons::YesNo, MbIcon::None, 1), MbAnswer::Yes);
-  // Used up: the default answers.
-  EXPECT_EQ(MessageBox("q6", "T6", MbButtons::OkCancel, MbIcon::None, 2), MbAnswer::Cancel);
+  // Each box is printed and answered with its own default button.
+  EXPECT_EQ(MessageBox("q1", "T1", MbButtons::YesNo, MbIcon::Question, 2), MbAnswer::No);
+  EXPECT_EQ(MessageBox("q2", "T2", MbButtons::YesNo, MbIcon::Question, 2), MbAnswer::No);
+  EXPECT_EQ(MessageBox("q3", "T3", MbButtons::OkCancel, MbIcon::None, 2), MbAnswer::Cancel);
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("\"T1\" [Yes|No] default No, icon question\nq1\n--- answered Yes"),
+  EXPECT_NE(err.find("\"T1\" [Yes|No] default No, icon question\nq1\n--- answered No "
+                     "(no message box implementation: default button)"),
             std::string::npos)
       << err;
-  EXPECT_NE(err.find("q6"), std::string::npos);
+  EXPECT_NE(err.find("q3"), std::string::npos);
 }
 
-TEST(MessageBox, EnvironmentTakesPrecedenceOverInstalledImplementation) {
+TEST(MessageBox, TheInstalledImplementationAnswersWhateverTheEnvironmentSays) {
   int calls = 0;
   MessageBoxImpl old = SetMessageBoxImpl([&](const MessageBoxRequest&) {
     ++calls;
@@ -64,12 +62,12 @@ TEST(MessageBox, EnvironmentTakesPrecedenceOverInstalledImplementation) {
   {
     EnvGuard env("No");
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(MessageBox("x", "y", MbButtons::YesNo), MbAnswer::No);
-    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(MessageBox("x", "y", MbButtons::YesNo), MbAnswer::Cancel);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   }
-  EXPECT_EQ(calls, 0);
-  EXPECT_EQ(MessageBox("x", "y", MbButtons::OkCancel), MbAnswer::Cancel);
   EXPECT_EQ(calls, 1);
+  EXPECT_EQ(MessageBox("x", "y", MbButtons::OkCancel), MbAnswer::Cancel);
+  EXPECT_EQ(calls, 2);
   SetMessageBoxImpl(old);
 }
 

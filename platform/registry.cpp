@@ -528,22 +528,6 @@ bool WriteHive(Hive& h) {
   return true;
 }
 
-bool ReadOnlyRoot(RootKey root) {
-  const char* env = std::getenv("QLX_REGISTRY_READONLY");
-  if (!env || !*env) return false;
-  std::string item;
-  for (const char* p = env;; ++p) {
-    if (*p == ',' || *p == '\0') {
-      const auto r = ParseRootName(item);
-      if (r && *r == root) return true;
-      item.clear();
-      if (*p == '\0') return false;
-    } else if (*p != ' ') {
-      item += *p;
-    }
-  }
-}
-
 // Runs `change` on the current contents of a root under the file lock and
 // writes the result when it reports a change. `change` returns false (with
 // lastError set) when the operation cannot be done.
@@ -551,7 +535,6 @@ template <typename Fn>
 bool Mutate(RootKey root, Fn change) {
   std::lock_guard<std::mutex> g(Mutex());
   Hive& h = HiveOf(root);
-  if (ReadOnlyRoot(root)) return Fail(std::string("no right to change ") + RootName(root));
   FileLock lock(h.file);
   if (!lock.ok()) return false;
   if (!Refresh(h, true)) return false;

@@ -30,9 +30,7 @@
 // root starts empty.
 //
 // The folder is looked up on every call, so a test may point QLX_REGISTRY_DIR
-// somewhere else between calls. QLX_REGISTRY_READONLY (a comma list of root
-// names such as "HKCR,HKLM") makes every change of those roots fail, as for a
-// user without the right to write them.
+// somewhere else between calls.
 //
 // All members are thread-safe. Mutators return false on failure, and
 // LastError() then says why (for messages such as qlxreg's).

@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "platform/testing/read_only_registry.h"
 #include "platform/testing/registry_folder.h"
 #include "testing/test_world.h"
 
@@ -279,14 +280,15 @@ TEST(Registry, AnUnreadableFileIsNotReplaced) {
 TEST(Registry, ReadOnlyRootsRefuseChanges) {
   ScopedRegistryFolder reg;
   ASSERT_TRUE(Registry::CreateKey(RootKey::HKCR, "*\\shell"));
-  setenv("QLX_REGISTRY_READONLY", "hkcr, HKEY_LOCAL_MACHINE", 1);
-  EXPECT_FALSE(Registry::CreateKey(RootKey::HKCR, "*\\shell\\checksig"));
-  EXPECT_FALSE(Registry::SetString(RootKey::HKCR, "*\\shell", "", "x"));
-  EXPECT_FALSE(Registry::DeleteKey(RootKey::HKCR, "*\\shell"));
-  EXPECT_FALSE(Registry::CreateKey(RootKey::HKLM, "Software"));
-  EXPECT_TRUE(Registry::CreateKey(RootKey::HKCU, "Software"));
-  EXPECT_TRUE(Registry::KeyExists(RootKey::HKCR, "*\\shell"));  // reading still works
-  unsetenv("QLX_REGISTRY_READONLY");
+  {
+    testing::ScopedReadOnlyRoots readOnly({RootKey::HKCR, RootKey::HKLM});
+    EXPECT_FALSE(Registry::CreateKey(RootKey::HKCR, "*\\shell\\checksig"));
+    EXPECT_FALSE(Registry::SetString(RootKey::HKCR, "*\\shell", "", "x"));
+    EXPECT_FALSE(Registry::DeleteKey(RootKey::HKCR, "*\\shell"));
+    EXPECT_FALSE(Registry::CreateKey(RootKey::HKLM, "Software"));
+    EXPECT_TRUE(Registry::CreateKey(RootKey::HKCU, "Software"));
+    EXPECT_TRUE(Registry::KeyExists(RootKey::HKCR, "*\\shell"));  // reading still works
+  }
   EXPECT_FALSE(Registry::KeyExists(RootKey::HKCR, "*\\shell\\checksig"));
   EXPECT_TRUE(Registry::CreateKey(RootKey::HKCR, "*\\shell\\checksig"));
 }

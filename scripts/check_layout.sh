@@ -34,10 +34,6 @@ declare -A order=(
   [setup]="setup/zip setup/install setup/gui setup/app"
   [cli]="cli/qlcheck"
 )
-# Includes still waiting for their removal, "file include" each.
-known=(
-  "verifier/gui/dialogs/dialog_runners.cpp verifier/gui/window_watch.h"
-)
 
 # The place of folder $2 in its top-level folder $1's order; -1 when it has none.
 place() {
@@ -72,9 +68,7 @@ while IFS= read -r f; do
     fi
     if [[ "$target" == "$folder" && $here -ge 0 ]]; then
       there=$(place "$folder" "$(dirname "$inc")")
-      if [[ " ${known[*]/#/|} " == *"|$f $inc "* ]]; then
-        :
-      elif [[ $there -lt 0 ]]; then
+      if [[ $there -lt 0 ]]; then
         complain "$f:$line: includes \"$inc\", from a folder that has no place in the order of $folder/"
       elif [[ $there -gt $here ]]; then
         complain "$f:$line: includes \"$inc\", a folder above $dir/"

@@ -31,7 +31,6 @@ fs::path MakeWorld() {
   setenv("QLX_REGISTRY_DIR", sub("registry").c_str(), 1);
   setenv("QLX_WINDOWS_DIR", sub("windows").c_str(), 1);
   setenv("TMPDIR", sub("tmp").c_str(), 1);
-  unsetenv("QLX_MESSAGEBOX_ANSWERS");
   return w;
 }
 

@@ -118,9 +118,11 @@ XSession* XSession::Start(std::string* why) {
   s->xdotool_ = xdotool;
   s->import_ = FindOnPath("import");
   s->scratch_ = FreshDir("xsession");
-  // Xvfb picks a free display and prints its number.
+  // Xvfb picks a free display and prints its number. Without -noreset it
+  // resets when its last client goes (a program a test has killed), and a
+  // program that connects meanwhile cannot start.
   const fs::path displayFile = s->scratch_ / "display.txt";
-  if (!s->server_.Start({xvfb, "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
+  if (!s->server_.Start({xvfb, "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, {},
                         displayFile.string(), (s->scratch_ / "xvfb.err").string())) {
     failure = "Xvfb did not start";
     if (why) *why = failure;
@@ -143,8 +145,7 @@ XSession* XSession::Start(std::string* why) {
 
 std::vector<std::string> XSession::Environment(const std::map<std::string, std::string>& extra) const {
   std::vector<std::string> env;
-  static const char* dropped[] = {"DISPLAY=",         "WAYLAND_DISPLAY=",     "QLX_MESSAGEBOX_ANSWERS=",
-                                  "QLX_TEST_STATE_FILE=", "GSETTINGS_BACKEND=", "NO_AT_BRIDGE=",
+  static const char* dropped[] = {"DISPLAY=", "WAYLAND_DISPLAY=", "GSETTINGS_BACKEND=", "NO_AT_BRIDGE=",
                                   "LSAN_OPTIONS="};
   for (char** e = environ; *e; ++e) {
     const std::string s = *e;

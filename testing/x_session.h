@@ -50,7 +50,7 @@ class XSession {
   static XSession* Get(std::string* why, bool needsXdotool = true);
 
   const std::string& display() const { return display_; }
-  // This process's environment without display and test variables, with
+  // This process's environment without its display variables, with
   // DISPLAY, the settings that keep GTK quiet and the LeakSanitizer
   // suppressions, plus `extra`.
   std::vector<std::string> Environment(const std::map<std::string, std::string>& extra = {}) const;

@@ -14,6 +14,7 @@
 #include "crypto/des.h"
 #include "crypto/md5.h"
 #include "platform/registry.h"
+#include "platform/testing/read_only_registry.h"
 #include "platform/testing/scripted_messagebox.h"
 #include "signing/signature_id.h"
 #include "testing/test_world.h"
@@ -450,8 +451,8 @@ TEST_F(TrustedListTest, ACodeThatCannotBeStoredIsReported) {
   Save({MakeItem("old", 1)});
   const std::string oldCode = *StoredCode();
   ::chmod(path_.c_str(), 0640);
-  ::setenv("QLX_REGISTRY_READONLY", "HKCU", 1);
   {
+    testing::ScopedReadOnlyRoots readOnly({platform::RootKey::HKCU});
     ScriptedMessageBoxes boxes;
     boxes.Expect(kCodeWriteTitle, MbAnswer::Ok);
     TrustedList list;
@@ -461,7 +462,6 @@ TEST_F(TrustedListTest, ACodeThatCannotBeStoredIsReported) {
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, kCodeWriteText);
   }
-  ::unsetenv("QLX_REGISTRY_READONLY");
   EXPECT_EQ(*StoredCode(), oldCode);
   // The list itself was saved, with the permissions it had.
   struct stat st;

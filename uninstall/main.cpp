@@ -1,20 +1,34 @@
 // UninstallQLX: started by the system's list of installed programs or the
-// "Uninstall" shortcut, with the install log's path as its command line.
-#include <cstdlib>
+// "Uninstall" shortcut, with the install log's path as its command line;
+// `UninstallQLX --unattended [--remove-settings] LOG` for scripts.
+#include <cstdio>
 
 #include "platform/gui/wx_messagebox.h"
+#include "platform/messagebox.h"
 #include "uninstall/uninstall.h"
 
 int main(int argc, char** argv) {
-  // With scripted answers the boxes are printed and answered without any
-  // dialog, so the toolkit is not even started and no display is needed.
-  const bool scripted = std::getenv("QLX_MESSAGEBOX_ANSWERS") != nullptr;
-  if (!scripted) qlx::platform::InstallWxMessageBoxStartingToolkit(argc, argv);
+  const qlx::UninstallArguments args = qlx::ParseUninstallArguments(argc, argv);
+  if (args.help) {
+    std::fputs(qlx::kUninstallHelp, stdout);
+    return 0;
+  }
+  // Unattended, the boxes are printed and answered without any dialog, so
+  // the toolkit is not even started and no display is needed.
+  if (args.unattended) {
+    qlx::platform::SetMessageBoxImpl(qlx::UnattendedAnswers(args.removeSettings));
+  } else {
+    qlx::platform::InstallWxMessageBoxStartingToolkit(argc, argv);
+  }
   try {
-    qlx::RunUninstaller(qlx::UninstallCommandLine(argc, argv));
+    qlx::RunUninstaller(args.logPath);
   } catch (...) {
     // Whatever happened, the uninstaller ends with exit code 0.
   }
-  if (!scripted) qlx::platform::RemoveWxMessageBox();
+  if (args.unattended) {
+    qlx::platform::SetMessageBoxImpl(nullptr);
+  } else {
+    qlx::platform::RemoveWxMessageBox();
+  }
   return 0;
 }

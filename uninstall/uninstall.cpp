@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 #include <thread>
+#include <vector>
 
 #include "installlog/install_log.h"
 #include "platform/files.h"
@@ -18,6 +19,8 @@ namespace {
 using platform::MbAnswer;
 using platform::MbButtons;
 using platform::MbIcon;
+
+const char kSettingsTitle[] = "Removing User Preference Settings?";
 
 const char kCannotRemoveTail[] =
     "\nThe program cannot be removed by this uninstallation\n"
@@ -93,6 +96,61 @@ std::string UninstallCommandLine(int argc, const char* const* argv) {
   return line;
 }
 
+const char kUninstallHelp[] =
+    "Usage: UninstallQLX [LOG]\n"
+    "       UninstallQLX --unattended [--remove-settings] [LOG]\n"
+    "Removes what the install log LOG lists (the whole command line is its path;\n"
+    "\"Deinst.lst\" in the current folder without one), after asking whether to\n"
+    "remove the program and then whether to remove your preference settings.\n"
+    "\n"
+    "  --unattended       no window: answers Yes to the removal and prints each\n"
+    "                     question and its answer on standard error\n"
+    "  --remove-settings  with --unattended: answers Yes to the settings question\n"
+    "                     too (without it: No, the settings stay)\n"
+    "  --help             this text\n"
+    "\n"
+    "Files you made, the Trusted List and the installation folder stay. The exit\n"
+    "status is always 0.\n";
+
+UninstallArguments ParseUninstallArguments(int argc, const char* const* argv) {
+  UninstallArguments a;
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    a.help = true;
+    return a;
+  }
+  int first = 1;
+  if (argc > first && std::strcmp(argv[first], "--unattended") == 0) {
+    a.unattended = true;
+    ++first;
+    if (argc > first && std::strcmp(argv[first], "--remove-settings") == 0) {
+      a.removeSettings = true;
+      ++first;
+    }
+  }
+  for (int i = first; i < argc; ++i) {
+    if (i > first) a.logPath += ' ';
+    a.logPath += argv[i];
+  }
+  return a;
+}
+
+platform::MessageBoxImpl UnattendedAnswers(bool removeSettings) {
+  return [removeSettings](const platform::MessageBoxRequest& r) {
+    const std::vector<MbAnswer> buttons = platform::ButtonsOf(r.buttons);
+    MbAnswer answer = platform::DefaultAnswer(r);
+    if (r.buttons == MbButtons::YesNo) {
+      const bool settingsQuestion = r.title == kSettingsTitle;
+      answer = !settingsQuestion || removeSettings ? MbAnswer::Yes : MbAnswer::No;
+    }
+    std::string names;
+    for (MbAnswer b : buttons) names += std::string(names.empty() ? "" : "|") + platform::AnswerName(b);
+    std::fprintf(stderr, "--- message box \"%s\" [%s]\n%s\n--- answered %s (unattended)\n", r.title.c_str(),
+                 names.c_str(), r.text.c_str(), platform::AnswerName(answer));
+    std::fflush(stderr);
+    return answer;
+  };
+}
+
 int RunUninstaller(const std::string& commandLine, std::chrono::milliseconds settle) {
   const std::string logPath = commandLine.empty() ? DefaultLogPath() : commandLine;
   std::FILE* log = OpenLog(logPath);
@@ -126,8 +184,8 @@ int RunUninstaller(const std::string& commandLine, std::chrono::milliseconds set
     platform::RemoveVerbEntries();
   }
 
-  if (platform::MessageBox(SecondQuestion(name), "Removing User Preference Settings?",
-                           MbButtons::YesNo, MbIcon::Question, 2) == MbAnswer::Yes) {
+  if (platform::MessageBox(SecondQuestion(name), kSettingsTitle, MbButtons::YesNo, MbIcon::Question, 2) ==
+      MbAnswer::Yes) {
     RemoveInstalledItems(log, InstallLog::kUserGroup);
   }
   std::fclose(log);

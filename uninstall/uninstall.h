@@ -6,6 +6,8 @@
 #include <chrono>
 #include <string>
 
+#include "platform/messagebox.h"
+
 namespace qlx {
 
 // The log's name when the command line is empty, in the current folder.
@@ -14,6 +16,26 @@ inline constexpr char kDefaultUninstallLog[] = "Deinst.lst";
 // The command line after the program's name: the arguments joined by single
 // blanks, so that a path with blanks passed unquoted comes back whole.
 std::string UninstallCommandLine(int argc, const char* const* argv);
+
+// What the program's command line asks for. "--unattended" as the first
+// argument, then optionally "--remove-settings", then the log's path (the
+// rest, joined as above): the questions are answered without a window.
+// "--help" alone: the usage. Any other command line is the log's path whole.
+struct UninstallArguments {
+  bool help = false;
+  bool unattended = false;
+  bool removeSettings = false;
+  std::string logPath;  // "" for "Deinst.lst" in the current folder
+};
+UninstallArguments ParseUninstallArguments(int argc, const char* const* argv);
+
+// What "--help" prints.
+extern const char kUninstallHelp[];
+
+// The answers of the unattended mode: Yes to the removal, Yes to the
+// settings question only when `removeSettings`, OK to a box with nothing to
+// choose. Each box is printed on standard error with the answer given.
+platform::MessageBoxImpl UnattendedAnswers(bool removeSettings);
 
 // One run of the uninstaller with `commandLine` taken whole as the log's path
 // ("Deinst.lst" in the current folder when empty). `settle` is the pause

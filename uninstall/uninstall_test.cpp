@@ -117,6 +117,7 @@ struct Installation {
 struct ProcessResult {
   int exitCode = -1;
   std::string err;  // what the program printed on standard error
+  std::string out;  // and on standard output
   int Boxes() const {
     int n = 0;
     for (auto p = err.find("--- message box "); p != std::string::npos;
@@ -130,20 +131,17 @@ struct ProcessResult {
   }
 };
 
-// Runs the real uninstaller with these arguments and scripted answers, in
-// `folder`, without any display.
-ProcessResult RunProgram(const std::vector<std::string>& args, const std::string& answers,
-                         const fs::path& folder) {
+// Runs the real uninstaller with these arguments in `folder`, without any
+// display.
+ProcessResult RunProgram(const std::vector<std::string>& args, const fs::path& folder) {
   const fs::path errFile = testing::FreshDir("stderr") / "err.txt";
+  const fs::path outFile = testing::FreshDir("stdout") / "out.txt";
   std::vector<std::string> envStrings;
   for (char** e = environ; *e; ++e) {
     const std::string s = *e;
-    if (s.rfind("DISPLAY=", 0) == 0 || s.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-        s.rfind("QLX_MESSAGEBOX_ANSWERS=", 0) == 0)
-      continue;
+    if (s.rfind("DISPLAY=", 0) == 0 || s.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
     envStrings.push_back(s);
   }
-  envStrings.push_back("QLX_MESSAGEBOX_ANSWERS=" + answers);
   std::vector<char*> envp;
   for (auto& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -157,6 +155,7 @@ ProcessResult RunProgram(const std::vector<std::string>& args, const std::string
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   pid_t pid = 0;
@@ -169,6 +168,7 @@ ProcessResult RunProgram(const std::vector<std::string>& args, const std::string
   EXPECT_EQ(waitpid(pid, &status, 0), pid);
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   r.err = testing::ReadFileBytes(errFile);
+  r.out = testing::ReadFileBytes(outFile);
   return r;
 }
 
@@ -257,29 +257,31 @@ TEST(RunUninstaller, RemovesTheVerbsDesktopEntriesWithItsKeys) {
   }
 }
 
-TEST(UninstallerProgram, NoAtTheFirstQuestionLeavesEverything) {
+TEST(RunUninstaller, NoAtTheFirstQuestionLeavesEverything) {
   const Installation in = Installation::Make();
-  const ProcessResult r = RunProgram({in.log.string()}, "No", in.folder);
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.Boxes(), 1) << r.err;
-  EXPECT_TRUE(r.ShowedBox("Uninstalling Quillseal Verifier", FirstQuestion("Quillseal Verifier")))
-      << r.err;
+  testing::ScriptedMessageBoxes boxes;
+  boxes.Expect("Uninstalling Quillseal Verifier", MbAnswer::No);
+  EXPECT_EQ(RunUninstaller(in.log.string(), std::chrono::milliseconds(0)), 0);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, FirstQuestion("Quillseal Verifier"));
   EXPECT_TRUE(in.GeneralPresent());
   EXPECT_EQ(Installation::UserKeysPresent(), 3);
   EXPECT_TRUE(fs::exists(in.log));
 }
 
-// Yes to the program, then No or Yes to the user settings. The log's path
-// has blanks; it is given as one argument and as the pieces a shell makes of
-// it unquoted.
-TEST(UninstallerProgram, SecondAnswerDecidesOnTheUserKeys) {
+// Unattended: Yes to the program, then No, or Yes with --remove-settings, to
+// the user settings, each question and its answer on standard error. The
+// log's path has blanks; it is given as one argument and as the pieces a
+// shell makes of it unquoted.
+TEST(UninstallerProgram, UnattendedRemovesTheSettingsOnlyWhenAsked) {
   struct Case {
-    const char* answers;
+    bool removeSettings;
     bool splitPath;
     int userKeysLeft;
   };
-  for (const Case c : {Case{"Yes,No", false, 3}, Case{"Yes,Yes", true, 0}}) {
-    SCOPED_TRACE(c.answers);
+  for (const Case c : {Case{false, false, 3}, Case{true, true, 0}, Case{false, true, 3}}) {
+    SCOPED_TRACE(c.removeSettings);
+    SCOPED_TRACE(c.splitPath);
     const Installation in = Installation::Make();
     ASSERT_NE(in.log.string().find(' '), std::string::npos);
     std::vector<std::string> args = {in.log.string()};
@@ -297,11 +299,20 @@ TEST(UninstallerProgram, SecondAnswerDecidesOnTheUserKeys) {
       args.push_back(piece);
       ASSERT_GT(args.size(), 1u);
     }
-    const ProcessResult r = RunProgram(args, c.answers, testing::FreshDir("cwd"));
+    if (c.removeSettings) args.insert(args.begin(), "--remove-settings");
+    args.insert(args.begin(), "--unattended");
+    const ProcessResult r = RunProgram(args, testing::FreshDir("cwd"));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.Boxes(), 2) << r.err;
-    EXPECT_TRUE(r.ShowedBox("Removing User Preference Settings?",
-                            "Do you want to remove the user preference settings?"));
+    EXPECT_NE(r.err.find("--- message box \"Uninstalling Quillseal Verifier\" [Yes|No]\n" +
+                         FirstQuestion("Quillseal Verifier") + "\n--- answered Yes (unattended)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(std::string("Do you want to remove the user preference settings?")), std::string::npos);
+    EXPECT_NE(r.err.find(std::string("and directories if you are sure you will not need them later.\n--- answered ") +
+                         (c.removeSettings ? "Yes" : "No") + " (unattended)\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_TRUE(in.GeneralGone()) << r.err;
     EXPECT_EQ(Installation::UserKeysPresent(), c.userKeysLeft);
     EXPECT_EQ(Registry::GetString(RootKey::HKCU, kUserKeys[0], "HomeDir").has_value(),
@@ -319,7 +330,7 @@ TEST(UninstallerProgram, NoArgumentUsesTheLogInTheCurrentFolder) {
   for (const std::string logName : {"Deinst.lst", "deinst.lst"}) {
     SCOPED_TRACE(logName);
     const Installation in = Installation::Make(logName);
-    const ProcessResult r = RunProgram({}, "Yes,No", in.folder);
+    const ProcessResult r = RunProgram({"--unattended"}, in.folder);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.Boxes(), 2) << r.err;
     EXPECT_TRUE(in.GeneralGone()) << r.err;
@@ -330,7 +341,7 @@ TEST(UninstallerProgram, NoArgumentUsesTheLogInTheCurrentFolder) {
 
 TEST(UninstallerProgram, EmptyNameShowsEmptyQuotes) {
   const Installation in = Installation::Make(InstallLog::kFileName, "");
-  const ProcessResult r = RunProgram({in.log.string()}, "Yes,No", in.folder);
+  const ProcessResult r = RunProgram({"--unattended", in.log.string()}, in.folder);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(r.ShowedBox("Uninstalling ", "remove the program:\n\"\"\nAfter removing")) << r.err;
   EXPECT_NE(r.err.find("application program:\n\"\"\nHowever"), std::string::npos) << r.err;
@@ -359,7 +370,7 @@ TEST(UninstallerProgram, MissingOrNamelessLogGivesItsBoxAndStays) {
     SCOPED_TRACE(c.file);
     const fs::path log = dir / (c.file.empty() ? "no such log.lst" : c.file);
     if (!c.file.empty()) testing::WriteFileBytes(log, c.content);
-    const ProcessResult r = RunProgram({log.string()}, "Yes,Yes", dir);
+    const ProcessResult r = RunProgram({"--unattended", "--remove-settings", log.string()}, dir);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.Boxes(), 1) << r.err;
     EXPECT_TRUE(r.ShowedBox(c.title, c.errorReading ? ErrorReadingText(log.string())
@@ -368,6 +379,50 @@ TEST(UninstallerProgram, MissingOrNamelessLogGivesItsBoxAndStays) {
     EXPECT_EQ(fs::exists(log), !c.file.empty());
     EXPECT_TRUE(fs::exists(victim));
   }
+}
+
+// Only "--unattended" as the first argument (then "--remove-settings") and
+// "--help" alone are options; any other command line is the log's path whole.
+TEST(UninstallArguments, OnlyTheirOwnWordsAreOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    bool help, unattended, removeSettings;
+    std::string logPath;
+  };
+  const Case cases[] = {
+      {{}, false, false, false, ""},
+      {{"/opt/Program", "Files/deinst.lst"}, false, false, false, "/opt/Program Files/deinst.lst"},
+      {{"--unattended"}, false, true, false, ""},
+      {{"--unattended", "a b/deinst.lst"}, false, true, false, "a b/deinst.lst"},
+      {{"--unattended", "--remove-settings", "a", "b"}, false, true, true, "a b"},
+      {{"--remove-settings", "x"}, false, false, false, "--remove-settings x"},
+      {{"x", "--unattended"}, false, false, false, "x --unattended"},
+      {{"--unattended", "x", "--remove-settings"}, false, true, false, "x --remove-settings"},
+      {{"--help"}, true, false, false, ""},
+      {{"--help", "x"}, false, false, false, "--help x"},
+      {{"--unattended", "--help"}, false, true, false, "--help"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"UninstallQLX"};
+    for (const std::string& a : c.args) argv.push_back(a.c_str());
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const UninstallArguments a = ParseUninstallArguments(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(a.help, c.help);
+    EXPECT_EQ(a.unattended, c.unattended);
+    EXPECT_EQ(a.removeSettings, c.removeSettings);
+    EXPECT_EQ(a.logPath, c.logPath);
+  }
+}
+
+TEST(UninstallerProgram, HelpTellsTheUnattendedModeAndTouchesNothing) {
+  const Installation in = Installation::Make();
+  const ProcessResult r = RunProgram({"--help"}, in.folder);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, kUninstallHelp);
+  EXPECT_NE(r.out.find("UninstallQLX --unattended [--remove-settings] [LOG]"), std::string::npos);
+  EXPECT_EQ(r.Boxes(), 0) << r.err;
+  EXPECT_TRUE(in.GeneralPresent());
+  EXPECT_TRUE(fs::exists(in.log));
 }
 
 }  // namespace

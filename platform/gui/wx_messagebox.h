@@ -1,10 +1,5 @@
 // platform::MessageBox shown as a wxWidgets dialog, for the programs with a
 // window. Only this folder of the platform layer includes wxWidgets headers.
-//
-// While QLX_MESSAGEBOX_ANSWERS is set the platform's scripted mode stays in
-// charge (boxes are printed and answered from the list, no dialog appears):
-// platform::MessageBox decides that before it asks the installed
-// implementation.
 #pragma once
 
 namespace qlx::platform {

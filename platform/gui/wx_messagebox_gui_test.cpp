@@ -109,7 +109,6 @@ class WxMessageBoxWindow : public ::testing::Test {
     if (!x) GTEST_SKIP() << why;
     setenv("DISPLAY", x->display().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
-    unsetenv("QLX_MESSAGEBOX_ANSWERS");
     setenv("GSETTINGS_BACKEND", "memory", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
     InstallWxMessageBoxStartingToolkit(0, nullptr);

@@ -1,6 +1,6 @@
-// The wx message box without a display: the scripted answers stay in
-// charge, and with no toolkit running a box falls back to the platform's own
-// printed box answered with its default button.
+// The wx message box without a display: with no toolkit running a box falls
+// back to the platform's own printed box answered with its default button,
+// whatever the environment says.
 #include "platform/gui/wx_messagebox.h"
 
 #include <gtest/gtest.h>
@@ -25,11 +25,14 @@ struct Env {
   }
 };
 
-TEST(WxMessageBox, ScriptedAnswersStayInCharge) {
+TEST(WxMessageBox, AnswersInTheEnvironmentAnswerNothing) {
   Env env("No,Yes");
   InstallWxMessageBox();
-  EXPECT_EQ(MessageBox("q", "t", MbButtons::YesNo, MbIcon::Question, 1), MbAnswer::No);
-  EXPECT_EQ(MessageBox("q", "t", MbButtons::YesNo, MbIcon::Question, 2), MbAnswer::Yes);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(MessageBox("q", "t", MbButtons::YesNo, MbIcon::Question, 1), MbAnswer::Yes);
+  EXPECT_EQ(MessageBox("q", "t", MbButtons::YesNo, MbIcon::Question, 2), MbAnswer::No);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("default button"), std::string::npos) << err;
 }
 
 TEST(WxMessageBox, WithoutAToolkitTheDefaultButtonAnswers) {

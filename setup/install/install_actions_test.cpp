@@ -12,6 +12,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
+#include "platform/testing/read_only_registry.h"
 #include "platform/testing/scripted_messagebox.h"
 #include "platform/verb_entries.h"
 #include "setup/install/setup_fixture.h"
@@ -178,7 +179,7 @@ TEST(RegisterUninstaller, MakesTheEntryInAnEmptyRegistry) {
 }
 
 TEST(RegisterUninstaller, NoRightToWriteLogsNothing) {
-  EnvVar ro("QLX_REGISTRY_READONLY", "HKLM");
+  qlx::testing::ScopedReadOnlyRoots ro({RootKey::HKLM});
   TestLog log;
   EXPECT_EQ(RegisterUninstaller("QLX Verifier", "Quillseal Verifier", "x", log.file), -103);
   EXPECT_TRUE(log.Lines().empty());
@@ -199,7 +200,7 @@ TEST(RegisterShellVerb, WritesBothKeysAndTheirTwoLinesSubkeyFirst) {
 }
 
 TEST(RegisterShellVerb, NoRightToWriteLogsNothing) {
-  EnvVar ro("QLX_REGISTRY_READONLY", "HKCR");
+  qlx::testing::ScopedReadOnlyRoots ro({RootKey::HKCR});
   TestLog log;
   // -103 or -104, by whether "*\\shell" is there already.
   EXPECT_LT(RegisterShellVerb("checksig", "&Verify Signature", "x", log.file), -102);

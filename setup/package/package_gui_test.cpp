@@ -65,7 +65,6 @@ class PackageGuiTest : public ::testing::Test {
 };
 
 TEST_F(PackageGuiTest, SetupThroughItsWizardWithTheKeyboard) {
-  extra["QLX_MESSAGEBOX_ANSWERS"] = "OK";  // "Installation Complete"
   Child setup;
   ASSERT_TRUE(setup.Start({(PackageDir() / "setup").string()}, x->Environment(extra), "",
                           (scratch / "setup.err").string()));
@@ -85,11 +84,19 @@ TEST_F(PackageGuiTest, SetupThroughItsWizardWithTheKeyboard) {
   ASSERT_FALSE(page3.empty());
 
   Key(page3, "Return");  // Finish
+  // The installation ends with its box, answered as a person would.
+  const std::string complete = NextWindow("^Installation Complete$", "", setup.pid());
+  EXPECT_FALSE(complete.empty()) << qlx::testing::ReadFileBytes(scratch / "setup.err");
+  // Enter presses OK; a box not yet ready for keys gets it again.
+  for (int i = 0; i < 20 && !complete.empty() && !x->WaitForWindow("^Installation Complete$", 100ms, setup.pid()).empty();
+       ++i) {
+    Key(complete, "Return");
+    if (setup.Wait(3s) >= 0) break;
+  }
   const int code = setup.Wait(120s);
   if (code < 0) x->Screenshot("root", qlx::testing::ScreenshotDir() / "setup-program-stuck.png");
   const std::string err = qlx::testing::ReadFileBytes(scratch / "setup.err");
   ASSERT_EQ(code, 0) << err;
-  EXPECT_NE(err.find("Installation Complete"), std::string::npos) << err;
   EXPECT_TRUE(fs::exists(install / "deinst.lst"));
   EXPECT_TRUE(fs::exists(install / "qlcheck"));
   // The new menu folder was opened at the end.
@@ -125,9 +132,9 @@ TEST_F(PackageGuiTest, InstalledVerifierRunsFromItsFolderAndCloses) {
   // The uninstaller leaves the user's list and the folder.
   const std::string command = *platform::Registry::GetString(
       platform::RootKey::HKLM, "Software\\microsoft\\windows\\CurrentVersion\\Uninstall\\QLX Verifier", "UninstallString");
-  qlx::testing::RunOptions answers;
-  answers.env["QLX_MESSAGEBOX_ANSWERS"] = "Yes,Yes";
-  const auto removed = qlx::testing::RunProgram(platform::SplitCommandLine(command), answers);
+  std::vector<std::string> args = platform::SplitCommandLine(command);
+  args.insert(args.begin() + 1, {"--unattended", "--remove-settings"});
+  const auto removed = qlx::testing::RunProgram(args);
   EXPECT_EQ(removed.exitCode, 0) << removed.err;
   EXPECT_FALSE(fs::exists(install / "qlver"));
   EXPECT_FALSE(fs::exists(install / "trust.db"));

@@ -32,11 +32,13 @@ using testing::LogLines;
 
 const char kEntry[] = "Software\\microsoft\\windows\\CurrentVersion\\Uninstall\\QLX Verifier";
 
-// Runs with the uninstaller's questions answered from `answers`.
-qlx::testing::RunOptions Answering(const std::string& answers) {
-  qlx::testing::RunOptions options;
-  options.env["QLX_MESSAGEBOX_ANSWERS"] = answers;
-  return options;
+// The uninstaller's command `args` (the program, then its log) in its
+// unattended mode: Yes to the removal, and to the settings question as
+// `removeSettings` says.
+std::vector<std::string> Unattended(std::vector<std::string> args, bool removeSettings) {
+  if (removeSettings) args.insert(args.begin() + 1, "--remove-settings");
+  args.insert(args.begin() + 1, "--unattended");
+  return args;
 }
 
 fs::path PackageDir() { return qlx::testing::BuildDir() / "package"; }
@@ -187,7 +189,7 @@ TEST_F(PackageTest, InstallUseAndUninstall) {
   qlx::testing::WriteFileBytes(install / "someone" / "trust.db", std::string("\0\0", 2));
 
   // The uninstaller, started as the uninstall entry says, answered Yes, Yes.
-  const auto removed = RunProgram(platform::SplitCommandLine(*command), Answering("Yes,Yes"));
+  const auto removed = RunProgram(Unattended(platform::SplitCommandLine(*command), true));
   EXPECT_EQ(removed.exitCode, 0) << removed.err;
   for (const std::string& line : lines) {
     if (line.rfind("File:", 0) == 0 || line.rfind("Dire:", 0) == 0) {
@@ -214,8 +216,7 @@ TEST_F(PackageTest, ATrustedListAlreadyInTheFolderOutlivesTheUninstaller) {
   EXPECT_FALSE(fs::exists(Desktop() / "Quillseal Verifier.desktop"));
   EXPECT_FALSE(fs::exists(Applications() / "Quillseal Verifier.desktop"));
   EXPECT_TRUE(fs::exists(Applications() / "QLX Verifier" / "Uninstall Quillseal Verifier.desktop"));
-  const auto removed = RunProgram({(Windows() / "UninstallQLX").string(), In("deinst.lst")},
-                                  Answering("Yes,No"));
+  const auto removed = RunProgram(Unattended({(Windows() / "UninstallQLX").string(), In("deinst.lst")}, false));
   EXPECT_EQ(removed.exitCode, 0) << removed.err;
   EXPECT_FALSE(fs::exists(install / "qlcheck"));
   EXPECT_FALSE(fs::exists(install / "deinst.lst"));
@@ -385,7 +386,7 @@ TEST_F(PackageTest, AFailedReinstallLeavesTheFirstOneWorking) {
     EXPECT_EQ(installed.exitCode, built.exitCode);
   }
 
-  const auto removed = RunProgram(platform::SplitCommandLine(*command), Answering("Yes,Yes"));
+  const auto removed = RunProgram(Unattended(platform::SplitCommandLine(*command), true));
   EXPECT_EQ(removed.exitCode, 0) << removed.err;
   for (const auto& [path, bytes] : before) EXPECT_FALSE(fs::exists(path)) << path;
   EXPECT_FALSE(fs::exists(install / "deinst.lst"));
@@ -409,7 +410,7 @@ TEST_F(PackageTest, TheUninstallEntryWorksWhateverThePathHolds) {
   const std::vector<std::string> args = ExecArguments(menu / "Uninstall Quillseal Verifier.desktop");
   ASSERT_EQ(args.size(), 2u);
   EXPECT_EQ(args[1], In("deinst.lst"));
-  const auto removed = RunProgram(args, Answering("Yes,Yes"));
+  const auto removed = RunProgram(Unattended(args, true));
   EXPECT_EQ(removed.exitCode, 0) << removed.err;
   EXPECT_EQ(removed.err.find("Cannot Open"), std::string::npos) << removed.err;
   EXPECT_FALSE(fs::exists(install / "deinst.lst"));

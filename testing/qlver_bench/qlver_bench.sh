@@ -7,8 +7,8 @@
 # private Xvfb, each RUNS times (3 by default, taking the best), and prints
 # the times and the ratios (the window's share: at most 1.03 of the
 # headless driver; against qlcheck, at most 1.10).
-#  - qlver: its VerifySignedFile call, where the progress hook runs (read
-#    from the test state file).
+#  - qlver: the view's check in the verifier's window, where the progress
+#    hook runs, from its start to its report (qlver_check_timer).
 #  - headless driver: the same call in the same driver with no window and no
 #    hook (qlver_bench_file --check): the exact peer.
 #  - qlcheck: its whole run (start, check, report, deleting its temporary
@@ -19,7 +19,7 @@ build=$(cd "${1:?usage: qlver_bench.sh BUILD_DIR [SIZE_MIB] [text|binary] [RUNS]
 size=${2:-512}
 mode=${3:-text}
 runs=${4:-3}
-for p in qlver qlcheck qlver_bench_file qlxreg; do
+for p in qlver qlcheck qlver_bench_file qlver_check_timer qlxreg; do
   [[ -x $build/bin/$p ]] || { echo "missing $build/bin/$p (build with the tests)" >&2; exit 2; }
 done
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 2; }
@@ -49,7 +49,6 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/n
 xvfb_pid=$!
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
 export DISPLAY=:$(head -n1 "$work/display") GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
-unset QLX_MESSAGEBOX_ANSWERS
 
 now() { date +%s.%N; }
 
@@ -62,20 +61,9 @@ qlcheck_once() {
 }
 
 qlver_once() {
-  local state=$work/state.txt pid ms=
-  rm -f "$state" "$state.log"
-  QLX_TEST_STATE_FILE=$state ASAN_OPTIONS=detect_leaks=0 "$build/bin/qlver_testcopy" "$file" 2>/dev/null &
-  pid=$!
-  for _ in $(seq 6000); do
-    if [[ -f $state ]] && grep -q '^kind=\(Attention\|Trusted\|Warning\)' "$state"; then
-      ms=$(sed -n 's/^checkMillis=//p' "$state")
-      break
-    fi
-    sleep 0.05
-  done
-  kill -TERM "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  [[ -n $ms ]] || { echo "qlver did not report" >&2; exit 1; }
+  local ms
+  ms=$(ASAN_OPTIONS=detect_leaks=0 "$build/bin/qlver_check_timer" "$file" 2>/dev/null) ||
+    { echo "qlver_check_timer did not report" >&2; exit 1; }
   echo "$ms / 1000" | bc -l
 }
 

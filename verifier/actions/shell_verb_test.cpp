@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/verb_entries.h"
+#include "platform/testing/read_only_registry.h"
 #include "platform/testing/registry_folder.h"
 #include "platform/xdg.h"
 #include "testing/test_world.h"
@@ -130,7 +131,7 @@ TEST(ShellVerb, ARegistryThatCannotBeWrittenChangesNothing) {
   const std::string home = testing::FreshDir("home").string() + "/";
   {
     // Off stays off: no keys, no entry.
-    testing::ScopedEnv readOnly("QLX_REGISTRY_READONLY", "HKCR");
+    testing::ScopedReadOnlyRoots readOnly({platform::RootKey::HKCR});
     EXPECT_FALSE(ToggleVerifierShortcut(home));
     EXPECT_FALSE(fs::exists(VerifyDesktopEntryPath()));
   }
@@ -138,7 +139,7 @@ TEST(ShellVerb, ARegistryThatCannotBeWrittenChangesNothing) {
   const std::string entry = EntryText();
   {
     // On stays on, and the entry stays as it was.
-    testing::ScopedEnv readOnly("QLX_REGISTRY_READONLY", "HKCR");
+    testing::ScopedReadOnlyRoots readOnly({platform::RootKey::HKCR});
     EXPECT_TRUE(ToggleVerifierShortcut("/elsewhere/"));
     EXPECT_TRUE(VerifierShortcutOn());
     EXPECT_EQ(Default("*\\shell\\checksig\\command"), home + "qlver \"%1\"");

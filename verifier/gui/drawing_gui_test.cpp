@@ -1,27 +1,40 @@
-// How qlver draws on any screen and theme, with the real program's test copy
-// on the tests' private X server: the same layout in logical pixels on a 2x
-// screen (GDK_SCALE=2), its pictures drawn from their 2x copies there, the
-// captions of a dark theme legible, the toolbar's greying after a drop and
-// the progress bar over its pane. What the window used comes from the test
-// copy's state file; what it drew, from screenshots. The pictures of the
-// light and dark themes at 1x and 2x are kept in <build>/screenshots/
-// (drawing-*.png) for a person to look at.
+// How the verifier's window draws on any screen and theme, in the test
+// process: the same layout in logical pixels on a 2x screen (GDK_SCALE=2),
+// its pictures drawn from their 2x copies there, the captions of a dark
+// theme legible, the toolbar's greying after a drop and the progress bar
+// over its pane. What the window used is read from it; what it drew, from
+// screenshots. The toolkit reads the scale and the theme once, when it
+// starts: a run at another scale or theme is this test program again, in a
+// child process that runs the same case. The pictures of the light and dark
+// themes at 1x and 2x are kept in <build>/screenshots/ (drawing-*.png) for a
+// person to look at.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "testing/qlver_driver.h"
+#include <wx/settings.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+#include "platform/gui/wx_messagebox.h"
+#include "platform/messagebox.h"
 #include "testing/run_program.h"
 #include "testing/signedfile/signed_file_writer.h"
 #include "testing/test_world.h"
 #include "verifier/app_folders.h"
 #include "verifier/commands.h"
+#include "verifier/gui/main_frame.h"
+#include "verifier/gui/msg_view.h"
+#include "verifier/gui/qlver_app.h"
+#include "verifier/gui/testing/qlver_window.h"
 #include "verifier/layout/report_canvas.h"
 #include "verifier/layout/report_colours.h"
 #include "verifier/main_frame_model.h"
@@ -32,9 +45,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::Qlver;
-using testing::XSession;
-using State = testing::QlverState;
+using testing::ViewState;
 
 // An RGB picture read with ImageMagick.
 struct Image {
@@ -49,7 +60,7 @@ struct Image {
 
 // A PNG file's pixels; with `backdrop`, its RGBA pixels laid on it the way
 // the view lays them.
-Image ReadPng(XSession& x, const fs::path& file, const Rgb* backdrop = nullptr) {
+Image ReadPng(testing::XSession& x, const fs::path& file, const Rgb* backdrop = nullptr) {
   Image image;
   const std::string size = x.Run({"identify", "-format", "%w %h", file.string()});
   if (std::sscanf(size.c_str(), "%d %d", &image.width, &image.height) != 2) return {};
@@ -125,58 +136,29 @@ int Darkest(const Image& screen, int left, int top, int right, int bottom) {
   return dark;
 }
 
-Rgb ParseRgb(const std::string& s) {
-  int r = -1, g = -1, b = -1;
-  std::sscanf(s.c_str(), "%d,%d,%d", &r, &g, &b);
-  return Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
-}
+Rgb FromWx(const wxColour& c) { return Rgb{c.Red(), c.Green(), c.Blue()}; }
 
-testing::Rect ParseRect(const std::string& s) {
-  testing::Rect r;
-  std::sscanf(s.c_str(), "%d,%d,%d,%d", &r.left, &r.top, &r.right, &r.bottom);
-  return r;
-}
-
-// The colours line of the view's state: window, caption, warning, backdrop.
-std::vector<Rgb> Colours(const State& s) {
-  std::vector<Rgb> out;
-  std::string rest = s.Raw("colours");
-  for (std::size_t at; (at = rest.find(';')) != std::string::npos; rest = rest.substr(at + 1)) {
-    out.push_back(ParseRgb(rest.substr(0, at)));
-  }
-  out.push_back(ParseRgb(rest));
-  return out;
-}
-
-CommandFlags FlagsOf(const State& s) {
-  CommandFlags f;
-  const std::pair<const char*, bool CommandFlags::*> names[] = {
-      {"canUnzip", &CommandFlags::canUnzip},       {"canCheck", &CommandFlags::canCheck},
-      {"canAdd", &CommandFlags::canAdd},           {"canDelete", &CommandFlags::canDelete},
-      {"canList", &CommandFlags::canList},         {"canViewCertificates", &CommandFlags::canViewCertificates},
-      {"canRecover", &CommandFlags::canRecover},   {"canOpenOrRun", &CommandFlags::canOpenOrRun},
-      {"canAbort", &CommandFlags::canAbort},       {"canLookUp", &CommandFlags::canLookUp},
-      {"warningColour", &CommandFlags::warningColour}};
-  const std::string on = "," + s.Raw("flags") + ",";
-  for (const auto& [name, member] : names) f.*member = on.find(std::string(",") + name + ",") != std::string::npos;
-  return f;
-}
+testing::Rect RectOf(const wxRect& r) { return testing::Rect{r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1}; }
 
 struct Tool {
   int command = 0;
   bool enabled = false;
-  testing::Rect rect;
+  testing::Rect rect;  // on the screen
 };
 
-std::vector<Tool> Tools(const State& s) {
+// The toolbar's tools, left to right. The toolkit tells no tool
+// rectangles; the tools are of one width and fill the toolbar's best width
+// from its left edge.
+std::vector<Tool> Tools(CMainFrame& frame) {
   std::vector<Tool> tools;
-  for (const std::string& line : s.All("tool")) {
-    Tool t;
-    int enabled = 0;
-    std::sscanf(line.c_str(), "%d,%d,%d,%d,%d,%d", &t.command, &enabled, &t.rect.left, &t.rect.top, &t.rect.right,
-                &t.rect.bottom);
-    t.enabled = enabled != 0;
-    tools.push_back(t);
+  wxToolBar* bar = frame.GetToolBar();
+  const int count = bar ? static_cast<int>(bar->GetToolsCount()) : 0;
+  for (int i = 0; i < count; ++i) {
+    const int id = bar->GetToolByPos(i)->GetId();
+    const wxRect r = bar->GetScreenRect();
+    const int width = bar->GetBestSize().x;
+    const wxRect slot(r.x + i * width / count, r.y, (i + 1) * width / count - i * width / count, r.height);
+    tools.push_back(Tool{CommandOfWindowId(id), bar->GetToolEnabled(id), RectOf(slot)});
   }
   return tools;
 }
@@ -189,20 +171,29 @@ std::string PictureOf(const std::string& button) {
   return files.at(button);
 }
 
-fs::path PictureFile(const char* name) { return fs::path(testing::BuiltProgram("qlver_testcopy")).parent_path() / "res" / name; }
+fs::path PictureFile(const std::string& name) { return testing::BuildDir() / "bin" / "res" / name; }
 
-class Drawing : public testing::WindowTest {
+// A valid signature not in the Trusted List: the Attention report with five
+// buttons and the banner.
+fs::path AttentionFile() {
+  const fs::path file = fs::weakly_canonical(testing::FreshDir("files")) / "report.txt.sig";
+  testing::SignedFileParts parts;
+  parts.name = "report.txt";
+  testing::WriteFileBytes(file, testing::MakeSignedFile(parts).bytes);
+  return file;
+}
+
+// The marker of a child run, and where it writes what it measured.
+constexpr const char* kChildVariable = "QLX_DRAWING_CHILD_OUT";
+
+class Drawing : public testing::QlverWindowTest {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
-    if (IsSkipped()) return;
+    QlverWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     if (testing::FindOnPath("convert").empty() || testing::FindOnPath("import").empty()) {
       GTEST_SKIP() << "ImageMagick is not installed";
     }
-  }
-  fs::path Reference(const std::string& name) {
-    const auto dir = testing::ReferenceDir();
-    return dir ? fs::weakly_canonical(*dir / name) : fs::path();
   }
   // The whole screen as it is now; kept in <build>/screenshots/ when `keep`.
   Image Screen(const std::string& name, bool keep = false) {
@@ -210,72 +201,124 @@ class Drawing : public testing::WindowTest {
     EXPECT_TRUE(x_->Screenshot("root", file));
     return ReadPng(*x_, file);
   }
+  // In a child run, the file it writes its measurements to; "" in the parent.
+  static std::string ChildOut() {
+    const char* out = std::getenv(kChildVariable);
+    return out ? out : "";
+  }
+  // Runs this case again in a child process with `env` added; its lines of
+  // "key=value", or an empty map (and a failure) when it failed.
+  std::map<std::string, std::string> RunChild(const std::map<std::string, std::string>& env) {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const fs::path out = testing::FreshDir("child") / "measured.txt";
+    testing::RunOptions options;
+    options.env = env;
+    options.env[kChildVariable] = out.string();
+    const testing::ProgramRun run = testing::RunProgram(
+        {fs::read_symlink("/proc/self/exe").string(),
+         std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()},
+        options);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    std::map<std::string, std::string> values;
+    if (run.exitCode != 0 || !fs::exists(out)) return values;
+    std::istringstream in(testing::ReadFileBytes(out));
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t eq = line.find('=');
+      if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return values;
+  }
 };
 
-// One run's view as the test copy told it, and the window's size on the X
-// screen in screen pixels.
-struct ScaledRun {
-  State view;
-  int screenWidth = 0, screenHeight = 0;
-  Image screen;
-};
+std::string Join(const std::vector<int>& v) {
+  std::string s;
+  for (int i : v) s += (s.empty() ? "" : ",") + std::to_string(i);
+  return s;
+}
+
+std::vector<int> Ints(const std::string& s) {
+  std::vector<int> v;
+  std::istringstream in(s);
+  for (std::string item; std::getline(in, item, ',');) v.push_back(std::atoi(item.c_str()));
+  return v;
+}
 
 TEST_F(Drawing, TheSameLayoutInLogicalPixelsAt1xAnd2xWithThePicturesDrawnSharp) {
-  const fs::path file = Reference("report.txt.sig");
-  if (file.empty()) GTEST_SKIP() << "reference folder absent (QLX_REFERENCE_DIR)";
+  if (const std::string out = ChildOut(); !out.empty()) {
+    // A child run: one window at the scale it was started with.
+    const bool opening = std::getenv("QLX_DRAWING_OPENING") != nullptr;
+    // One remembered size that fits the test screen at both scales (the
+    // first size is fitted to the screen, which is half as large at 2x).
+    WriteWindowPlacement(VerifierProfile(), kSettingsSection,
+                         WindowPlacement{ScreenRect{0, 0, 480, 360}, false, true, true});
+    const fs::path file = AttentionFile();
+    const std::string scale = std::getenv("GDK_SCALE") ? std::getenv("GDK_SCALE") : "1";
+    ASSERT_TRUE(RunQlver(opening ? std::vector<std::string>{} : std::vector<std::string>{file.string()}, [&] {
+      const ViewState view = opening ? WaitView([](const ViewState& s) { return !s.buttons.empty(); })
+                                     : WaitForKind("Attention", "File \"" + file.string());
+      int screenWidth = 0, screenHeight = 0;
+      const std::string geometry = x_->Xdotool({"getwindowgeometry", Window()});
+      const std::size_t at = geometry.find("Geometry: ");
+      ASSERT_NE(at, std::string::npos) << geometry;
+      std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &screenWidth, &screenHeight);
+      Screenshot("drawing-light-" + scale + "x" + (opening ? "-opening" : ""));
+      // Beside the measurements: this process's own folders go with it.
+      const fs::path screen = fs::path(out).parent_path() / "screen.png";
+      EXPECT_TRUE(x_->Screenshot("root", screen));
+      std::string s;
+      Gui([&] {
+        const wxSize ppi = ScreenPpi();
+        s += "ppi=" + Join({ppi.x, ppi.y}) + "\n";
+        s += "lineHeight=" + std::to_string(TheView().layout().lineHeight()) + "\n";
+        s += "frameSize=" + Join({TheFrame().GetSize().x, TheFrame().GetSize().y}) + "\n";
+        s += "scale=" + std::to_string(static_cast<int>(TheView().window()->GetContentScaleFactor())) + "\n";
+        return 0;
+      });
+      s += "origin=" + Join({view.originX, view.originY}) + "\n";
+      s += "screenSize=" + Join({screenWidth, screenHeight}) + "\n";
+      s += "screen=" + screen.string() + "\n";
+      for (const testing::ViewButton& b : view.buttons) {
+        s += "button" + std::to_string(&b - view.buttons.data()) + "=" + b.name + "," +
+             Join({b.rect.left, b.rect.top, b.rect.right, b.rect.bottom}) + "\n";
+      }
+      s += "buttons=" + std::to_string(view.buttons.size()) + "\n";
+      testing::WriteFileBytes(out, s);
+    }));
+    return;
+  }
   // The opening report's button lies near the top, on the screen at 2x too;
   // the Attention report has five buttons and the banner.
   for (const bool opening : {true, false}) {
     SCOPED_TRACE(opening ? "opening report" : "Attention report");
-    std::map<int, ScaledRun> runs;
+    std::map<int, std::map<std::string, std::string>> runs;
     for (const int scale : {1, 2}) {
-      SCOPED_TRACE(scale);
-      Qlver q(*x_, testing::FreshDir("scale" + std::to_string(scale)));
-      // One remembered size that fits the test screen at both scales (the
-      // first size is fitted to the screen, which is half as large at 2x).
-      q.WithRegistry([] {
-        WriteWindowPlacement(VerifierProfile(), kSettingsSection,
-                             WindowPlacement{ScreenRect{0, 0, 480, 360}, false, true, true});
-      });
-      q.Start(opening ? std::vector<std::string>{} : std::vector<std::string>{file.string()},
-              {{"GDK_SCALE", std::to_string(scale)}});
-      ScaledRun& run = runs[scale];
-      run.view = opening ? q.WaitView([](const State& s) { return !s.Buttons().empty(); })
-                         : q.WaitForKind("Attention", "File \"" + file.string());
-      const std::string geometry = x_->Xdotool({"getwindowgeometry", q.Window()});
-      const std::size_t at = geometry.find("Geometry: ");
-      ASSERT_NE(at, std::string::npos) << geometry;
-      std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &run.screenWidth, &run.screenHeight);
-      q.Screenshot(std::string("drawing-light-") + std::to_string(scale) + "x" + (opening ? "-opening" : ""));
-      run.screen = Screen("light" + std::to_string(scale));
-      EXPECT_EQ(std::stod(run.view.Raw("scale")), scale);
-      q.Signal(SIGTERM);
-      EXPECT_EQ(q.WaitExit(), 0);
+      std::map<std::string, std::string> env{{"GDK_SCALE", std::to_string(scale)}};
+      if (opening) env["QLX_DRAWING_OPENING"] = "1";
+      runs[scale] = RunChild(env);
+      ASSERT_FALSE(runs[scale].empty()) << "scale " << scale;
+      EXPECT_EQ(runs[scale]["scale"], std::to_string(scale));
     }
-    const State& one = runs[1].view;
-    const State& two = runs[2].view;
+    auto& one = runs[1];
+    auto& two = runs[2];
     // The same logical resolution, line height and button rectangles.
-    EXPECT_EQ(one.Raw("ppi"), two.Raw("ppi"));
-    EXPECT_EQ(one.Raw("lineHeight"), two.Raw("lineHeight"));
-    EXPECT_EQ(one.Raw("frameSize"), two.Raw("frameSize"));
-    const std::vector<testing::ViewButton> b1 = one.Buttons(), b2 = two.Buttons();
-    ASSERT_EQ(b1.size(), opening ? 1u : 5u);
-    ASSERT_EQ(b1.size(), b2.size());
-    for (std::size_t i = 0; i < b1.size(); ++i) {
-      SCOPED_TRACE(b1[i].name);
-      EXPECT_EQ(b1[i].name, b2[i].name);
-      EXPECT_EQ(b1[i].rect.left, b2[i].rect.left);
-      EXPECT_EQ(b1[i].rect.top, b2[i].rect.top);
-      EXPECT_EQ(b1[i].rect.right, b2[i].rect.right);
-      EXPECT_EQ(b1[i].rect.bottom, b2[i].rect.bottom);
+    EXPECT_EQ(one["ppi"], two["ppi"]);
+    EXPECT_EQ(one["lineHeight"], two["lineHeight"]);
+    EXPECT_EQ(one["frameSize"], two["frameSize"]);
+    ASSERT_EQ(one["buttons"], opening ? "1" : "5");
+    ASSERT_EQ(one["buttons"], two["buttons"]);
+    for (int i = 0; i < std::atoi(one["buttons"].c_str()); ++i) {
+      const std::string key = "button" + std::to_string(i);
+      EXPECT_EQ(one[key], two[key]);
     }
     // On the screen the window is twice as large at 2x.
-    int w = 0, h = 0;
-    std::sscanf(one.Raw("frameSize").c_str(), "%d,%d", &w, &h);
-    EXPECT_EQ(runs[1].screenWidth, w);
-    EXPECT_EQ(runs[1].screenHeight, h);
-    EXPECT_EQ(runs[2].screenWidth, 2 * w);
-    EXPECT_EQ(runs[2].screenHeight, 2 * h);
+    const std::vector<int> size = Ints(one["frameSize"]), s1 = Ints(one["screenSize"]), s2 = Ints(two["screenSize"]);
+    ASSERT_EQ(size.size(), 2u);
+    ASSERT_EQ(s1.size(), 2u);
+    ASSERT_EQ(s2.size(), 2u);
+    EXPECT_EQ(s1[0], size[0]);
+    EXPECT_EQ(s1[1], size[1]);
+    EXPECT_EQ(s2[0], 2 * size[0]);
+    EXPECT_EQ(s2[1], 2 * size[1]);
     if (!opening) continue;
 
     // The Check button's picture, where the view drew it: pixel for pixel
@@ -285,12 +328,16 @@ TEST_F(Drawing, TheSameLayoutInLogicalPixelsAt1xAnd2xWithThePicturesDrawnSharp) 
     const Image large = ReadPng(*x_, PictureFile("bitmap161_check_signed_2x.png"), &kWhite);
     ASSERT_EQ(small.width, 40);
     ASSERT_EQ(large.width, 80);
-    const testing::ViewButton b = b1[0];
-    const double at1x = BestMatch(runs[1].screen, small, one.OriginX() + b.rect.left, one.OriginY() + b.rect.top, 4);
-    const double at2x =
-        BestMatch(runs[2].screen, large, 2 * (two.OriginX() + b.rect.left), 2 * (two.OriginY() + b.rect.top), 6);
-    const double blownUp = BestMatch(runs[2].screen, Doubled(small), 2 * (two.OriginX() + b.rect.left),
-                                     2 * (two.OriginY() + b.rect.top), 6);
+    const Image screen1 = ReadPng(*x_, one["screen"]), screen2 = ReadPng(*x_, two["screen"]);
+    const std::vector<int> o1 = Ints(one["origin"]), o2 = Ints(two["origin"]);
+    const std::string button = one["button0"];
+    const std::vector<int> r = Ints(button.substr(button.find(',') + 1));
+    ASSERT_EQ(r.size(), 4u);
+    ASSERT_EQ(o1.size(), 2u);
+    ASSERT_EQ(o2.size(), 2u);
+    const double at1x = BestMatch(screen1, small, o1[0] + r[0], o1[1] + r[1], 4);
+    const double at2x = BestMatch(screen2, large, 2 * (o2[0] + r[0]), 2 * (o2[1] + r[1]), 6);
+    const double blownUp = BestMatch(screen2, Doubled(small), 2 * (o2[0] + r[0]), 2 * (o2[1] + r[1]), 6);
     EXPECT_GE(at1x, 0.99);
     EXPECT_GE(at2x, 0.99);
     EXPECT_LT(blownUp, 0.9) << "the 1x picture made larger shows at 2x";
@@ -298,114 +345,135 @@ TEST_F(Drawing, TheSameLayoutInLogicalPixelsAt1xAnd2xWithThePicturesDrawnSharp) 
 }
 
 TEST_F(Drawing, ADarkThemesCaptionsAndWordsMeetTheContrastRatioAndThePicturesHaveNoWhiteBoxes) {
-  const fs::path file = Reference("report.txt.sig");
-  if (file.empty()) GTEST_SKIP() << "reference folder absent (QLX_REFERENCE_DIR)";
+  if (const std::string out = ChildOut(); !out.empty()) {
+    // A child run: the whole case at the scale and in the theme it was
+    // started with.
+    const int k = std::atoi(std::getenv("GDK_SCALE"));
+    const bool opening = std::getenv("QLX_DRAWING_OPENING") != nullptr;
+    const fs::path file = AttentionFile();
+    ASSERT_TRUE(RunQlver(opening ? std::vector<std::string>{} : std::vector<std::string>{file.string()}, [&] {
+      const ViewState s = opening ? WaitView([](const ViewState& st) { return !st.buttons.empty(); })
+                                  : WaitForKind("Attention", "File \"" + file.string());
+      Rgb window, caption, warning, backdrop;
+      Gui([&] {
+        window = FromWx(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+        const ReportColours& c = TheView().layout().colours();
+        caption = c.caption;
+        warning = c.warning;
+        backdrop = c.backdrop;
+        return 0;
+      });
+      ASSERT_TRUE(IsDarkBackground(window));
+      EXPECT_GE(ContrastRatio(caption, window), kLegibleContrast);
+      EXPECT_GE(ContrastRatio(warning, window), kLegibleContrast);
+      EXPECT_EQ(backdrop, window);
+      // Lightened, not another hue: blue stays blue, red stays red.
+      EXPECT_EQ(caption.b, 255);
+      EXPECT_EQ(caption.r, caption.g);
+      EXPECT_EQ(warning.r, 255);
+      EXPECT_EQ(warning.g, warning.b);
+
+      const int ox = k * s.originX, oy = k * s.originY;
+      Image screen;
+      auto captionPixels = [&](const std::string& name, Rgb colour) {
+        const std::optional<testing::ViewButton> b = s.FindButton(name);
+        if (!b) return -1;
+        return CountColour(screen, ox, oy + k * b->rect.top, ox + k * b->rect.left, oy + k * b->rect.bottom, colour);
+      };
+      // The captions are drawn in those colours; the pictures lie on the
+      // window's colour, not in white boxes (their corners show the window).
+      // At 1x the window is made taller, to show the Attention report's red
+      // captions, and looked at once it has been drawn so.
+      if (opening) {
+        screen = Screen("dark");
+      } else {
+        x_->Xdotool({"windowsize", Window(), "720", "740"});
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        do {
+          Gui([this] {
+            TheFrame().Update();
+            return 0;
+          });
+          screen = Screen("dark");
+        } while (captionPixels("RecoverButton", warning) < 20 && std::chrono::steady_clock::now() < until);
+      }
+      Screenshot("drawing-dark-" + std::to_string(k) + "x");
+      const std::vector<std::pair<std::string, Rgb>> drawn =
+          opening ? std::vector<std::pair<std::string, Rgb>>{{"CheckFileButton", caption}}
+                  : std::vector<std::pair<std::string, Rgb>>{{"LookUpButton", caption}, {"RecoverButton", warning}};
+      for (const auto& [name, colour] : drawn) {
+        SCOPED_TRACE(name);
+        EXPECT_GE(captionPixels(name, colour), 20);
+        const testing::ViewButton b = *s.FindButton(name);
+        const std::string picture = PictureOf(name) + (k == 2 ? "_2x.png" : ".png");
+        const Image onWindow = ReadPng(*x_, PictureFile(picture), &window);
+        ASSERT_GT(onWindow.width, 0) << picture;
+        EXPECT_GE(BestMatch(screen, onWindow, ox + k * b.rect.left, oy + k * b.rect.top, 4 * k), 0.99) << picture;
+      }
+      if (!opening) {
+        // "Attention!" beside the traffic light, in the lightened red.
+        EXPECT_GE(CountColour(screen, ox + 48, oy, ox + 200, oy + 30, warning), 20);
+      }
+    }));
+    testing::WriteFileBytes(out, "done=1\n");
+    return;
+  }
   struct Case {
     int scale;
     bool opening;
   } cases[] = {{1, false}, {2, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scale);
-    Qlver q(*x_, testing::FreshDir("dark"));
-    q.Start(c.opening ? std::vector<std::string>{} : std::vector<std::string>{file.string()},
-            {{"GDK_SCALE", std::to_string(c.scale)}, {"GTK_THEME", "Adwaita:dark"}});
-    const State s = c.opening ? q.WaitView([](const State& st) { return !st.Buttons().empty(); })
-                              : q.WaitForKind("Attention", "File \"" + file.string());
-    const std::vector<Rgb> colours = Colours(s);
-    ASSERT_EQ(colours.size(), 4u) << s.Raw("colours");
-    const Rgb window = colours[0], caption = colours[1], warning = colours[2], backdrop = colours[3];
-    ASSERT_TRUE(IsDarkBackground(window)) << s.Raw("colours");
-    EXPECT_GE(ContrastRatio(caption, window), kLegibleContrast);
-    EXPECT_GE(ContrastRatio(warning, window), kLegibleContrast);
-    EXPECT_EQ(backdrop, window);
-    // Lightened, not another hue: blue stays blue, red stays red.
-    EXPECT_EQ(caption.b, 255);
-    EXPECT_EQ(caption.r, caption.g);
-    EXPECT_EQ(warning.r, 255);
-    EXPECT_EQ(warning.g, warning.b);
-
-    const int k = c.scale;
-    const int ox = k * s.OriginX(), oy = k * s.OriginY();
-    Image screen;
-    auto captionPixels = [&](const std::string& name, Rgb colour) {
-      const std::optional<testing::ViewButton> b = s.FindButton(name);
-      if (!b) return -1;
-      return CountColour(screen, ox, oy + k * b->rect.top, ox + k * b->rect.left, oy + k * b->rect.bottom, colour);
-    };
-    // The captions are drawn in those colours; the pictures lie on the
-    // window's colour, not in white boxes (their corners show the window).
-    // At 1x the window is made taller, to show the Attention report's red
-    // captions, and looked at once it has been drawn so.
-    if (c.opening) {
-      screen = Screen("dark");
-    } else {
-      x_->Xdotool({"windowsize", q.Window(), "720", "740"});
-      EXPECT_TRUE(testing::Eventually([&] {
-        screen = Screen("dark");
-        return captionPixels("RecoverButton", warning) >= 20;
-      }, 10s));
-    }
-    q.Screenshot("drawing-dark-" + std::to_string(c.scale) + "x");
-    const std::vector<std::pair<std::string, Rgb>> drawn =
-        c.opening ? std::vector<std::pair<std::string, Rgb>>{{"CheckFileButton", caption}}
-                  : std::vector<std::pair<std::string, Rgb>>{{"LookUpButton", caption}, {"RecoverButton", warning}};
-    for (const auto& [name, colour] : drawn) {
-      SCOPED_TRACE(name);
-      EXPECT_GE(captionPixels(name, colour), 20);
-      const testing::ViewButton b = *s.FindButton(name);
-      const std::string picture = PictureOf(name) + (k == 2 ? "_2x.png" : ".png");
-      const Image onWindow = ReadPng(*x_, PictureFile(picture.c_str()), &window);
-      ASSERT_GT(onWindow.width, 0) << picture;
-      EXPECT_GE(BestMatch(screen, onWindow, ox + k * b.rect.left, oy + k * b.rect.top, 4 * k), 0.99) << picture;
-    }
-    if (!c.opening) {
-      // "Attention!" beside the traffic light, in the lightened red.
-      EXPECT_GE(CountColour(screen, ox + 48, oy, ox + 200, oy + 30, warning), 20);
-    }
-    q.Signal(SIGTERM);
-    EXPECT_EQ(q.WaitExit(), 0);
+    std::map<std::string, std::string> env{{"GDK_SCALE", std::to_string(c.scale)}, {"GTK_THEME", "Adwaita:dark"}};
+    if (c.opening) env["QLX_DRAWING_OPENING"] = "1";
+    EXPECT_EQ(RunChild(env)["done"], "1");
   }
 }
 
 TEST_F(Drawing, TheToolbarsGreyingFollowsTheCommandsAfterADrop) {
-  const fs::path first = Reference("report.txt.sig"), dropped = Reference("expired.txt.sig");
-  if (first.empty()) GTEST_SKIP() << "reference folder absent (QLX_REFERENCE_DIR)";
-  Qlver q(*x_, testing::FreshDir("toolbar"));
-  q.Start({first.string()});
-  State s = q.WaitForKind("Attention", "File \"" + first.string());
-  auto expectTools = [&](const State& st, const char* when) {
-    SCOPED_TRACE(when);
-    const CommandFlags flags = FlagsOf(st);
-    // The tools' state follows the flags at once, without waiting for idle time.
-    const std::vector<Tool> tools = Tools(st);
-    ASSERT_EQ(tools.size(), 9u);
-    for (std::size_t i = 0; i < tools.size(); ++i) {
-      EXPECT_EQ(tools[i].command, kToolbarCommands[i]);
-      EXPECT_EQ(tools[i].enabled, CommandEnabled(flags, tools[i].command)) << "tool " << i;
-    }
-    // And so it is drawn: an enabled tool's picture has its dark outline, a
-    // greyed one is faded throughout.
-    const Image screen = Screen("toolbar");
-    for (std::size_t i = 0; i < tools.size(); ++i) {
-      const testing::Rect& r = tools[i].rect;
-      const int darkest = Darkest(screen, r.left + 2, r.top + 2, r.right - 2, r.bottom - 2);
-      EXPECT_EQ(darkest < 90, tools[i].enabled) << "tool " << i << " darkest " << darkest;
-    }
-  };
-  expectTools(s, "Attention report");
+  const fs::path first = AttentionFile();
+  const fs::path dropped = testing::WriteReportFiles(testing::FreshDir("more")) / "expired.txt.sig";
+  ASSERT_TRUE(RunQlver({first.string()}, [&] {
+    ViewState s = WaitForKind("Attention", "File \"" + first.string());
+    auto expectTools = [&](const char* when) {
+      SCOPED_TRACE(when);
+      // The tools' state follows the flags at once, without waiting for idle time.
+      CommandFlags flags;
+      const std::vector<Tool> tools = Gui([&] {
+        flags = TheView().report().flags;
+        return Tools(TheFrame());
+      });
+      ASSERT_EQ(tools.size(), 9u);
+      for (std::size_t i = 0; i < tools.size(); ++i) {
+        EXPECT_EQ(tools[i].command, kToolbarCommands[i]);
+        EXPECT_EQ(tools[i].enabled, CommandEnabled(flags, tools[i].command)) << "tool " << i;
+      }
+      // And so it is drawn: an enabled tool's picture has its dark outline, a
+      // greyed one is faded throughout.
+      Gui([this] {
+        TheFrame().Update();
+        return 0;
+      });
+      const Image screen = Screen("toolbar");
+      for (std::size_t i = 0; i < tools.size(); ++i) {
+        const testing::Rect& r = tools[i].rect;
+        const int darkest = Darkest(screen, r.left + 2, r.top + 2, r.right - 2, r.bottom - 2);
+        EXPECT_EQ(darkest < 90, tools[i].enabled) << "tool " << i << " darkest " << darkest;
+      }
+    };
+    expectTools("Attention report");
 
-  testing::ChildProcess source;
-  const fs::path sourceOut = testing::FreshDir("dragsource") / "out.txt";
-  ASSERT_TRUE(source.Start({testing::BuiltProgram("qlx_drag_source"), dropped.string()}, x_->Environment(),
-                           sourceOut.string(), ""));
-  ASSERT_FALSE(x_->WaitForWindow("^qlx drag source$", 20s).empty());
-  x_->Drag(900, 700, s.OriginX() + 300, s.OriginY() + 200);
-  s = q.WaitForKind("Warning", "File \"" + dropped.string());
-  EXPECT_EQ(source.Wait(10s), 0);
-  expectTools(s, "after the drop");
-  q.Screenshot("drawing-toolbar-after-drop");
-  q.Signal(SIGTERM);
-  EXPECT_EQ(q.WaitExit(), 0);
+    testing::ChildProcess source;
+    const fs::path sourceOut = testing::FreshDir("dragsource") / "out.txt";
+    ASSERT_TRUE(source.Start({testing::BuiltProgram("qlx_drag_source"), dropped.string()}, x_->Environment(),
+                             sourceOut.string(), ""));
+    ASSERT_FALSE(x_->WaitForWindow("^qlx drag source$", 20s).empty());
+    x_->Drag(900, 700, s.originX + 300, s.originY + 200);
+    s = WaitForKind("Warning", "File \"" + dropped.string());
+    EXPECT_EQ(source.Wait(10s), 0);
+    expectTools("after the drop");
+    Screenshot("drawing-toolbar-after-drop");
+  }));
 }
 
 // A signed file whose check lasts until the abort question is open (which
@@ -414,7 +482,7 @@ TEST_F(Drawing, TheToolbarsGreyingFollowsTheCommandsAfterADrop) {
 std::string VeryLongFile() {
   static std::string path;
   if (path.empty()) {
-    const fs::path file = testing::FreshDir("verylong") / "very-long-check.bin";
+    const fs::path file = fs::weakly_canonical(testing::FreshDir("verylong")) / "very-long-check.bin";
     testing::SignedFileParts parts;
     parts.typeLetter = 'A';
     parts.name = "very-long-check.bin";
@@ -427,45 +495,60 @@ std::string VeryLongFile() {
 TEST_F(Drawing, TheProgressBarCoversItsPaneAtFullHeightWithoutThePanesText) {
   const std::string file = VeryLongFile();
   ASSERT_FALSE(file.empty());
-  Qlver q(*x_, testing::FreshDir("progress"));
-  q.Start({file});
-  const fs::path progress = q.state().string() + ".progress";
-  ASSERT_TRUE(testing::Eventually([&] { return testing::ReadStateFile(progress).Has("bar"); }, 30s));
-  const testing::StateFile p = testing::ReadStateFile(progress);
-  const testing::Rect pane = ParseRect(p.Raw("pane")), bar = ParseRect(p.Raw("bar"));
-  const int width = pane.right - pane.left, eighth = width / 8;
-  EXPECT_GT(width, 100);
-  EXPECT_EQ(bar.left, pane.left + eighth);
-  EXPECT_EQ(bar.right, pane.right - eighth);
-  EXPECT_EQ(bar.top, pane.top);
-  EXPECT_EQ(bar.bottom, pane.bottom);
-  EXPECT_EQ(p.Get("paneText"), "");
+  // The toolkit's own abort question, as the program shows it.
+  platform::InstallWxMessageBox();
+  ASSERT_TRUE(RunQlver({file}, [&] {
+    struct Bar {
+      bool shown = false;
+      testing::Rect pane, bar;
+      int sx = 0, sy = 0;
+      std::string paneText;
+    } p;
+    ASSERT_TRUE(WaitUntil([&] {
+      CMainFrame& f = TheFrame();
+      wxRect pane;
+      wxStatusBar* status = f.GetStatusBar();
+      if (!f.progressShown() || !status || !status->GetFieldRect(0, pane)) return false;
+      const wxPoint origin = status->ClientToScreen(wxPoint(0, 0));
+      p = Bar{true, RectOf(pane), RectOf(f.progressRect()), origin.x, origin.y, status->GetStatusText(0).utf8_string()};
+      return true;
+    }));
+    const testing::Rect pane = p.pane, bar = p.bar;
+    const int width = pane.right - pane.left, eighth = width / 8;
+    EXPECT_GT(width, 100);
+    EXPECT_EQ(bar.left, pane.left + eighth);
+    EXPECT_EQ(bar.right, pane.right - eighth);
+    EXPECT_EQ(bar.top, pane.top);
+    EXPECT_EQ(bar.bottom, pane.bottom);
+    EXPECT_EQ(p.paneText, "");
 
-  // A close asks the abort question; while its box is open the check waits
-  // inside it, the bar on the screen.
-  q.ExitFromMenu();
-  const std::string box = x_->WaitForWindow("^Abort Operation[?]$", 20s);
-  ASSERT_FALSE(box.empty()) << q.Stderr();
-  EXPECT_EQ(testing::ReadQlverState(q.state()).Get("flags"), "canAbort");  // the checking report
-  int sx = 0, sy = 0;
-  std::sscanf(p.Raw("statusOrigin").c_str(), "%d,%d", &sx, &sy);
-  const Image screen = Screen("drawing-progress-and-abort-question", true);
-  // The bar's frame on the pane's top and bottom rows, its inside between
-  // them, and nothing of "For Help, press F1" beside it.
-  const int middle = sx + (bar.left + bar.right) / 2;
-  const Rgb inside = screen.At(middle, sy + (bar.top + bar.bottom) / 2);
-  const Rgb frame = screen.At(middle, sy + bar.top);
-  EXPECT_NE(frame, inside);
-  EXPECT_EQ(screen.At(middle, sy + bar.bottom - 1), frame);
-  EXPECT_EQ(screen.At(middle, sy + bar.top + 1), inside);
-  EXPECT_EQ(screen.At(middle, sy + bar.bottom - 2), inside);
-  const Rgb paneColour = screen.At(sx + pane.left + 1, sy + pane.top + 1);
-  EXPECT_EQ(CountColour(screen, sx + pane.left, sy + pane.top, sx + bar.left, sy + pane.bottom, paneColour),
-            eighth * (pane.bottom - pane.top))
-      << "something drawn beside the bar";
-  // Yes: the check stops and the window closes after the aborted report.
-  x_->Keys(box, {"alt+y"});
-  EXPECT_EQ(q.WaitExit(), 0) << q.Stderr();
+    // A close asks the abort question; while its box is open the check waits
+    // inside it, the bar on the screen.
+    Keys({"alt+f", "x"});
+    const std::string box = x_->WaitForWindow("^Abort Operation[?]$", 20s);
+    ASSERT_FALSE(box.empty());
+    EXPECT_EQ(View().flags, "canAbort");  // the checking report
+    const Image screen = Screen("drawing-progress-and-abort-question", true);
+    // The bar's frame on the pane's top and bottom rows, its inside between
+    // them, and nothing of "For Help, press F1" beside it.
+    const int sx = p.sx, sy = p.sy;
+    const int middle = sx + (bar.left + bar.right) / 2;
+    const Rgb inside = screen.At(middle, sy + (bar.top + bar.bottom) / 2);
+    const Rgb frame = screen.At(middle, sy + bar.top);
+    EXPECT_NE(frame, inside);
+    EXPECT_EQ(screen.At(middle, sy + bar.bottom - 1), frame);
+    EXPECT_EQ(screen.At(middle, sy + bar.top + 1), inside);
+    EXPECT_EQ(screen.At(middle, sy + bar.bottom - 2), inside);
+    const Rgb paneColour = screen.At(sx + pane.left + 1, sy + pane.top + 1);
+    EXPECT_EQ(CountColour(screen, sx + pane.left, sy + pane.top, sx + bar.left, sy + pane.bottom, paneColour),
+              eighth * (pane.bottom - pane.top))
+        << "something drawn beside the bar";
+    // Yes: the check stops and the window closes after the aborted report.
+    x_->Keys(box, {"alt+y"});
+    EXPECT_TRUE(WaitForEnd(120s));
+    EXPECT_EQ(Log().back(), "Plain Operation aborted while checking file:");
+  }));
+  platform::SetMessageBoxImpl(nullptr);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/dnd.h>
-#include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/settings.h>
@@ -17,6 +16,7 @@
 #include "crypto/digest.h"
 #include "platform/display_text.h"
 #include "platform/files.h"
+#include "platform/gui/file_chooser.h"
 #include "platform/gui/wx_text.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
@@ -28,7 +28,6 @@
 #include "verifier/gui/dialogs/dialog_runners.h"
 #include "verifier/gui/main_frame.h"
 #include "verifier/gui/qlver_app.h"
-#include "verifier/gui/window_watch.h"
 #include "verifier/gui/wx_report_canvas.h"
 #include "verifier/help_contexts.h"
 #include "verifier/main_frame_model.h"
@@ -311,11 +310,8 @@ CheckUi CQlverMSGView::Ui() {
     SetWindowTitle();
     if (frame()) frame()->ShowProgress();
     progressShown_ = -1;
-    checkStart_ = std::chrono::steady_clock::now();
   };
   ui.afterVerify = [this] {
-    lastCheckMillis_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                              checkStart_).count();
     if (frame()) frame()->HideProgress();
   };
   ui.reportChanged = [this] { ReportChanged(); };
@@ -410,8 +406,6 @@ void CQlverMSGView::Progress(std::int64_t done, std::int64_t total) {
   if (wxTheApp) wxTheApp->Yield(true);
   const int percent = ProgressPercent(done, total);
   if (percent != progressShown_ && frame()) {
-    WindowWatch* watch = InstalledWindowWatch();
-    if (watch && percent / 10 != progressShown_ / 10) watch->ProgressShown(*this, percent);
     frame()->SetProgress(percent);
     progressShown_ = percent;
   }
@@ -420,7 +414,6 @@ void CQlverMSGView::Progress(std::int64_t done, std::int64_t total) {
 void CQlverMSGView::RebuildReport() { session_.RebuildReport(Ui()); }
 
 void CQlverMSGView::ReportChanged() {
-  ++reportNumber_;
   reportTrustHits_ = trustHits_;
   trustHits_ = 0;
   focus_.Follow(report());
@@ -429,9 +422,6 @@ void CQlverMSGView::ReportChanged() {
   // The menus' and the toolbar's greying follow the new report's flags at
   // once, before the report is painted.
   if (frame()) frame()->UpdateCommandStates();
-  // Told before the synchronous repaint below, which records the painted
-  // state: a test that sees the new report then finds its log line too.
-  if (WindowWatch* watch = InstalledWindowWatch()) watch->ReportShown(*this);
   if (window_) {
     window_->Refresh(true);
     window_->Update();
@@ -473,11 +463,6 @@ void CQlverMSGView::Paint(wxDC& dc) {
   WxReportCanvas canvas(dc, ScreenPpi(), window_->GetContentScaleFactor(), true);
   if (layout_.Paint(canvas, session_.builder.report, session_.builder.webPageHint)) ApplyScrollSizes();
   DrawFocusRing(dc);
-  if (paintedReport_ != reportNumber_ || paintedFocus_ != focus_.focused()) {
-    paintedReport_ = reportNumber_;
-    paintedFocus_ = focus_.focused();
-    if (WindowWatch* watch = InstalledWindowWatch()) watch->ReportPainted(*this);
-  }
 }
 
 void CQlverMSGView::DrawFocusRing(wxDC& dc) {
@@ -623,13 +608,17 @@ void CQlverMSGView::PostAutoCheckMessage() {
 
 void CQlverMSGView::OnCheckSignature(wxCommandEvent&) {
   if (!requests_.MayOpenCheckDialog(report().flags.canCheck, CheckSession::CheckInProgress())) return;
-  wxFileDialog dialog(frame(), kCheckDialogTitle, ToWx(App().settings.defInputDir), wxEmptyString,
-                      ToWx(CheckDialogWildcard()), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-  if (dialog.ShowModal() != wxID_OK) return;
+  platform::FileChooserRequest request;
+  request.title = kCheckDialogTitle;
+  request.folder = App().settings.defInputDir;
+  request.wildcard = CheckDialogWildcard();
+  request.mustExist = true;
+  const std::optional<platform::FileChooserAnswer> chosen = platform::ChooseFile(frame(), request);
+  if (!chosen) return;
   session_.reportExists = false;
   session_.currentFile.clear();
   session_.ClearReport();
-  CheckFileNow(PathFromWx(dialog.GetPath()));
+  CheckFileNow(chosen->path);
 }
 
 void CQlverMSGView::OnRecover(wxCommandEvent&) {

@@ -5,7 +5,6 @@
 // drives a check with its progress bar.
 #pragma once
 
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -104,11 +103,6 @@ class CQlverMSGView : public wxView {
   ReportWindow* window() const { return window_; }
   CMainFrame* frame() const;
 
-  // Test support: how long the last VerifySignedFile took, and the number of
-  // the report shown last.
-  long long lastCheckMillis() const { return lastCheckMillis_; }
-  int reportNumber() const { return reportNumber_; }
-
   // The progress hook's work, at most every few milliseconds.
   void Progress(std::int64_t done, std::int64_t total);
 
@@ -156,7 +150,6 @@ class CQlverMSGView : public wxView {
   TrustedList trusted_;
   ReportLayout layout_;
   ReportFocus focus_;
-  ButtonId paintedFocus_ = kButtonCount;
   // The Trusted List failed its check at start, and how many of its entries
   // the shown report counted: the copied text then carries qlcheck's note.
   bool listFailed_ = false;
@@ -166,10 +159,6 @@ class CQlverMSGView : public wxView {
   std::unique_ptr<AutoCheck> autoCheck_;
   // What a request that arrives now leads to (a check, a wait, nothing).
   ViewRequests requests_;
-  long long lastCheckMillis_ = -1;
-  std::chrono::steady_clock::time_point checkStart_;
-  int reportNumber_ = 0;
-  int paintedReport_ = 0;
   int progressShown_ = -1;
 
   wxDECLARE_DYNAMIC_CLASS(CQlverMSGView);

@@ -14,7 +14,6 @@
 #include <wx/utils.h>
 
 #include "platform/files.h"
-#include "platform/gui/wx_messagebox.h"
 #include "platform/instance_channel.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
@@ -143,7 +142,6 @@ bool CQlverApp::OnInit() {
   platform::InstallTempFileCleanup();
   // What runs of the user's programs that died left behind, wherever.
   platform::StartTempFileRecord();
-  platform::InstallWxMessageBox();
   SetAppName("qlver");
   if (!InitInstance()) {
     // No window: wxWidgets does not call OnExit then, but the settings found
@@ -287,7 +285,6 @@ void CQlverApp::ExitInstance() {
   if (docManager_) recent_.Save();
   help_.reset();
   docManager_.reset();
-  platform::SetMessageBoxImpl(nullptr);
 }
 
 void CQlverApp::OpenDocument(const std::string& path) {

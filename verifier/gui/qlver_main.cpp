@@ -6,11 +6,34 @@
 
 #include <wx/app.h>
 
+#include "platform/gui/wx_messagebox.h"
+#include "platform/messagebox.h"
 #include "qlx_settings.h"
 #include "verifier/gui/qlver_app.h"
 #include "verifier/qlver_command_line.h"
 
-wxIMPLEMENT_APP_NO_MAIN(qlx::CQlverApp);
+namespace qlx {
+namespace {
+
+// The application with the toolkit's own message boxes (the window tests
+// run CQlverApp with scripted ones).
+class QlverProgram : public CQlverApp {
+ public:
+  bool OnInit() override {
+    platform::InstallWxMessageBox();
+    return CQlverApp::OnInit();
+  }
+  int OnExit() override {
+    const int rc = CQlverApp::OnExit();
+    platform::SetMessageBoxImpl(nullptr);
+    return rc;
+  }
+};
+
+}  // namespace
+}  // namespace qlx
+
+wxIMPLEMENT_APP_NO_MAIN(qlx::QlverProgram);
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

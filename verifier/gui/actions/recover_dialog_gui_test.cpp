@@ -8,6 +8,7 @@
 #include <string>
 
 #include <wx/app.h>
+#include <wx/filedlg.h>
 #include <wx/init.h>
 
 #include "platform/gui/wx_text.h"
@@ -94,7 +95,7 @@ TEST_F(RecoverSaveDialog, OffersTheRecordedNamesLastComponentAsItIs) {
 
     std::string shown, pattern;
     const RecoverDialog takeTheOffer = [&](const RecoverDialogRequest& request) {
-      const auto dialog = NewRecoverSaveDialog(nullptr, request);
+      const auto dialog = platform::NewFileDialog(nullptr, RecoverChooserRequest(request));
       pattern = FromWx(dialog->GetWildcard().AfterLast('|'));
       // What the open dialog holds: the toolkit's own name field, read
       // while it is on the screen (before, wxWidgets answers its own copy).

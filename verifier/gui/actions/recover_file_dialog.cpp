@@ -1,55 +1,36 @@
 #include "verifier/gui/actions/recover_file_dialog.h"
 
-#include <wx/filedlg.h>
-
-#include "platform/gui/wx_text.h"
+#include "platform/gui/file_chooser.h"
 
 namespace qlx {
 
 CRecoverFileDialog::CRecoverFileDialog(wxWindow* owner, const RecoverDialogRequest& request,
                                        std::function<void(unsigned)> showHelp)
-    : recoverAndRun(request.recoverAndRun ? 1 : 0), owner_(owner), request_(request), showHelp_(std::move(showHelp)) {}
+    : owner_(owner), request_(request), showHelp_(std::move(showHelp)) {}
 
-void CRecoverFileDialog::AddCustomControls(wxFileDialogCustomize& customizer) {
-  checkBox_ = customizer.AddCheckBox(ToWx(request_.checkBoxText));
-  checkBox_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) { recoverAndRun = event.IsChecked() ? 1 : 0; });
-  helpButton_ = customizer.AddButton("&Help");
-  helpButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    if (showHelp_) showHelp_(request_.helpContext);
-  });
-}
-
-void CRecoverFileDialog::UpdateCustomControls() {
-  if (checkBox_) checkBox_->SetValue(recoverAndRun != 0);
-}
-
-void CRecoverFileDialog::TransferDataFromCustomControls() {
-  if (checkBox_) recoverAndRun = checkBox_->GetValue() ? 1 : 0;
-}
-
-std::unique_ptr<wxFileDialog> NewRecoverSaveDialog(wxWindow* owner, const RecoverDialogRequest& request) {
+platform::FileChooserRequest RecoverChooserRequest(const RecoverDialogRequest& request) {
+  platform::FileChooserRequest chooser;
+  chooser.kind = platform::ChooserKind::Save;
+  chooser.title = request.title;
+  chooser.folder = request.initialFolder;
+  chooser.name = request.initialName;
   // One filter, "(*.txt)" showing "*.txt"; the read-only box of the system
   // the verifier was made for has no counterpart here.
-  const wxString wildcard = ToWx(request.filterText) + "|" + ToWx(request.filterPattern);
-  // The name is set after the dialog is made: given to the constructor, it
-  // would get the filter's extension appended whenever the toolkit sees no
-  // extension in it (a dot file, a name without a dot).
-  auto dialog = std::make_unique<wxFileDialog>(owner, ToWx(request.title), ToWx(request.initialFolder), wxString(),
-                                               wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  dialog->SetFilename(ToWx(request.initialName));
-  return dialog;
+  chooser.wildcard = request.filterText + "|" + request.filterPattern;
+  chooser.overwritePrompt = true;
+  chooser.checkBoxText = request.checkBoxText;
+  chooser.checked = request.recoverAndRun;
+  return chooser;
 }
 
 std::optional<RecoverDialogAnswer> CRecoverFileDialog::DoModal() {
-  const std::unique_ptr<wxFileDialog> dialog = NewRecoverSaveDialog(owner_, request_);
-  dialog->SetCustomizeHook(*this);
-  const int answer = dialog->ShowModal();
-  checkBox_ = nullptr;
-  helpButton_ = nullptr;
-  if (answer != wxID_OK) return std::nullopt;
+  platform::FileChooserRequest chooser = RecoverChooserRequest(request_);
+  if (showHelp_) chooser.help = [this] { showHelp_(request_.helpContext); };
+  const std::optional<platform::FileChooserAnswer> answer = platform::ChooseFile(owner_, chooser);
+  if (!answer) return std::nullopt;
   RecoverDialogAnswer out;
-  out.path = PathFromWx(dialog->GetPath());
-  out.recoverAndRun = recoverAndRun != 0;
+  out.path = answer->path;
+  out.recoverAndRun = answer->checked;
   return out;
 }
 

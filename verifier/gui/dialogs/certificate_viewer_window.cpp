@@ -9,7 +9,6 @@
 #include <wx/textctrl.h>
 
 #include "platform/gui/wx_text.h"
-#include "verifier/gui/dialogs/dialog_watch.h"
 
 namespace qlx {
 namespace {
@@ -128,7 +127,6 @@ CCertificateViewerDialog::CCertificateViewerDialog(wxWindow* parent, Certificate
   Bind(wxEVT_TIMER, &CCertificateViewerDialog::OnClock, this, clock_.GetId());
   Bind(wxEVT_CLOSE_WINDOW, &CCertificateViewerDialog::OnClose, this);
   Bind(wxEVT_CHAR_HOOK, &CCertificateViewerDialog::OnCharHook, this);
-  BindWatch(this);
 
   logic_.Open();
   Apply();
@@ -174,11 +172,6 @@ void CCertificateViewerDialog::Apply() {
   for (const ViewerCaption& c : kViewerButtonCaptions) ControlOf(c.id)->Enable(logic_.Enabled(c.id));
   if (auto* b = dynamic_cast<wxButton*>(ControlOf(logic_.defaultButton()))) b->SetDefault();
   if (wxWindow* focus = ControlOf(logic_.focusControl())) focus->SetFocus();
-  Changed();
-}
-
-void CCertificateViewerDialog::Changed() {
-  if (onShown) onShown(*this);
 }
 
 void CCertificateViewerDialog::PaintTrustIcon() {
@@ -212,7 +205,6 @@ void CCertificateViewerDialog::OnClock(wxTimerEvent&) {
   const int next = logic_.ClockTick();
   static_cast<wxStaticText*>(ControlOf(kIdPresentTime))->SetLabelText(ToWx(logic_.TextOf(kIdPresentTime)));
   clock_.StartOnce(next);
-  Changed();
 }
 
 void CCertificateViewerDialog::OnClose(wxCloseEvent&) {

@@ -29,8 +29,6 @@ class CCertificateViewerDialog : public wxDialog {
   CCertificateViewerDialog(wxWindow* parent, CertificateViewerLogic& logic, Services services);
   ~CCertificateViewerDialog() override;
 
-  // Called whenever what the window shows may have changed (tests watch it).
-  std::function<void(CCertificateViewerDialog&)> onShown;
 
   // The window of a control id of the dialog (kIdIssuedBy ..., the
   // buttons), or null.
@@ -41,9 +39,6 @@ class CCertificateViewerDialog : public wxDialog {
 
  private:
   void Apply();
-  template <class Dialog>
-  friend void BindWatch(Dialog* dialog);
-  void Changed();
   void OnButton(wxCommandEvent& event);
   void OnClock(wxTimerEvent&);
   void OnClose(wxCloseEvent&);

@@ -5,7 +5,6 @@
 #include "verifier/gui/dialogs/trusted_list_window.h"
 #include "verifier/gui/dialogs/unzip_window.h"
 #include "verifier/gui/pictures/pictures.h"
-#include "verifier/gui/window_watch.h"
 
 namespace qlx {
 namespace {
@@ -19,12 +18,8 @@ wxBitmap Picture(int resourceId) {
 
 void RunUnzip(wxWindow* parent, const std::string& zipPath, std::string* defUnzipDir, const std::string& tempDir,
               const ShowHelpFunction& help) {
-  WindowWatch* watch = InstalledWindowWatch();
-  std::function<void(CUnzipDialog&)> onShown;
-  if (watch) onShown = [watch](CUnzipDialog& d) { watch->Shown(d); };
-  RunUnzipDialog(
-      parent, zipPath, defUnzipDir, tempDir, [&help] { help(HelpContextOfResource(kUnzipDialogResource)); }, onShown);
-  if (watch) watch->Closed("unzip");
+  RunUnzipDialog(parent, zipPath, defUnzipDir, tempDir,
+                 [&help] { help(HelpContextOfResource(kUnzipDialogResource)); });
 }
 
 void RunCertificateViewer(wxWindow* parent, const std::vector<CheckedCertificate>& certificates,
@@ -35,26 +30,18 @@ void RunCertificateViewer(wxWindow* parent, const std::vector<CheckedCertificate
   services.help = [&help] { help(kCertificateViewerHelpContext); };
   // The lookup's message box (no browser) goes over the focused window: this dialog.
   services.lookup = [](const NotaryCertificate& issuer) { LookUpIssuer(issuer); };
-  WindowWatch* watch = InstalledWindowWatch();
-  {
-    CCertificateViewerDialog dialog(parent, logic, std::move(services));
-    if (watch) dialog.onShown = [watch](CCertificateViewerDialog& d) { watch->Shown(d); };
-    dialog.ShowModal();
-  }
-  if (watch) watch->Closed("certificateViewer");
+  CCertificateViewerDialog dialog(parent, logic, std::move(services));
+  dialog.ShowModal();
 }
 
 bool RunTrustedList(wxWindow* parent, TrustedList& trusted, const ShowHelpFunction& help) {
   TrustedListDialogLogic logic(trusted);
   logic.Open();
-  WindowWatch* watch = InstalledWindowWatch();
   {
     CTrustedListDialog dialog(parent, logic, Picture(kKeptBitmap), Picture(kMarkedBitmap),
                               [&help] { help(kTrustedListHelpContext); });
-    if (watch) dialog.onShown = [watch](CTrustedListDialog& d) { watch->Shown(d); };
     dialog.ShowModal();
   }
-  if (watch) watch->Closed("trustedList");
   return logic.changed;
 }
 

@@ -1,11 +1,9 @@
-// The verifier's dialogs opened from the real qlver under Xvfb and driven
-// with real input (xdotool): the Trusted List dialog from List All (Ctrl+L),
-// the notary certificate viewer from the report's button, the Unzip dialog
-// on a signed ZIP archive with its folder chooser and its Abort; a
-// screenshot of each in <build>/screenshots/ for a person to look at. qlver
-// tells the tests what its view shows through its state file and what a
-// dialog shows through the same path with ".dialog" added
-// (testing/state_file.h, verifier/gui/testing/state_writer.cpp).
+// The verifier's dialogs opened from its window in the test process and
+// driven with real input (clicks and keys through the X server): the Trusted
+// List dialog from List All (Ctrl+L), the notary certificate viewer from the
+// report's button, the Unzip dialog on a signed ZIP archive with its folder
+// chooser and its Abort; a screenshot of each in <build>/screenshots/ for a
+// person to look at. What a dialog shows is read from its window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,19 +11,32 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
-#include <source_location>
 #include <thread>
 
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/listctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
 #include "platform/registry.h"
+#include "platform/testing/scripted_messagebox.h"
 #include "signing/signature_id.h"
-#include "testing/qlver_driver.h"
 #include "testing/run_program.h"
 #include "testing/signedfile/signed_file_writer.h"
 #include "testing/test_world.h"
 #include "trust/trusted_list.h"
 #include "verifier/actions/actions_test_util.h"
 #include "verifier/app_folders.h"
+#include "verifier/commands.h"
+#include "verifier/gui/dialogs/certificate_viewer_window.h"
+#include "verifier/gui/dialogs/trusted_list_window.h"
+#include "verifier/gui/dialogs/unzip_window.h"
+#include "verifier/gui/msg_view.h"
+#include "verifier/gui/qlver_app.h"
+#include "verifier/gui/testing/qlver_window.h"
 #include "verifier/unzip/unzip_test_archives.h"
 
 namespace qlx {
@@ -33,18 +44,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using platform::MbAnswer;
+using testing::ViewState;
 using testing::XSession;
 
-using testing::Qlver;
-using State = testing::QlverState;
-using Control = testing::DialogControl;
-using Row = testing::ListRow;
-
-std::vector<std::string> Split(const std::string& s, char sep, std::size_t parts) {
-  return testing::SplitStateFields(s, sep, parts);
-}
-
-// Control ids of the dialogs (as their state files name them).
+// Control ids of the dialogs.
 enum : int {
   // Trusted List dialog.
   kListOk = 1, kListCancel = 2, kListDelete = 1029, kListUndelete = 1030, kListControl = 1031, kListHelp = 1032,
@@ -56,7 +60,182 @@ enum : int {
   kUnzip = 1, kUnzipExit = 2, kBrowse = 1023, kOverwrite = 1024, kMessages = 1025, kFolder = 1026, kStatus = 1028,
 };
 
-class QlverDialogs : public testing::WindowTest {};
+struct Control {
+  testing::Rect rect;  // on the screen
+  bool enabled = false;
+  std::string text;
+};
+
+// A row of the Trusted List dialog's list.
+struct Row {
+  int image = -1;
+  bool selected = false;
+  testing::Rect rect;  // on the screen
+  std::string id, name;
+};
+
+// What a dialog shows at one moment (open is false when none of its kind is).
+struct Dialog {
+  bool open = false;
+  std::string title;
+  std::map<int, Control> controls;
+  int focus = 0, defaultId = 0;  // control ids; 0: another window
+  // The Trusted List dialog.
+  std::vector<Row> rows;
+  int column0 = 0, column1 = 0, idWidth = 0;
+  std::string columnTitles;
+  // The certificate viewer.
+  int bitmap = 0;
+  // The Unzip dialog.
+  std::string messages, status, folder;
+  bool overwrite = false;
+
+  std::optional<Control> Find(int id) const {
+    const auto it = controls.find(id);
+    return it == controls.end() ? std::nullopt : std::optional<Control>(it->second);
+  }
+  std::string Text(int id) const {
+    const auto c = Find(id);
+    return c ? c->text : "<no control " + std::to_string(id) + ">";
+  }
+  bool Enabled(int id) const {
+    const auto c = Find(id);
+    return c && c->enabled;
+  }
+};
+
+testing::Rect ScreenRect(wxWindow* w) {
+  const wxRect r = w->GetScreenRect();
+  return testing::Rect{r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1};
+}
+
+// What a control shows: a text control's text, else its label.
+std::string TextOf(wxWindow* w) {
+  if (auto* t = dynamic_cast<wxTextCtrl*>(w)) return t->GetValue().utf8_string();
+  return w->GetLabel().utf8_string();
+}
+
+template <class D>
+D* Shown() {
+  for (wxWindow* w : wxTopLevelWindows) {
+    auto* d = dynamic_cast<D*>(w);
+    if (d && d->IsShown()) return d;
+  }
+  return nullptr;
+}
+
+template <class D, class ControlOf>
+Dialog Read(const std::vector<int>& ids, ControlOf controlOf) {
+  Dialog s;
+  D* d = Shown<D>();
+  if (!d) return s;
+  s.open = true;
+  s.title = d->GetTitle().utf8_string();
+  wxWindow* focus = wxWindow::FindFocus();
+  for (int id : ids) {
+    wxWindow* w = controlOf(*d, id);
+    if (!w) continue;
+    s.controls[id] = Control{ScreenRect(w), w->IsEnabled(), TextOf(w)};
+    if (w == focus || (focus && focus->GetParent() == w)) s.focus = id;
+    if (w == d->GetDefaultItem()) s.defaultId = id;
+  }
+  return s;
+}
+
+Dialog ReadTrustedList() {
+  Dialog s = Read<CTrustedListDialog>(
+      {kListOk, kListCancel, kListDelete, kListUndelete, kListHelp, kListControl},
+      [](CTrustedListDialog& d, int id) -> wxWindow* {
+        return id == kListControl ? static_cast<wxWindow*>(d.list()) : d.ButtonOf(id);
+      });
+  CTrustedListDialog* d = Shown<CTrustedListDialog>();
+  if (!d) return s;
+  wxListCtrl* list = d->list();
+  s.column0 = list->GetColumnWidth(0);
+  s.column1 = list->GetColumnWidth(1);
+  s.idWidth = d->idColumnWidth();
+  wxListItem title;
+  title.SetMask(wxLIST_MASK_TEXT);
+  for (int c = 0; c < list->GetColumnCount(); ++c) {
+    list->GetColumn(c, title);
+    s.columnTitles += (c ? "|" : "") + title.GetText().utf8_string();
+  }
+  for (long i = 0; i < list->GetItemCount(); ++i) {
+    wxListItem item;
+    item.SetId(i);
+    item.SetMask(wxLIST_MASK_IMAGE | wxLIST_MASK_STATE | wxLIST_MASK_TEXT);
+    item.SetStateMask(wxLIST_STATE_SELECTED);
+    list->GetItem(item);
+    wxRect r;
+    list->GetItemRect(i, r);
+    r.SetPosition(list->ClientToScreen(r.GetPosition()));
+    s.rows.push_back(Row{item.GetImage(), (item.GetState() & wxLIST_STATE_SELECTED) != 0,
+                         testing::Rect{r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1},
+                         item.GetText().utf8_string(), list->GetItemText(i, 1).utf8_string()});
+  }
+  return s;
+}
+
+Dialog ReadViewer() {
+  Dialog s = Read<CCertificateViewerDialog>(
+      {kIssuedBy, kSerialNo, kOnDate, kIssuerId, kCertValidity, kStatement, kDeleteIssuer, kPrevious, kNext,
+       kTrustLine, kAddIssuer, kCertNumber, kPresentTime, kLookup, kViewerExit, kViewerHelp},
+      [](CCertificateViewerDialog& d, int id) { return d.ControlOf(id); });
+  if (CCertificateViewerDialog* d = Shown<CCertificateViewerDialog>()) {
+    s.focus = d->ControlIdOf(wxWindow::FindFocus());
+    s.defaultId = d->ControlIdOf(d->GetDefaultItem());
+    s.bitmap = d->shownBitmap();
+  }
+  return s;
+}
+
+Dialog ReadUnzip() {
+  Dialog s = Read<CUnzipDialog>({kBrowse, kFolder, kOverwrite, kUnzip, kUnzipExit, kMessages, kStatus},
+                                [](CUnzipDialog& d, int id) { return d.ControlOf(id); });
+  if (CUnzipDialog* d = Shown<CUnzipDialog>()) {
+    s.messages = TextOf(d->ControlOf(kMessages));
+    s.status = TextOf(d->ControlOf(kStatus));
+    s.folder = TextOf(d->ControlOf(kFolder));
+    s.overwrite = static_cast<wxCheckBox*>(d->ControlOf(kOverwrite))->GetValue();
+  }
+  return s;
+}
+
+class QlverDialogs : public testing::QlverWindowTest {
+ protected:
+  // Waits until the dialog that `read` reads satisfies `ok`.
+  Dialog WaitDialog(Dialog (*read)(), const std::function<bool(const Dialog&)>& ok, Millis limit = 30s,
+                    std::source_location where = std::source_location::current()) {
+    Dialog s;
+    if (!WaitUntil([&] { return ok(s = read()); }, limit)) {
+      ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+          << "the dialog did not reach the state; open " << s.open << ", title \"" << s.title << "\"";
+    }
+    return s;
+  }
+  Dialog WaitOpen(Dialog (*read)(), std::source_location where = std::source_location::current()) {
+    return WaitDialog(read, [](const Dialog& s) { return s.open; }, 30s, where);
+  }
+  void WaitClosed(Dialog (*read)(), std::source_location where = std::source_location::current()) {
+    WaitDialog(read, [](const Dialog& s) { return !s.open; }, 30s, where);
+  }
+  void ClickControl(const Dialog& d, int id) {
+    const auto c = d.Find(id);
+    ASSERT_TRUE(c.has_value()) << "control " << id;
+    ClickAt(c->rect.x(), c->rect.y());
+  }
+  // The boxes shown so far, read on the windows' thread.
+  std::vector<std::string> BoxTitles(const testing::ScriptedMessageBoxes& boxes) {
+    return Gui([&] {
+      std::vector<std::string> titles;
+      for (const auto& b : boxes.Shown()) titles.push_back(b.title);
+      return titles;
+    });
+  }
+  int Trusted() {
+    return Gui([] { return static_cast<int>(TheApp().view()->Trusted().Count()); });
+  }
+};
 
 TrustItem ItemOf(const testing::TestKey& key, const std::string& name, std::int32_t from = 946684800,
                  std::int32_t to = 2082672000) {
@@ -84,7 +263,7 @@ fs::path SignedText(const fs::path& file, const testing::TestKey& key) {
   parts.key = &key;
   parts.name = file.filename().string();
   testing::WriteFileBytes(file, testing::MakeSignedFile(parts).bytes);
-  return file;
+  return fs::weakly_canonical(file);
 }
 
 // The row whose ID is `id` (a row without an image when there is none).
@@ -96,128 +275,124 @@ Row RowOf(const std::vector<Row>& rows, const std::string& id) {
 }
 
 TEST_F(QlverDialogs, TrustedListDialogMarksAndRemovesEntriesAndTheReportFollows) {
-  const fs::path dir = testing::FreshDir("trustedlist");
-  Qlver q(*x_, dir);
   // Three entries, the checked file's signer among them; two share a name.
   const TrustItem signer = ItemOf(testing::TestKey::Fixed(0), "Jane Q. Signer");
   const TrustItem other = ItemOf(testing::TestKey::Fixed(1), "First Notary Service");
   const TrustItem sameName = ItemOf(testing::TestKey::Fixed(1), "First Notary Service", 946684800, 1893456000);
-  q.WithRegistry([&] {
+  {
     TrustedList list;
-    list.Load((q.profile() / "trust.db").string());
+    list.Load((profile() / "trust.db").string());
     ASSERT_TRUE(list.Add(signer) && list.Add(other) && list.Add(sameName));
     ASSERT_TRUE(list.Save());
-  });
+  }
   std::vector<std::string> ids{IdOf(signer), IdOf(other), IdOf(sameName)};
   std::sort(ids.begin(), ids.end());
 
-  const fs::path file = SignedText(dir / "signed.txt", testing::TestKey::Fixed(0));
+  const fs::path file = SignedText(dir() / "signed.txt", testing::TestKey::Fixed(0));
   // The boxes: Delete with nothing selected (OK), Undelete with nothing
   // selected (No: the marks stay).
-  q.Start({file.string()}, {{"QLX_MESSAGEBOX_ANSWERS", "OK,No"}});
-  State view = q.WaitForKind("Trusted");
-  EXPECT_EQ(view.Int("trusted"), 3);
+  testing::ScriptedMessageBoxes boxes;
+  boxes.Expect("No item selected for deleting", MbAnswer::Ok);
+  boxes.Expect("No item selected for undeleting", MbAnswer::No);
+  ASSERT_TRUE(RunQlver({file.string()}, [&] {
+    ViewState view = WaitForKind("Trusted");
+    EXPECT_EQ(view.trusted, 3);
 
-  x_->Keys(q.Window(), {"ctrl+l"});
-  State d = q.WaitDialogOpen("trustedList");
-  EXPECT_EQ(d.Get("title"), "List of Trusted Digital Signatures");
-  EXPECT_EQ(d.Get("columnTitles"), "Signature ID| Name");
-  {
+    Keys({"ctrl+l"});
+    Dialog d = WaitOpen(ReadTrustedList);
+    EXPECT_EQ(d.title, "List of Trusted Digital Signatures");
+    EXPECT_EQ(d.columnTitles, "Signature ID| Name");
     // Column 0 as wide as the sample text, column 1 the rest of the list.
-    const auto widths = Split(d.Get("columns"), ',', 3);
-    ASSERT_EQ(widths.size(), 3u);
-    EXPECT_EQ(widths[0], widths[2]);
-    EXPECT_GT(std::atoi(widths[1].c_str()), 100);
-  }
-  std::vector<Row> rows = d.Rows();
-  ASSERT_EQ(rows.size(), 3u);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(rows[i].id, ids[i]);  // ascending by signature ID
-    EXPECT_EQ(rows[i].image, 0);
-    EXPECT_FALSE(rows[i].selected);
-  }
-  EXPECT_EQ(RowOf(rows, IdOf(signer)).name, "Jane Q. Signer");
-  EXPECT_EQ(RowOf(rows, IdOf(sameName)).name, "First Notary Service");
-  EXPECT_EQ(d.Int("default"), kListOk);
-  q.ScreenshotOf("^List of Trusted Digital Signatures$", "trusted-list");
+    EXPECT_EQ(d.column0, d.idWidth);
+    EXPECT_GT(d.column1, 100);
+    std::vector<Row> rows = d.rows;
+    ASSERT_EQ(rows.size(), 3u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(rows[i].id, ids[i]);  // ascending by signature ID
+      EXPECT_EQ(rows[i].image, 0);
+      EXPECT_FALSE(rows[i].selected);
+    }
+    EXPECT_EQ(RowOf(rows, IdOf(signer)).name, "Jane Q. Signer");
+    EXPECT_EQ(RowOf(rows, IdOf(sameName)).name, "First Notary Service");
+    EXPECT_EQ(d.defaultId, kListOk);
+    ScreenshotOf("^List of Trusted Digital Signatures$", "trusted-list");
 
-  // Delete with nothing selected warns and marks nothing.
-  q.ClickControl(d, kListDelete);
-  d = q.WaitDialog([](const State& s) { return s.Int("open") == 1; });
-  std::this_thread::sleep_for(500ms);
-  EXPECT_NE(q.Stderr().find("\"No item selected for deleting\""), std::string::npos) << q.Stderr();
+    // Delete with nothing selected warns and marks nothing.
+    ClickControl(d, kListDelete);
+    EXPECT_TRUE(WaitUntil([&] { return boxes.Shown().size() == 1; }));
+    EXPECT_EQ(BoxTitles(boxes), std::vector<std::string>{"No item selected for deleting"});
+    d = WaitOpen(ReadTrustedList);
+    for (const Row& r : d.rows) EXPECT_EQ(r.image, 0);
 
-  // A click selects the signer's row; Delete marks it and unselects it.
-  Row row = RowOf(rows, IdOf(signer));
-  q.ClickAt(row.rect.x(), row.rect.y());
-  d = q.WaitDialog([&](const State& s) { return RowOf(s.Rows(), IdOf(signer)).selected; });
-  q.ClickControl(d, kListDelete);
-  d = q.WaitDialog([&](const State& s) {
-    const Row r = RowOf(s.Rows(), IdOf(signer));
-    return r.image == 1 && !r.selected;
-  });
-  // Another row marked and unmarked again with Undelete.
-  row = RowOf(rows, IdOf(other));
-  q.ClickAt(row.rect.x(), row.rect.y());
-  d = q.WaitDialog([&](const State& s) { return RowOf(s.Rows(), IdOf(other)).selected; });
-  q.ClickControl(d, kListDelete);
-  d = q.WaitDialog([&](const State& s) { return RowOf(s.Rows(), IdOf(other)).image == 1; });
-  q.ScreenshotOf("^List of Trusted Digital Signatures$", "trusted-list-marked");
-  q.ClickAt(row.rect.x(), row.rect.y());
-  d = q.WaitDialog([&](const State& s) { return RowOf(s.Rows(), IdOf(other)).selected; });
-  q.ClickControl(d, kListUndelete);
-  d = q.WaitDialog([&](const State& s) {
-    const Row r = RowOf(s.Rows(), IdOf(other));
-    return r.image == 0 && !r.selected;
-  });
-  // Undelete with nothing selected asks; No keeps the signer's mark.
-  q.ClickControl(d, kListUndelete);
-  std::this_thread::sleep_for(500ms);
-  EXPECT_NE(q.Stderr().find("\"No item selected for undeleting\""), std::string::npos) << q.Stderr();
-  d = q.WaitDialog([](const State& s) { return s.Int("open") == 1; });
-  EXPECT_EQ(RowOf(d.Rows(), IdOf(signer)).image, 1);
-  EXPECT_EQ(view.Int("trusted"), 3);  // nothing removed before OK
+    // A click selects the signer's row; Delete marks it and unselects it.
+    Row row = RowOf(rows, IdOf(signer));
+    ClickAt(row.rect.x(), row.rect.y());
+    d = WaitDialog(ReadTrustedList, [&](const Dialog& s) { return RowOf(s.rows, IdOf(signer)).selected; });
+    ClickControl(d, kListDelete);
+    d = WaitDialog(ReadTrustedList, [&](const Dialog& s) {
+      const Row r = RowOf(s.rows, IdOf(signer));
+      return r.image == 1 && !r.selected;
+    });
+    // Another row marked and unmarked again with Undelete.
+    row = RowOf(rows, IdOf(other));
+    ClickAt(row.rect.x(), row.rect.y());
+    d = WaitDialog(ReadTrustedList, [&](const Dialog& s) { return RowOf(s.rows, IdOf(other)).selected; });
+    ClickControl(d, kListDelete);
+    d = WaitDialog(ReadTrustedList, [&](const Dialog& s) { return RowOf(s.rows, IdOf(other)).image == 1; });
+    ScreenshotOf("^List of Trusted Digital Signatures$", "trusted-list-marked");
+    ClickAt(row.rect.x(), row.rect.y());
+    d = WaitDialog(ReadTrustedList, [&](const Dialog& s) { return RowOf(s.rows, IdOf(other)).selected; });
+    ClickControl(d, kListUndelete);
+    d = WaitDialog(ReadTrustedList, [&](const Dialog& s) {
+      const Row r = RowOf(s.rows, IdOf(other));
+      return r.image == 0 && !r.selected;
+    });
+    // Undelete with nothing selected asks; No keeps the signer's mark.
+    ClickControl(d, kListUndelete);
+    EXPECT_TRUE(WaitUntil([&] { return boxes.Shown().size() == 2; }));
+    EXPECT_EQ(BoxTitles(boxes),
+              (std::vector<std::string>{"No item selected for deleting", "No item selected for undeleting"}));
+    d = WaitOpen(ReadTrustedList);
+    EXPECT_EQ(RowOf(d.rows, IdOf(signer)).image, 1);
+    EXPECT_EQ(Trusted(), 3);  // nothing removed before OK
 
-  // Help opens the dialog's page (modal over the dialog until it is closed).
-  q.ClickControl(d, kListHelp);
-  const std::string help = x_->WaitForWindow("^Quillseal Verifier Help - The Trusted List dialog$", 15s);
-  EXPECT_FALSE(help.empty()) << q.Stderr();
-  if (!help.empty()) CloseWindow(*x_, help);
+    // Help opens the dialog's page (modal over the dialog until it is closed).
+    ClickControl(d, kListHelp);
+    const std::string help = x_->WaitForWindow("^Quillseal Verifier Help - The Trusted List dialog$", 15s);
+    EXPECT_FALSE(help.empty());
+    if (!help.empty()) CloseWindow(*x_, help);
 
-  // OK removes the marked entry; the report is rebuilt: no longer trusted.
-  q.ClickControl(d, kListOk);
-  q.WaitDialogClosed("trustedList");
-  view = q.WaitView([](const State& s) { return s.Get("kind") == "Attention"; });
-  EXPECT_EQ(view.Int("trusted"), 2);
-  EXPECT_TRUE(x_->WaitForWindow("^List of Trusted Digital Signatures$", 1s).empty());
+    // OK removes the marked entry; the report is rebuilt: no longer trusted.
+    ClickControl(d, kListOk);
+    WaitClosed(ReadTrustedList);
+    view = WaitView([](const ViewState& s) { return s.kind == "Attention"; });
+    EXPECT_EQ(view.trusted, 2);
 
-  // Marks and Esc (Cancel) remove nothing.
-  x_->Keys(q.Window(), {"ctrl+l"});
-  d = q.WaitDialogOpen("trustedList");
-  rows = d.Rows();
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(RowOf(rows, IdOf(signer)).image, -1);  // gone
-  q.ClickAt(rows[0].rect.x(), rows[0].rect.y());
-  d = q.WaitDialog([&](const State& s) { return s.Rows()[0].selected; });
-  q.ClickControl(d, kListDelete);
-  q.WaitDialog([&](const State& s) { return s.Rows()[0].image == 1; });
-  x_->Keys(x_->WaitForWindow("^List of Trusted Digital Signatures$", 5s), {"Escape"});
-  q.WaitDialogClosed("trustedList");
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(testing::ReadQlverState(q.state()).Int("trusted"), 2);
-
-  q.ExitFromMenu();
-  EXPECT_EQ(q.WaitExit(), 0) << q.Stderr();
+    // Marks and Esc (Cancel) remove nothing.
+    Keys({"ctrl+l"});
+    d = WaitOpen(ReadTrustedList);
+    rows = d.rows;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(RowOf(rows, IdOf(signer)).image, -1);  // gone
+    ClickAt(rows[0].rect.x(), rows[0].rect.y());
+    d = WaitDialog(ReadTrustedList, [&](const Dialog& s) { return s.rows.size() == 2 && s.rows[0].selected; });
+    ClickControl(d, kListDelete);
+    WaitDialog(ReadTrustedList, [&](const Dialog& s) { return s.rows.size() == 2 && s.rows[0].image == 1; });
+    x_->Keys(x_->WaitForWindow("^List of Trusted Digital Signatures$", 5s), {"Escape"});
+    WaitClosed(ReadTrustedList);
+    EXPECT_EQ(Trusted(), 2);
+    Keys({"alt+f", "x"});
+    EXPECT_TRUE(WaitForEnd());
+  }));
+  EXPECT_EQ(boxes.Pending(), 0u);
   // The list was saved without the removed entry.
-  q.WithRegistry([&] {
-    TrustedList list;
-    const ListLoadResult loaded = list.Load((q.profile() / "trust.db").string());
-    EXPECT_TRUE(loaded.codeMatched);
-    EXPECT_EQ(list.Count(), 2u);
-    EXPECT_FALSE(list.FindById(IdOf(signer)).has_value());
-    EXPECT_TRUE(list.FindById(IdOf(other)).has_value());
-  });
+  TrustedList list;
+  const ListLoadResult loaded = list.Load((profile() / "trust.db").string());
+  EXPECT_TRUE(loaded.codeMatched);
+  EXPECT_EQ(list.Count(), 2u);
+  EXPECT_FALSE(list.FindById(IdOf(signer)).has_value());
+  EXPECT_TRUE(list.FindById(IdOf(other)).has_value());
 }
 
 // A time as the viewer writes it: "May 17, 2001 00:00:00 GMT".
@@ -230,30 +405,29 @@ constexpr const char* kViewerWindow = "^Notary Certificate #[0-9] for Signature:
 // The auto-check folder waits while a dialog is open: a check then would
 // clear the report and the certificate list under the dialog.
 TEST_F(QlverDialogs, AFileSavedForAutoCheckWaitsUntilTheDialogCloses) {
-  const fs::path dir = testing::FreshDir("autowait");
-  Qlver q(*x_, dir);
-  q.Start({});
-  q.WaitForKind("Plain");
-  x_->Keys(q.Window(), {"ctrl+l"});
-  q.WaitDialogOpen("trustedList");
-  const fs::path saved = dir / "test" / "autochk" / "saved.txt";
-  SignedText(saved, testing::TestKey::Fixed(0));
-  std::this_thread::sleep_for(3s);  // six ticks of the folder's timer
-  EXPECT_TRUE(fs::exists(saved)) << "checked while the dialog was open";
-  x_->Keys(x_->WaitForWindow("^List of Trusted Digital Signatures$", 5s), {"Escape"});
-  q.WaitDialogClosed("trustedList");
-  const State view = q.WaitForKind("Attention");
-  EXPECT_NE(view.Get("body").find(saved.string()), std::string::npos) << view.Get("body");
-  // Copied into the checked folder, then removed.
-  for (int i = 0; i < 100 && fs::exists(saved); ++i) std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(fs::exists(saved));
-  EXPECT_TRUE(fs::exists(dir / "test" / "checked.bak" / "saved.txt"));
-  q.ExitFromMenu();
-  EXPECT_EQ(q.WaitExit(), 0) << q.Stderr();
+  const fs::path saved = autoCheckDir() / "saved.txt";
+  ASSERT_TRUE(RunQlver({}, [&] {
+    WaitForKind("Plain");
+    Keys({"ctrl+l"});
+    WaitOpen(ReadTrustedList);
+    SignedText(saved, testing::TestKey::Fixed(0));
+    // Six ticks of the folder's timer go by with the dialog open.
+    std::this_thread::sleep_for(3s);
+    EXPECT_TRUE(fs::exists(saved)) << "checked while the dialog was open";
+    EXPECT_EQ(View().kind, "Plain");
+    x_->Keys(x_->WaitForWindow("^List of Trusted Digital Signatures$", 5s), {"Escape"});
+    WaitClosed(ReadTrustedList);
+    const ViewState view = WaitForKind("Attention");
+    EXPECT_NE(view.body.find(fs::weakly_canonical(saved.parent_path()).string()), std::string::npos) << view.body;
+    // Copied into the checked folder, then removed.
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(saved); }));
+    EXPECT_TRUE(fs::exists(checkedDir() / "saved.txt"));
+    Keys({"alt+f", "x"});
+    EXPECT_TRUE(WaitForEnd());
+  }));
 }
 
 TEST_F(QlverDialogs, CertificateViewerPagesAddsTheIssuerAndLooksItUp) {
-  const fs::path dir = testing::FreshDir("viewer");
   // Three certificates: a valid one by the first notary, an expired one by
   // the second, and another valid one by the first notary.
   const testing::TestKey& signer = testing::TestKey::Fixed(0);
@@ -272,169 +446,176 @@ TEST_F(QlverDialogs, CertificateViewerPagesAddsTheIssuerAndLooksItUp) {
     }
     parts.certData += testing::MakeCertificate(c);
   }
-  const fs::path file = dir / "notarized.txt.sig";
+  const fs::path file = dir() / "notarized.txt.sig";
   testing::WriteFileBytes(file, testing::MakeSignedFile(parts).bytes);
   const std::string subjectId = SignatureIdOf(signer.n, 946684800, 2082672000);
   const std::string firstNotaryId = SignatureIdOf(testing::TestKey::Fixed(1).n, 946684800, 2082672000);
 
-  Qlver q(*x_, dir);
   // The Lookup's browser: a program that records its arguments.
-  const fs::path record = dir / "browser.txt";
-  testing::WriteRecordingScript(dir / "browser.sh", record);
-  q.WithRegistry([&] {
-    ASSERT_TRUE(testing::RegisterAssociation(".html", "htmlfile", (dir / "browser.sh").string() + " \"%1\""));
-  });
+  const fs::path record = dir() / "browser.txt";
+  testing::WriteRecordingScript(dir() / "browser.sh", record);
+  ASSERT_TRUE(testing::RegisterAssociation(".html", "htmlfile", (dir() / "browser.sh").string() + " \"%1\""));
   // A server to look up in (the build may name none).
-  q.SetSetting("IDServerURL", "https://ids.test/");
-  q.Start({file.string()});
-  State view = q.WaitView([](const State& s) { return s.FindButton("ViewCertificatesButton").has_value(); });
-  const int reportBefore = view.Int("report");
-  EXPECT_EQ(view.Int("trusted"), 0);
-  q.ClickButton(view, "ViewCertificatesButton");
+  SetSetting("IDServerURL", "https://ids.test/");
+  ASSERT_TRUE(RunQlver({file.string()}, [&] {
+    ViewState view = WaitView([](const ViewState& s) { return s.FindButton("ViewCertificatesButton").has_value(); });
+    EXPECT_EQ(view.trusted, 0);
+    ClickButton(view, "ViewCertificatesButton");
 
-  // The first certificate.
-  State d = q.WaitDialogOpen("certificateViewer");
-  EXPECT_EQ(d.Get("title"), "Notary Certificate #1 for Signature: ID = " + subjectId);
-  EXPECT_EQ(d.Text(kCertNumber), "Notary Certificate #1");
-  EXPECT_EQ(d.Text(kIssuedBy), "First Notary Service");
-  EXPECT_EQ(d.Text(kSerialNo), "5001");
-  EXPECT_EQ(d.Text(kOnDate), "May 17, 2001 00:00:00 GMT");
-  EXPECT_EQ(d.Text(kCertValidity), "Jan 01, 2000 00:00:00 -- Dec 31, 2035 00:00:00 GMT");
-  EXPECT_EQ(d.Text(kIssuerId), firstNotaryId + "    Jan 01, 2000 00:00:00 -- Dec 31, 2035 00:00:00 GMT");
-  EXPECT_EQ(d.Text(kStatement), "This certifies key " + subjectId + "\nserial 5001 issued May 17, 2001 00:00:00 GMT\n");
-  EXPECT_EQ(d.Text(kTrustLine), "Issuer is NOT in the Trusted List.");
-  EXPECT_EQ(d.Int("bitmap"), 142);
-  EXPECT_TRUE(d.Enabled(kAddIssuer));
-  EXPECT_FALSE(d.Enabled(kDeleteIssuer));
-  EXPECT_FALSE(d.Enabled(kPrevious));
-  EXPECT_TRUE(d.Enabled(kNext));
-  EXPECT_EQ(d.Int("focus"), kNext);
-  EXPECT_EQ(d.Int("default"), kNext);
-  EXPECT_EQ(d.Text(kViewerHelp), "&Help (F1)");
+    // The first certificate.
+    Dialog d = WaitOpen(ReadViewer);
+    EXPECT_EQ(d.title, "Notary Certificate #1 for Signature: ID = " + subjectId);
+    EXPECT_EQ(d.Text(kCertNumber), "Notary Certificate #1");
+    EXPECT_EQ(d.Text(kIssuedBy), "First Notary Service");
+    EXPECT_EQ(d.Text(kSerialNo), "5001");
+    EXPECT_EQ(d.Text(kOnDate), "May 17, 2001 00:00:00 GMT");
+    EXPECT_EQ(d.Text(kCertValidity), "Jan 01, 2000 00:00:00 -- Dec 31, 2035 00:00:00 GMT");
+    EXPECT_EQ(d.Text(kIssuerId), firstNotaryId + "    Jan 01, 2000 00:00:00 -- Dec 31, 2035 00:00:00 GMT");
+    EXPECT_EQ(d.Text(kStatement),
+              "This certifies key " + subjectId + "\nserial 5001 issued May 17, 2001 00:00:00 GMT\n");
+    EXPECT_EQ(d.Text(kTrustLine), "Issuer is NOT in the Trusted List.");
+    EXPECT_EQ(d.bitmap, 142);
+    EXPECT_TRUE(d.Enabled(kAddIssuer));
+    EXPECT_FALSE(d.Enabled(kDeleteIssuer));
+    EXPECT_FALSE(d.Enabled(kPrevious));
+    EXPECT_TRUE(d.Enabled(kNext));
+    d = WaitDialog(ReadViewer, [](const Dialog& s) { return s.focus == kNext; });
+    EXPECT_EQ(d.defaultId, kNext);
+    EXPECT_EQ(d.Text(kViewerHelp), "&Help (F1)");
 
-  // The clock: the present time shows after its first tick and goes on.
-  d = q.WaitDialog([](const State& s) { return IsViewerTime(s.Text(kPresentTime)); }, 5s);
-  const std::string firstTime = d.Text(kPresentTime);
-  d = q.WaitDialog([&](const State& s) { return s.Text(kPresentTime) != firstTime; }, 5s);
-  EXPECT_TRUE(IsViewerTime(d.Text(kPresentTime))) << d.Text(kPresentTime);
-  q.ScreenshotOf(kViewerWindow, "certificate-viewer");
+    // The clock: the present time shows after its first tick and goes on.
+    d = WaitDialog(ReadViewer, [](const Dialog& s) { return IsViewerTime(s.Text(kPresentTime)); }, 5s);
+    const std::string firstTime = d.Text(kPresentTime);
+    d = WaitDialog(ReadViewer, [&](const Dialog& s) { return s.Text(kPresentTime) != firstTime; }, 5s);
+    EXPECT_TRUE(IsViewerTime(d.Text(kPresentTime))) << d.Text(kPresentTime);
+    ScreenshotOf(kViewerWindow, "certificate-viewer");
 
-  // Next: the expired certificate, neither Add nor Delete.
-  q.ClickControl(d, kNext);
-  d = q.WaitDialog([](const State& s) { return s.Text(kCertNumber) == "Notary Certificate #2"; });
-  EXPECT_EQ(d.Get("title"), "Notary Certificate #2 for Signature: ID = " + subjectId);
-  EXPECT_EQ(d.Text(kIssuedBy), "Second Notary Office");
-  EXPECT_EQ(d.Text(kSerialNo), "5002");
-  EXPECT_EQ(d.Text(kCertValidity), "Jan 01, 1995 00:00:00 -- Jan 01, 2000 00:00:00 GMT");
-  EXPECT_EQ(d.Text(kTrustLine), "This certificate has expired.");
-  EXPECT_EQ(d.Int("bitmap"), 158);
-  EXPECT_FALSE(d.Enabled(kAddIssuer));
-  EXPECT_FALSE(d.Enabled(kDeleteIssuer));
-  EXPECT_TRUE(d.Enabled(kPrevious));
-  EXPECT_TRUE(d.Enabled(kNext));
-  EXPECT_EQ(d.Int("focus"), kNext);
-  q.ScreenshotOf(kViewerWindow, "certificate-viewer-expired");
+    // Next: the expired certificate, neither Add nor Delete.
+    ClickControl(d, kNext);
+    d = WaitDialog(ReadViewer, [](const Dialog& s) { return s.Text(kCertNumber) == "Notary Certificate #2"; });
+    EXPECT_EQ(d.title, "Notary Certificate #2 for Signature: ID = " + subjectId);
+    EXPECT_EQ(d.Text(kIssuedBy), "Second Notary Office");
+    EXPECT_EQ(d.Text(kSerialNo), "5002");
+    EXPECT_EQ(d.Text(kCertValidity), "Jan 01, 1995 00:00:00 -- Jan 01, 2000 00:00:00 GMT");
+    EXPECT_EQ(d.Text(kTrustLine), "This certificate has expired.");
+    EXPECT_EQ(d.bitmap, 158);
+    EXPECT_FALSE(d.Enabled(kAddIssuer));
+    EXPECT_FALSE(d.Enabled(kDeleteIssuer));
+    EXPECT_TRUE(d.Enabled(kPrevious));
+    EXPECT_TRUE(d.Enabled(kNext));
+    EXPECT_EQ(d.focus, kNext);
+    ScreenshotOf(kViewerWindow, "certificate-viewer-expired");
 
-  // The last one: Next is off, the focus and the default button on Exit.
-  q.ClickControl(d, kNext);
-  d = q.WaitDialog([](const State& s) { return s.Text(kCertNumber) == "Notary Certificate #3"; });
-  EXPECT_EQ(d.Text(kSerialNo), "5003");
-  EXPECT_FALSE(d.Enabled(kNext));
-  EXPECT_TRUE(d.Enabled(kPrevious));
-  EXPECT_EQ(d.Int("focus"), kViewerExit);
-  EXPECT_EQ(d.Int("default"), kViewerExit);
-  EXPECT_EQ(d.Text(kTrustLine), "Issuer is NOT in the Trusted List.");
+    // The last one: Next is off, the focus and the default button on Exit.
+    ClickControl(d, kNext);
+    d = WaitDialog(ReadViewer, [](const Dialog& s) { return s.Text(kCertNumber) == "Notary Certificate #3"; });
+    EXPECT_EQ(d.Text(kSerialNo), "5003");
+    EXPECT_FALSE(d.Enabled(kNext));
+    EXPECT_TRUE(d.Enabled(kPrevious));
+    EXPECT_EQ(d.focus, kViewerExit);
+    EXPECT_EQ(d.defaultId, kViewerExit);
+    EXPECT_EQ(d.Text(kTrustLine), "Issuer is NOT in the Trusted List.");
 
-  // Add: the issuer is trusted at once.
-  q.ClickControl(d, kAddIssuer);
-  d = q.WaitDialog([](const State& s) { return s.Int("bitmap") == 141; });
-  EXPECT_EQ(d.Text(kTrustLine), "Issuer is in the Trusted List.");
-  EXPECT_FALSE(d.Enabled(kAddIssuer));
-  EXPECT_TRUE(d.Enabled(kDeleteIssuer));
-  EXPECT_EQ(d.Int("focus"), kViewerExit);
-  EXPECT_EQ(d.Int("default"), kViewerExit);
-  q.ScreenshotOf(kViewerWindow, "certificate-viewer-trusted");
+    // Add: the issuer is trusted at once.
+    ClickControl(d, kAddIssuer);
+    d = WaitDialog(ReadViewer, [](const Dialog& s) { return s.bitmap == 141; });
+    EXPECT_EQ(d.Text(kTrustLine), "Issuer is in the Trusted List.");
+    EXPECT_FALSE(d.Enabled(kAddIssuer));
+    EXPECT_TRUE(d.Enabled(kDeleteIssuer));
+    EXPECT_EQ(d.focus, kViewerExit);
+    EXPECT_EQ(d.defaultId, kViewerExit);
+    ScreenshotOf(kViewerWindow, "certificate-viewer-trusted");
 
-  // The same issuer on the first page is one entry: trusted there too.
-  q.ClickControl(d, kPrevious);
-  d = q.WaitDialog([](const State& s) { return s.Text(kCertNumber) == "Notary Certificate #2"; });
-  q.ClickControl(d, kPrevious);
-  d = q.WaitDialog([](const State& s) { return s.Text(kCertNumber) == "Notary Certificate #1"; });
-  EXPECT_EQ(d.Int("bitmap"), 141);
-  EXPECT_FALSE(d.Enabled(kPrevious));
-  EXPECT_EQ(d.Int("focus"), kNext);
+    // The same issuer on the first page is one entry: trusted there too.
+    ClickControl(d, kPrevious);
+    d = WaitDialog(ReadViewer, [](const Dialog& s) { return s.Text(kCertNumber) == "Notary Certificate #2"; });
+    ClickControl(d, kPrevious);
+    d = WaitDialog(ReadViewer, [](const Dialog& s) { return s.Text(kCertNumber) == "Notary Certificate #1"; });
+    EXPECT_EQ(d.bitmap, 141);
+    EXPECT_FALSE(d.Enabled(kPrevious));
+    EXPECT_EQ(d.focus, kNext);
 
-  // Delete takes it out again, Add puts it back.
-  q.ClickControl(d, kDeleteIssuer);
-  d = q.WaitDialog([](const State& s) { return s.Int("bitmap") == 142; });
-  EXPECT_EQ(d.Text(kTrustLine), "Issuer is NOT in the Trusted List.");
-  EXPECT_TRUE(d.Enabled(kAddIssuer));
-  q.ClickControl(d, kAddIssuer);
-  d = q.WaitDialog([](const State& s) { return s.Int("bitmap") == 141; });
+    // Delete takes it out again, Add puts it back.
+    ClickControl(d, kDeleteIssuer);
+    d = WaitDialog(ReadViewer, [](const Dialog& s) { return s.bitmap == 142; });
+    EXPECT_EQ(d.Text(kTrustLine), "Issuer is NOT in the Trusted List.");
+    EXPECT_TRUE(d.Enabled(kAddIssuer));
+    ClickControl(d, kAddIssuer);
+    d = WaitDialog(ReadViewer, [](const Dialog& s) { return s.bitmap == 141; });
 
-  // Lookup: the issuer's ID and the certificate's serial number (5001 = 1389 hex).
-  q.ClickControl(d, kLookup);
-  const std::string sent = testing::WaitForRecord(record);
-  EXPECT_NE(sent.find("https://ids.test/cgi-bin/idsearch.cgi?ID=" + firstNotaryId + "&S=1389\n"), std::string::npos) << sent;
+    // Lookup: the issuer's ID and the certificate's serial number (5001 = 1389 hex).
+    ClickControl(d, kLookup);
+    const std::string sent = testing::WaitForRecord(record);
+    EXPECT_NE(sent.find("https://ids.test/cgi-bin/idsearch.cgi?ID=" + firstNotaryId + "&S=1389\n"), std::string::npos) << sent;
 
-  // F1 opens the help at the viewer's page.
-  const std::string viewer = x_->WaitForWindow(kViewerWindow, 5s);
-  x_->Keys(viewer, {"F1"});
-  const std::string help = x_->WaitForWindow("^Quillseal Verifier Help - The certificate viewer$", 15s);
-  EXPECT_FALSE(help.empty()) << q.Stderr();
-  // The help window is modal over the dialog while it is open: closed first.
-  if (!help.empty()) CloseWindow(*x_, help);
+    // F1 opens the help at the viewer's page.
+    const std::string viewer = x_->WaitForWindow(kViewerWindow, 5s);
+    x_->Keys(viewer, {"F1"});
+    const std::string help = x_->WaitForWindow("^Quillseal Verifier Help - The certificate viewer$", 15s);
+    EXPECT_FALSE(help.empty());
+    // The help window is modal over the dialog while it is open: closed first.
+    if (!help.empty()) CloseWindow(*x_, help);
 
-  // Exit closes it; the report is rebuilt with the issuer trusted.
-  q.ClickControl(d, kViewerExit);
-  q.WaitDialogClosed("certificateViewer");
-  view = q.WaitView([&](const State& s) { return s.Int("report") > reportBefore; });
-  EXPECT_EQ(view.Int("trusted"), 1);
-  q.ExitFromMenu();
-  EXPECT_EQ(q.WaitExit(), 0) << q.Stderr();
+    // Exit closes it; the report is rebuilt with the issuer trusted.
+    ClickControl(d, kViewerExit);
+    WaitClosed(ReadViewer);
+    view = WaitView([&](const ViewState& s) { return s.trusted == 1; });
+    EXPECT_EQ(view.trusted, 1);
+    Keys({"alt+f", "x"});
+    EXPECT_TRUE(WaitForEnd());
+  }));
 }
 
-TEST_F(QlverDialogs, CertificateViewerShowsTheReferenceCertificates) {
-  const auto reference = testing::ReferenceDir();
-  if (!reference) GTEST_SKIP() << "reference folder absent (QLX_REFERENCE_DIR)";
-  const fs::path file = fs::weakly_canonical(*reference / "notarized.doc.sig");
-  Qlver q(*x_, testing::FreshDir("viewerref"));
-  q.Start({file.string()});
-  const State view = q.WaitView([](const State& s) { return s.FindButton("ViewCertificatesButton").has_value(); });
-  q.ClickButton(view, "ViewCertificatesButton");
-  // As the reference's manifest says: the IDs, serial numbers and texts.
+TEST_F(QlverDialogs, CertificateViewerShowsEachCertificatesNotaryAndText) {
+  // Two notaries: the first with the usual statement, the second in the
+  // older format without a period of its own and with a text of its own.
+  const testing::TestKey& signer = testing::TestKey::Fixed(0);
+  testing::SignedFileParts parts;
+  parts.name = "notarized.doc";
+  parts.certLetter = 'C';
+  testing::CertificateParts first;
+  first.subjectKey = signer.n;
+  testing::CertificateParts second = first;
+  second.version = "";
+  second.notary = &testing::TestKey::Fixed(2);
+  second.issuedBy = "Second Notary Office";
+  second.serialNumber = 5002;
+  second.freeText = "Second opinion.\r\n";
+  parts.certData = testing::MakeCertificate(first) + testing::MakeCertificate(second);
+  const fs::path file = dir() / "notarized.doc.sig";
+  testing::WriteFileBytes(file, testing::MakeSignedFile(parts).bytes);
+  const std::string subjectId = SignatureIdOf(signer.n, 946684800, 2082672000);
   const struct {
-    const char* notaryId;
-    const char* serial;
-    const char* text;
+    std::string notaryId, serial, text;
   } expected[] = {
-      {"HY7U-28YQ-2L81Z--0AY4-HSDF-L8FBT", "5001",
-       "This certifies key G793-9H2J-PTYDU--9MHK-HY91-G780R\nserial 5001 issued May 17, 2001 00:00:00 GMT\n"
-       "valid Jan 01, 2000 00:00:00 GMT to Dec 31, 2035 00:00:00 GMT\n"},
-      {"644X-8K1D-L2ZCZ--HAMG-SKUC-YFA6Q", "5002", "Second opinion.\n"},
+      {SignatureIdOf(testing::TestKey::Fixed(1).n, 946684800, 2082672000), "5001",
+       "This certifies key " + subjectId + "\nserial 5001 issued May 17, 2001 00:00:00 GMT\n"},
+      {SignatureIdOf(testing::TestKey::Fixed(2).n, 946684800, 2082672000), "5002", "Second opinion.\n"},
   };
-  State d = q.WaitDialogOpen("certificateViewer");
-  for (int i = 0; i < 2; ++i) {
-    SCOPED_TRACE(i);
-    if (i == 1) {
-      q.ClickControl(d, kNext);
-      d = q.WaitDialog([](const State& s) { return s.Text(kCertNumber) == "Notary Certificate #2"; });
+  ASSERT_TRUE(RunQlver({file.string()}, [&] {
+    const ViewState view =
+        WaitView([](const ViewState& s) { return s.FindButton("ViewCertificatesButton").has_value(); });
+    ClickButton(view, "ViewCertificatesButton");
+    Dialog d = WaitOpen(ReadViewer);
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      if (i == 1) {
+        ClickControl(d, kNext);
+        d = WaitDialog(ReadViewer, [](const Dialog& s) { return s.Text(kCertNumber) == "Notary Certificate #2"; });
+      }
+      EXPECT_EQ(d.title, "Notary Certificate #" + std::to_string(i + 1) + " for Signature: ID = " + subjectId);
+      EXPECT_EQ(d.Text(kIssuerId).substr(0, 32), expected[i].notaryId);
+      EXPECT_EQ(d.Text(kSerialNo), expected[i].serial);
+      EXPECT_EQ(d.Text(kStatement), expected[i].text);
+      EXPECT_EQ(d.bitmap, 142);
+      if (i == 0) {
+        d = WaitDialog(ReadViewer, [](const Dialog& s) { return IsViewerTime(s.Text(kPresentTime)); }, 5s);
+        ScreenshotOf(kViewerWindow, "certificate-viewer-second");
+      }
     }
-    EXPECT_EQ(d.Get("title"), "Notary Certificate #" + std::to_string(i + 1) +
-                                  " for Signature: ID = G793-9H2J-PTYDU--9MHK-HY91-G780R");
-    EXPECT_EQ(d.Text(kIssuerId).substr(0, 32), expected[i].notaryId);
-    EXPECT_EQ(d.Text(kSerialNo), expected[i].serial);
-    EXPECT_EQ(d.Text(kStatement), expected[i].text);
-    EXPECT_EQ(d.Int("bitmap"), 142);
-    if (i == 0) {
-      d = q.WaitDialog([](const State& s) { return IsViewerTime(s.Text(kPresentTime)); }, 5s);
-      q.ScreenshotOf(kViewerWindow, "certificate-viewer-reference");
-    }
-  }
-  q.ClickControl(d, kViewerExit);
-  q.WaitDialogClosed("certificateViewer");
-  q.ExitFromMenu();
-  EXPECT_EQ(q.WaitExit(), 0) << q.Stderr();
+    ClickControl(d, kViewerExit);
+    WaitClosed(ReadViewer);
+  }));
 }
 
 // The checked file for the Unzip tests: a ZIP archive made by Info-ZIP zip
@@ -472,103 +653,101 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
 }
 
 TEST_F(QlverDialogs, UnzipDialogExtractsIntoTheChosenFolderAndShowsTheLines) {
-  const fs::path dir = testing::FreshDir("unzip");
   const fs::path source = testing::MakeSourceTree("unzipsrc");
-  const fs::path file = SignedZip(source, {"docs", "data.bin"}, dir);
-  const fs::path chosen = dir / "chosen folder";
+  const fs::path file = fs::weakly_canonical(SignedZip(source, {"docs", "data.bin"}, dir()));
+  const fs::path chosen = dir() / "chosen folder";
   fs::create_directories(chosen);
+  const fs::path typed = dir() / "typed" / "new";
 
-  Qlver q(*x_, dir);
-  q.Start({file.string()});
-  const State view = q.WaitView([](const State& s) { return s.FindButton("UnzipButton").has_value(); });
-  q.ClickButton(view, "UnzipButton");
+  ASSERT_TRUE(RunQlver({file.string()}, [&] {
+    const ViewState view = WaitView([](const ViewState& s) { return s.FindButton("UnzipButton").has_value(); });
+    ClickButton(view, "UnzipButton");
 
-  // At the start: the caption, DefUnzipDir, the box checked, the status line.
-  State d = q.WaitDialogOpen("unzip");
-  EXPECT_EQ(d.Get("title"), "Unzipping - [" + file.string() + "]");
-  EXPECT_EQ(d.Get("folder"), (dir / "test" / "unzipped").string() + "/");
-  EXPECT_EQ(d.Get("overwrite"), "1");
-  EXPECT_EQ(d.Get("status"), "For help, press F1.");
-  EXPECT_EQ(d.Get("messages"), "");
-  EXPECT_TRUE(d.Enabled(kUnzip));
-  EXPECT_EQ(d.Text(kUnzipExit), "&Exit");
-  EXPECT_EQ(d.Int("default"), kUnzip);
-  {
-    // The controls at their dialog-unit places: the Browse and Exit buttons
-    // share a right edge with the two edit boxes, Unzip sits left of Exit.
-    const Control browse = *d.FindControl(kBrowse), exit = *d.FindControl(kUnzipExit), unzip = *d.FindControl(kUnzip),
-                  folder = *d.FindControl(kFolder), messages = *d.FindControl(kMessages);
-    EXPECT_EQ(browse.rect.right, exit.rect.right);
-    EXPECT_EQ(folder.rect.right, messages.rect.right);
-    EXPECT_EQ(browse.rect.right, folder.rect.right);
-    EXPECT_EQ(unzip.rect.top, exit.rect.top);
-    EXPECT_LT(unzip.rect.right, exit.rect.left);
-    EXPECT_LT(folder.rect.bottom, unzip.rect.bottom);
-    EXPECT_GT(messages.rect.bottom - messages.rect.top, 8 * (folder.rect.bottom - folder.rect.top));
-  }
-  q.ScreenshotOf(kUnzipWindow, "unzip");
+    // At the start: the caption, DefUnzipDir, the box checked, the status line.
+    Dialog d = WaitOpen(ReadUnzip);
+    EXPECT_EQ(d.title, "Unzipping - [" + file.string() + "]");
+    EXPECT_EQ(d.folder, (dir() / "test" / "unzipped").string() + "/");
+    EXPECT_TRUE(d.overwrite);
+    EXPECT_EQ(d.status, "For help, press F1.");
+    EXPECT_EQ(d.messages, "");
+    EXPECT_TRUE(d.Enabled(kUnzip));
+    EXPECT_EQ(d.Text(kUnzipExit), "&Exit");
+    EXPECT_EQ(d.defaultId, kUnzip);
+    {
+      // The controls at their dialog-unit places: the Browse and Exit buttons
+      // share a right edge with the two edit boxes, Unzip sits left of Exit.
+      const Control browse = *d.Find(kBrowse), exit = *d.Find(kUnzipExit), unzip = *d.Find(kUnzip),
+                    folder = *d.Find(kFolder), messages = *d.Find(kMessages);
+      EXPECT_EQ(browse.rect.right, exit.rect.right);
+      EXPECT_EQ(folder.rect.right, messages.rect.right);
+      EXPECT_EQ(browse.rect.right, folder.rect.right);
+      EXPECT_EQ(unzip.rect.top, exit.rect.top);
+      EXPECT_LT(unzip.rect.right, exit.rect.left);
+      EXPECT_LT(folder.rect.bottom, unzip.rect.bottom);
+      EXPECT_GT(messages.rect.bottom - messages.rect.top, 8 * (folder.rect.bottom - folder.rect.top));
+    }
+    ScreenshotOf(kUnzipWindow, "unzip");
 
-  // Browse: the folder chooser; the chosen folder comes back with its final separator.
-  q.ClickControl(d, kBrowse);
-  const std::string chooser = x_->WaitForWindow("^Change Default Folder for Files to be Compressed$", 20s);
-  ASSERT_FALSE(chooser.empty()) << q.Stderr();
-  x_->Keys(chooser, {"ctrl+l"});
-  x_->Xdotool({"type", "--delay", "10", chosen.string() + "/"});
-  std::this_thread::sleep_for(300ms);
-  x_->Keys(chooser, {"Return"});
-  d = q.WaitDialog([&](const State& s) { return s.Get("folder") == chosen.string() + "/"; });
+    // Browse: the folder chooser, opened on the box's folder; the chosen
+    // folder comes back with its final separator.
+    AnswerChooser(platform::FileChooserAnswer{chosen.string(), false});
+    ClickControl(d, kBrowse);
+    d = WaitDialog(ReadUnzip, [&](const Dialog& s) { return s.folder == chosen.string() + "/"; });
+    const std::vector<platform::FileChooserRequest> asked = ChoosersAsked();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, platform::ChooserKind::Folder);
+    EXPECT_EQ(asked[0].title, "Change Default Folder for Files to be Compressed");
+    EXPECT_EQ(asked[0].folder, (dir() / "test" / "unzipped").string() + "/");
 
-  // Unzip: every member into the chosen folder, one line each, then the final line.
-  q.ClickControl(d, kUnzip);
-  // The status line comes before the dialog is idle again: wait for both.
-  d = q.WaitDialog([](const State& s) { return s.Get("status") == "Unzip finished." && s.Text(kUnzipExit) != "Abort"; });
-  const std::vector<std::string> lines = Lines(d.Get("messages"));
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.front(), "Start Unzipping ....");
-  EXPECT_EQ(lines.back(), "Unzip finished.");
-  EXPECT_TRUE(HasLine(lines, "  inflating: data.bin")) << d.Get("messages");
-  for (const testing::SourceFile& f : testing::SourceFiles()) {
-    SCOPED_TRACE(f.name);
-    EXPECT_TRUE(HasLine(lines, "  inflating: " + f.name) || HasLine(lines, " extracting: " + f.name))
-        << d.Get("messages");
-    EXPECT_EQ(testing::ReadFileBytes(chosen / f.name), f.bytes);
-  }
-  EXPECT_EQ(d.Get("messages").find('\r'), std::string::npos);
-  EXPECT_TRUE(d.Enabled(kUnzip));
-  EXPECT_EQ(d.Text(kUnzipExit), "&Exit");
-  // "unzipped.log" lives only during the call.
-  EXPECT_FALSE(fs::exists(q.profile() / "temp" / "unzipped.log"));
-  q.ScreenshotOf(kUnzipWindow, "unzip-finished");
+    // Unzip: every member into the chosen folder, one line each, then the final line.
+    ClickControl(d, kUnzip);
+    // The status line comes before the dialog is idle again: wait for both.
+    d = WaitDialog(ReadUnzip,
+                   [](const Dialog& s) { return s.status == "Unzip finished." && s.Text(kUnzipExit) != "Abort"; });
+    const std::vector<std::string> lines = Lines(d.messages);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Start Unzipping ....");
+    EXPECT_EQ(lines.back(), "Unzip finished.");
+    EXPECT_TRUE(HasLine(lines, "  inflating: data.bin")) << d.messages;
+    for (const testing::SourceFile& f : testing::SourceFiles()) {
+      SCOPED_TRACE(f.name);
+      EXPECT_TRUE(HasLine(lines, "  inflating: " + f.name) || HasLine(lines, " extracting: " + f.name)) << d.messages;
+      EXPECT_EQ(testing::ReadFileBytes(chosen / f.name), f.bytes);
+    }
+    EXPECT_EQ(d.messages.find('\r'), std::string::npos);
+    EXPECT_TRUE(d.Enabled(kUnzip));
+    EXPECT_EQ(d.Text(kUnzipExit), "&Exit");
+    // "unzipped.log" lives only during the call.
+    EXPECT_FALSE(fs::exists(profile() / "temp" / "unzipped.log"));
+    ScreenshotOf(kUnzipWindow, "unzip-finished");
 
-  // A folder typed without a final separator is made and entered as typed.
-  const fs::path typed = dir / "typed" / "new";
-  q.ClickControl(d, kFolder);
-  x_->Keys("", {"ctrl+a", "BackSpace"});
-  x_->Xdotool({"type", "--delay", "10", typed.string()});
-  d = q.WaitDialog([&](const State& s) { return s.Get("folder") == typed.string(); });
-  x_->Keys("", {"Return"});  // Enter: the default button, Unzip
-  // data.bin is the last member: once it is there, the status is this run's.
-  d = q.WaitDialog([&](const State& s) { return fs::exists(typed / "data.bin") && s.Get("status") == "Unzip finished."; });
-  EXPECT_EQ(testing::ReadFileBytes(typed / "docs" / "sub" / "deep.txt"), "deep inside\n");
+    // A folder typed without a final separator is made and entered as typed.
+    ClickControl(d, kFolder);
+    x_->Keys("", {"ctrl+a", "BackSpace"});
+    Type(typed.string());
+    d = WaitDialog(ReadUnzip, [&](const Dialog& s) { return s.folder == typed.string(); });
+    x_->Keys("", {"Return"});  // Enter: the default button, Unzip
+    // data.bin is the last member: once it is there, the status is this run's.
+    d = WaitDialog(ReadUnzip,
+                   [&](const Dialog& s) { return fs::exists(typed / "data.bin") && s.status == "Unzip finished."; });
+    EXPECT_EQ(testing::ReadFileBytes(typed / "docs" / "sub" / "deep.txt"), "deep inside\n");
 
-  // F1 opens the dialog's page.
-  x_->Keys(x_->WaitForWindow(kUnzipWindow, 5s), {"F1"});
-  const std::string help = x_->WaitForWindow("^Quillseal Verifier Help - Unzipping an archive$", 15s);
-  EXPECT_FALSE(help.empty()) << q.Stderr();
-  if (!help.empty()) CloseWindow(*x_, help);
+    // F1 opens the dialog's page.
+    x_->Keys(x_->WaitForWindow(kUnzipWindow, 5s), {"F1"});
+    const std::string help = x_->WaitForWindow("^Quillseal Verifier Help - Unzipping an archive$", 15s);
+    EXPECT_FALSE(help.empty());
+    if (!help.empty()) CloseWindow(*x_, help);
 
-  // Exit closes it; DefUnzipDir is the folder of the last unzip.
-  q.ClickControl(d, kUnzipExit);
-  q.WaitDialogClosed("unzip");
-  q.ExitFromMenu();
-  EXPECT_EQ(q.WaitExit(), 0) << q.Stderr();
-  q.WithRegistry([&] {
-    EXPECT_EQ(VerifierProfile().GetProfileString(kSettingsSection, "DefUnzipDir", ""), typed.string());
-  });
+    // Exit closes it; DefUnzipDir is the folder of the last unzip.
+    ClickControl(d, kUnzipExit);
+    WaitClosed(ReadUnzip);
+    Keys({"alt+f", "x"});
+    EXPECT_TRUE(WaitForEnd());
+  }));
+  EXPECT_EQ(Setting("DefUnzipDir"), typed.string());
 }
 
 TEST_F(QlverDialogs, UnzipDialogAsksBeforeAnAbortAndStopsWhenConfirmed) {
-  const fs::path dir = testing::FreshDir("unzipabort");
   // Many small members: the component reports each one, so the dialog
   // stays busy long enough to be answered.
   constexpr int kMembers = 4000;
@@ -582,62 +761,53 @@ TEST_F(QlverDialogs, UnzipDialogAsksBeforeAnAbortAndStopsWhenConfirmed) {
   parts.original = testing::ReadFileBytes(source / "many.zip");
   parts.name = "archive.zip";
   parts.typeLetter = 'A';
-  const fs::path file = dir / "archive.zip";
+  const fs::path file = dir() / "archive.zip";
   testing::WriteFileBytes(file, testing::MakeSignedFile(parts).bytes);
+  const fs::path target = dir() / "test" / "unzipped";
 
-  Qlver q(*x_, dir);
   // Esc and the close box while busy: No, it goes on; the Abort button:
-  // Yes, it stops.
-  q.Start({file.string()}, {{"QLX_MESSAGEBOX_ANSWERS", "No,No,Yes"}});
-  const State view = q.WaitView([](const State& s) { return s.FindButton("UnzipButton").has_value(); });
-  q.ClickButton(view, "UnzipButton");
-  State d = q.WaitDialogOpen("unzip");
-  const fs::path target = dir / "test" / "unzipped";
-  q.ClickControl(d, kUnzip);
-  d = q.WaitDialog([](const State& s) { return s.Text(kUnzipExit) == "Abort"; });
-  EXPECT_FALSE(d.Enabled(kUnzip));
-  const std::string window = x_->WaitForWindow(kUnzipWindow, 5s);
-  auto answered = [&](int item) {
-    return q.Stderr().find("(QLX_MESSAGEBOX_ANSWERS item " + std::to_string(item) + ")") != std::string::npos;
-  };
-  x_->Keys(window, {"Escape"});
-  d = q.WaitDialog([&](const State& s) { return answered(1) && s.Text(kUnzipExit) == "Abort"; });
-  CloseWindow(*x_, window);
-  d = q.WaitDialog([&](const State& s) { return answered(2) && s.Text(kUnzipExit) == "Abort"; });
-  EXPECT_EQ(d.Int("open"), 1);
-  q.ClickControl(d, kUnzipExit);
-  // The status line comes before the dialog is idle again: wait for both.
-  d = q.WaitDialog([](const State& s) { return s.Get("status") == "Unzip aborted!" && s.Text(kUnzipExit) != "Abort"; },
-                   60s);
-  EXPECT_TRUE(answered(3));
-  {
-    // Three times the abort question, and nothing else.
-    const std::string err = q.Stderr();
-    std::size_t boxes = 0;
-    for (std::size_t at = err.find("--- message box"); at != std::string::npos; at = err.find("--- message box", at + 1))
-      ++boxes;
-    EXPECT_EQ(boxes, 3u) << err;
-    std::size_t questions = 0;
-    for (std::size_t at = err.find("\"Abort Unzipping?\""); at != std::string::npos;
-         at = err.find("\"Abort Unzipping?\"", at + 1))
-      ++questions;
-    EXPECT_EQ(questions, 3u) << err;
-  }
-  const std::vector<std::string> lines = Lines(d.Get("messages"));
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines.back(), "Unzip aborted!");
-  EXPECT_EQ(lines[lines.size() - 2].rfind("Stopped: ", 0), 0u) << lines[lines.size() - 2];
-  const std::size_t extracted = testing::FilesBelow(target).size();
-  EXPECT_GT(extracted, 0u);
-  EXPECT_LT(extracted, static_cast<std::size_t>(kMembers));
-  EXPECT_EQ(d.Text(kUnzipExit), "&Exit");
-  EXPECT_TRUE(d.Enabled(kUnzip));
-  q.ScreenshotOf(kUnzipWindow, "unzip-aborted");
-  // Idle again, the close box closes it.
-  CloseWindow(*x_, window);
-  q.WaitDialogClosed("unzip");
-  q.ExitFromMenu();
-  EXPECT_EQ(q.WaitExit(), 0) << q.Stderr();
+  // Yes, it stops. Three times the abort question, and nothing else.
+  testing::ScriptedMessageBoxes boxes;
+  boxes.Expect("Abort Unzipping?", MbAnswer::No);
+  boxes.Expect("Abort Unzipping?", MbAnswer::No);
+  boxes.Expect("Abort Unzipping?", MbAnswer::Yes);
+  ASSERT_TRUE(RunQlver({file.string()}, [&] {
+    const ViewState view = WaitView([](const ViewState& s) { return s.FindButton("UnzipButton").has_value(); });
+    ClickButton(view, "UnzipButton");
+    Dialog d = WaitOpen(ReadUnzip);
+    ClickControl(d, kUnzip);
+    d = WaitDialog(ReadUnzip, [](const Dialog& s) { return s.Text(kUnzipExit) == "Abort"; });
+    EXPECT_FALSE(d.Enabled(kUnzip));
+    const std::string window = x_->WaitForWindow(kUnzipWindow, 5s);
+    auto answered = [&](std::size_t n) { return boxes.Shown().size() == n; };
+    x_->Keys(window, {"Escape"});
+    d = WaitDialog(ReadUnzip, [&](const Dialog& s) { return answered(1) && s.Text(kUnzipExit) == "Abort"; });
+    CloseWindow(*x_, window);
+    d = WaitDialog(ReadUnzip, [&](const Dialog& s) { return answered(2) && s.Text(kUnzipExit) == "Abort"; });
+    EXPECT_TRUE(d.open);
+    ClickControl(d, kUnzipExit);
+    // The status line comes before the dialog is idle again: wait for both.
+    d = WaitDialog(
+        ReadUnzip, [](const Dialog& s) { return s.status == "Unzip aborted!" && s.Text(kUnzipExit) != "Abort"; },
+        60s);
+    EXPECT_EQ(BoxTitles(boxes), std::vector<std::string>(3, "Abort Unzipping?"));
+    const std::vector<std::string> lines = Lines(d.messages);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back(), "Unzip aborted!");
+    EXPECT_EQ(lines[lines.size() - 2].rfind("Stopped: ", 0), 0u) << lines[lines.size() - 2];
+    const std::size_t extracted = testing::FilesBelow(target).size();
+    EXPECT_GT(extracted, 0u);
+    EXPECT_LT(extracted, static_cast<std::size_t>(kMembers));
+    EXPECT_EQ(d.Text(kUnzipExit), "&Exit");
+    EXPECT_TRUE(d.Enabled(kUnzip));
+    ScreenshotOf(kUnzipWindow, "unzip-aborted");
+    // Idle again, the close box closes it.
+    CloseWindow(*x_, window);
+    WaitClosed(ReadUnzip);
+    Keys({"alt+f", "x"});
+    EXPECT_TRUE(WaitForEnd());
+  }));
+  EXPECT_EQ(boxes.Pending(), 0u);
 }
 
 }  // namespace

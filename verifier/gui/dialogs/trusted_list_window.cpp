@@ -9,7 +9,6 @@
 #include <wx/stattext.h>
 
 #include "platform/gui/wx_text.h"
-#include "verifier/gui/dialogs/dialog_watch.h"
 
 namespace qlx {
 namespace {
@@ -113,10 +112,6 @@ CTrustedListDialog::CTrustedListDialog(wxWindow* parent, TrustedListDialogLogic&
   Bind(wxEVT_BUTTON, &CTrustedListDialog::OnOk, this, wxID_OK);
   Bind(wxEVT_BUTTON, &CTrustedListDialog::OnCancel, this, wxID_CANCEL);
   Bind(wxEVT_CHAR_HOOK, &CTrustedListDialog::OnCharHook, this);
-  // Selections made with the mouse or the keyboard, for tests that watch.
-  Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) { Changed(); e.Skip(); });
-  Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent& e) { Changed(); e.Skip(); });
-  BindWatch(this);
   CentreOnParent();
 }
 
@@ -146,22 +141,16 @@ void CTrustedListDialog::ReadSelection() {
   }
 }
 
-void CTrustedListDialog::Changed() {
-  if (onShown) onShown(*this);
-}
-
 void CTrustedListDialog::OnDelete(wxCommandEvent&) {
   ReadSelection();
   logic_.Delete();
   ShowRows();
-  Changed();
 }
 
 void CTrustedListDialog::OnUndelete(wxCommandEvent&) {
   ReadSelection();
   logic_.Undelete();
   ShowRows();
-  Changed();
 }
 
 void CTrustedListDialog::OnOk(wxCommandEvent&) {

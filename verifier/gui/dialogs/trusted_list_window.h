@@ -27,8 +27,6 @@ class CTrustedListDialog : public wxDialog {
   CTrustedListDialog(wxWindow* parent, TrustedListDialogLogic& logic, const wxBitmap& kept,
                      const wxBitmap& marked, std::function<void()> help);
 
-  // Called whenever what the window shows may have changed (tests watch it).
-  std::function<void(CTrustedListDialog&)> onShown;
 
   wxListCtrl* list() const { return list_; }
   // The button of a control id of the dialog (kIdTrustListOk ...), or null.
@@ -40,9 +38,6 @@ class CTrustedListDialog : public wxDialog {
  private:
   void ShowRows();
   void ReadSelection();
-  template <class Dialog>
-  friend void BindWatch(Dialog* dialog);
-  void Changed();
   void OnDelete(wxCommandEvent&);
   void OnUndelete(wxCommandEvent&);
   void OnOk(wxCommandEvent&);

@@ -7,8 +7,8 @@
 #include <wx/textctrl.h>
 
 #include "platform/files.h"
+#include "platform/gui/file_chooser.h"
 #include "platform/gui/wx_text.h"
-#include "verifier/gui/dialogs/dialog_watch.h"
 
 namespace qlx {
 namespace {
@@ -59,10 +59,16 @@ constexpr int kCheckIndicatorWidth = 24;
 }  // namespace
 
 CFolderChooserDialog::CFolderChooserDialog(wxWindow* parent, const std::string& initialFolder)
-    : wxDirDialog(parent, kFolderChooserTitle, ToWx(initialFolder), wxDD_DEFAULT_STYLE) {}
+    : parent_(parent), initialFolder_(initialFolder) {}
 
-std::string CFolderChooserDialog::chosenPath() const {
-  std::string path = PathFromWx(GetPath());
+std::string CFolderChooserDialog::DoModal() {
+  platform::FileChooserRequest request;
+  request.kind = platform::ChooserKind::Folder;
+  request.title = kFolderChooserTitle;
+  request.folder = initialFolder_;
+  const std::optional<platform::FileChooserAnswer> answer = platform::ChooseFile(parent_, request);
+  if (!answer) return "";
+  std::string path = answer->path;
   if (path.empty() || path.back() != platform::kSep) path += platform::kSep;
   return path;
 }
@@ -146,7 +152,6 @@ CUnzipDialog::CUnzipDialog(wxWindow* parent, const std::string& zipPath, std::st
   Bind(wxEVT_BUTTON, &CUnzipDialog::OnBrowse, this, kIdBrowseButton);
   Bind(wxEVT_CLOSE_WINDOW, &CUnzipDialog::OnClose, this);
   Bind(wxEVT_CHAR_HOOK, &CUnzipDialog::OnCharHook, this);
-  BindWatch(this);
 
   logic_.zipPath = zipPath;
   UnzipDialogLogic::Hooks hooks;
@@ -203,11 +208,6 @@ void CUnzipDialog::WriteControls() {
     if (exit_->HasFocus()) unzip_->SetFocus();
     focusMoved_ = false;
   }
-  Changed();
-}
-
-void CUnzipDialog::Changed() {
-  if (onShown) onShown(*this);
 }
 
 void CUnzipDialog::OnUnzip(wxCommandEvent&) { logic_.Unzip(); }
@@ -219,8 +219,8 @@ void CUnzipDialog::OnExit(wxCommandEvent&) {
 void CUnzipDialog::OnBrowse(wxCommandEvent&) {
   // The chooser starts where the edit box says, also when it was just typed.
   ReadControls();
-  CFolderChooserDialog chooser(this, logic_.targetFolder);
-  if (chooser.ShowModal() == wxID_OK) logic_.FolderChosen(chooser.chosenPath());
+  const std::string chosen = CFolderChooserDialog(this, logic_.targetFolder).DoModal();
+  if (!chosen.empty()) logic_.FolderChosen(chosen);
 }
 
 void CUnzipDialog::OnClose(wxCloseEvent& event) {
@@ -240,10 +240,8 @@ void CUnzipDialog::OnCharHook(wxKeyEvent& event) {
 }
 
 void RunUnzipDialog(wxWindow* parent, const std::string& zipPath, std::string* defUnzipDir,
-                    const std::string& tempDir, std::function<void()> help,
-                    const std::function<void(CUnzipDialog&)>& onShown) {
+                    const std::string& tempDir, std::function<void()> help) {
   CUnzipDialog dialog(parent, zipPath, defUnzipDir, tempDir, std::move(help));
-  dialog.onShown = onShown;
   dialog.ShowModal();
 }
 

@@ -8,7 +8,6 @@
 #include <string>
 
 #include <wx/dialog.h>
-#include <wx/dirdlg.h>
 
 #include "verifier/dialogs/unzip_dialog.h"
 
@@ -20,12 +19,16 @@ class wxTextCtrl;
 namespace qlx {
 
 // The platform's folder chooser, opened on a folder. It answers with a
-// folder, not a file: chosenPath() is that folder with its final separator,
-// the form UnzipDialogLogic::FolderChosen takes.
-class CFolderChooserDialog : public wxDirDialog {
+// folder, not a file: the folder with its final separator, the form
+// UnzipDialogLogic::FolderChosen takes; "" when it was cancelled.
+class CFolderChooserDialog {
  public:
   CFolderChooserDialog(wxWindow* parent, const std::string& initialFolder);
-  std::string chosenPath() const;
+  std::string DoModal();
+
+ private:
+  wxWindow* parent_;
+  std::string initialFolder_;
 };
 
 // The messages as a GTK text control shows them: CR LF (and a lone CR)
@@ -45,8 +48,6 @@ class CUnzipDialog : public wxDialog {
 
   UnzipDialogLogic& logic() { return logic_; }
 
-  // Called whenever what the window shows may have changed (tests watch it).
-  std::function<void(CUnzipDialog&)> onShown;
 
   // The window of a control id of kUnzipDialogControls (not the static
   // texts), or null.
@@ -55,9 +56,6 @@ class CUnzipDialog : public wxDialog {
  private:
   void ReadControls();
   void WriteControls();
-  template <class Dialog>
-  friend void BindWatch(Dialog* dialog);
-  void Changed();
   void OnUnzip(wxCommandEvent&);
   void OnExit(wxCommandEvent&);
   void OnBrowse(wxCommandEvent&);
@@ -79,7 +77,6 @@ class CUnzipDialog : public wxDialog {
 
 // Runs the dialog modally on `zipPath`.
 void RunUnzipDialog(wxWindow* parent, const std::string& zipPath, std::string* defUnzipDir,
-                    const std::string& tempDir, std::function<void()> help,
-                    const std::function<void(CUnzipDialog&)>& onShown = {});
+                    const std::string& tempDir, std::function<void()> help);
 
 }  // namespace qlx
