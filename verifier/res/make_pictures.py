@@ -54,13 +54,13 @@ FOLDER_EDGE = (140, 96, 20)
 
 # Dark-theme copies (NAME_dark.png): the parts that are dark on the light
 # copies are drawn in these, which stand out from a dark window colour by
-# at least 3:1 (WCAG contrast; #2d2d2d gives 3.2 for the housing's darkest
-# grey and above 5 for the rest).
+# at least 3:1 (WCAG contrast; on #2d2d2d the housing's darkest grey gives
+# 3.7, the strike 5.0, the word 7.3; on #353535 3.3, 4.5 and 6.5).
 WORD_ON_DARK = (150, 190, 255)       # the word "Signer"
 STRIKE_ON_DARK = (255, 110, 100)     # its red strike
 SLEEVE_ON_DARK = (90, 145, 235)
 SLEEVE_EDGE_ON_DARK = (175, 200, 255)
-HOUSING_ON_DARK = ((160, 165, 175), (120, 124, 132))  # top and bottom of its gradient
+HOUSING_ON_DARK = ((165, 170, 180), (128, 132, 140))  # top and bottom of its gradient
 HOUSING_EDGE_ON_DARK = (195, 199, 207)
 
 
