@@ -17,6 +17,7 @@
 #include "verifier/gui/qlver_app.h"
 #include "platform/gui/wx_text.h"
 #include "verifier/help_contexts.h"
+#include "verifier/layout/report_colours.h"
 #include "verifier/main_frame_model.h"
 
 namespace qlx {
@@ -166,9 +167,13 @@ bool CMainFrame::Build() {
   wxToolBar* tools = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
   if (!tools) return false;
   tools->SetToolBitmapSize(wxSize(40, 36));
+  // On a dark toolbar the pictures' dark-theme copies, where they have one.
+  const wxColour under = tools->GetBackgroundColour();
+  const bool dark = IsDarkBackground(Rgb{under.Red(), under.Green(), under.Blue()});
   for (int i = 0; i < 9; ++i) {
     const CommandText* t = FindCommandText(kToolbarCommands[i]);
-    tools->AddTool(WindowIdOf(kToolbarCommands[i]), wxEmptyString, Pictures().ToolbarPicture(i), t->tooltip, wxITEM_NORMAL);
+    tools->AddTool(WindowIdOf(kToolbarCommands[i]), wxEmptyString, Pictures().ToolbarPicture(i, dark), t->tooltip,
+                   wxITEM_NORMAL);
     tools->SetToolLongHelp(WindowIdOf(kToolbarCommands[i]), t->prompt);
   }
   if (!tools->Realize()) return false;
