@@ -1,8 +1,9 @@
 // How qlver draws on any screen and theme, with the real program's test copy
 // on the tests' private X server: the same layout in logical pixels on a 2x
 // screen (GDK_SCALE=2), its pictures drawn from their 2x copies there, the
-// captions of a dark theme legible, the toolbar's greying after a drop and
-// the progress bar over its pane. What the window used comes from the test
+// captions of a dark theme legible and its pictures' dark-theme copies
+// shown, the toolbar's greying after a drop and the progress bar over its
+// pane. What the window used comes from the test
 // copy's state file; what it drew, from screenshots. The pictures of the
 // light and dark themes at 1x and 2x are kept in <build>/screenshots/
 // (drawing-*.png) for a person to look at.
@@ -185,7 +186,8 @@ std::vector<Tool> Tools(const State& s) {
 std::string PictureOf(const std::string& button) {
   const std::map<std::string, std::string> files = {{"CheckFileButton", "bitmap161_check_signed"},
                                                     {"LookUpButton", "bitmap178_lookup"},
-                                                    {"RecoverButton", "bitmap162_recover"}};
+                                                    {"RecoverButton", "bitmap162_recover"},
+                                                    {"AddTrustedButton", "bitmap157_add_signer_dark"}};
   return files.at(button);
 }
 
@@ -348,7 +350,8 @@ TEST_F(Drawing, ADarkThemesCaptionsAndWordsMeetTheContrastRatioAndThePicturesHav
     q.Screenshot("drawing-dark-" + std::to_string(c.scale) + "x");
     const std::vector<std::pair<std::string, Rgb>> drawn =
         c.opening ? std::vector<std::pair<std::string, Rgb>>{{"CheckFileButton", caption}}
-                  : std::vector<std::pair<std::string, Rgb>>{{"LookUpButton", caption}, {"RecoverButton", warning}};
+                  : std::vector<std::pair<std::string, Rgb>>{
+                        {"LookUpButton", caption}, {"RecoverButton", warning}, {"AddTrustedButton", caption}};
     for (const auto& [name, colour] : drawn) {
       SCOPED_TRACE(name);
       EXPECT_GE(captionPixels(name, colour), 20);
@@ -356,11 +359,26 @@ TEST_F(Drawing, ADarkThemesCaptionsAndWordsMeetTheContrastRatioAndThePicturesHav
       const std::string picture = PictureOf(name) + (k == 2 ? "_2x.png" : ".png");
       const Image onWindow = ReadPng(*x_, PictureFile(picture.c_str()), &window);
       ASSERT_GT(onWindow.width, 0) << picture;
-      EXPECT_GE(BestMatch(screen, onWindow, ox + k * b.rect.left, oy + k * b.rect.top, 4 * k), 0.99) << picture;
+      // The picture's bottom is the button's (a caption of several lines
+      // ends level with it).
+      EXPECT_GE(BestMatch(screen, onWindow, ox + k * b.rect.left, oy + k * b.rect.bottom - onWindow.height, 4 * k), 0.99)
+          << picture;
     }
     if (!c.opening) {
       // "Attention!" beside the traffic light, in the lightened red.
       EXPECT_GE(CountColour(screen, ox + 48, oy, ox + 200, oy + 30, warning), 20);
+      // The traffic light is its dark-theme copy (stretched to 24 x 62
+      // logical units): its grey housing stands out from the window by 3:1
+      // beside and between the lamps, where the light copy's would not.
+      int housing = 0;
+      for (int y = oy + 4; y < oy + 56; ++y) {
+        for (int x = ox + 10; x < ox + 45; ++x) {
+          const Rgb p = screen.At(x, y);
+          const bool grey = std::abs(p.r - p.g) < 16 && std::abs(p.g - p.b) < 16 && p.r >= 110;
+          housing += grey && ContrastRatio(p, window) >= 3.0;
+        }
+      }
+      EXPECT_GE(housing, 150) << housing << " pixels of the housing";
     }
     q.Signal(SIGTERM);
     EXPECT_EQ(q.WaitExit(), 0);

@@ -1,9 +1,10 @@
 // The real qlver under Xvfb, driven with real input (xdotool): its reports
 // for files from the command line, a drop and the recent-file list, a click
 // on a drawn button, closing and ending the session during a long check,
-// and a screenshot of every report kind in <build>/screenshots/ for a person
-// to look at. The test copy of qlver tells the tests what it shows through
-// its state file (testing/state_file.h, verifier/gui/testing/state_writer.cpp).
+// and a screenshot of every report kind, in the light theme and a dark one,
+// in <build>/screenshots/ for a person to look at. The test copy of qlver
+// tells the tests what it shows through its state file (testing/state_file.h,
+// verifier/gui/testing/state_writer.cpp).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -298,19 +299,25 @@ TEST_F(QlverWindow, EachReportKind) {
       {"attention-notarized", (*reference / "notarized.doc.sig").string(), "Attention", "File \""},
       {"attention-self-extracting", (*reference / "setup.exe.sig").string(), "Attention", "File \""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.screenshot);
-    Qlver q(*x_, testing::FreshDir(c.screenshot));
-    q.Start(c.file.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.file});
-    const State s = q.WaitForKind(c.kind, c.bodyStart);
-    EXPECT_EQ(s.Get("title"), c.file.empty() ? "Quillseal(tm) Verifier 1.2" : Title(c.file));
-    if (c.file.empty()) {
-      EXPECT_EQ(s.ButtonNames(), std::vector<std::string>{"CheckFileButton"});
-      EXPECT_EQ(s.Get("flags"), "canCheck,canList");
+  // Each in the light theme and in a dark one ("-dark" screenshots).
+  for (const bool dark : {false, true}) {
+    for (const Case& c : cases) {
+      const std::string name = c.screenshot + (dark ? "-dark" : "");
+      SCOPED_TRACE(name);
+      Qlver q(*x_, testing::FreshDir(name));
+      q.Start(c.file.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.file},
+              dark ? std::map<std::string, std::string>{{"GTK_THEME", "Adwaita:dark"}}
+                   : std::map<std::string, std::string>{});
+      const State s = q.WaitForKind(c.kind, c.bodyStart);
+      EXPECT_EQ(s.Get("title"), c.file.empty() ? "Quillseal(tm) Verifier 1.2" : Title(c.file));
+      if (c.file.empty()) {
+        EXPECT_EQ(s.ButtonNames(), std::vector<std::string>{"CheckFileButton"});
+        EXPECT_EQ(s.Get("flags"), "canCheck,canList");
+      }
+      q.Screenshot(name);
+      q.Signal(SIGTERM);
+      EXPECT_EQ(q.WaitExit(), 0);
     }
-    q.Screenshot(c.screenshot);
-    q.Signal(SIGTERM);
-    EXPECT_EQ(q.WaitExit(), 0);
   }
 }
 
