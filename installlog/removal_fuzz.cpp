@@ -4,7 +4,8 @@
 // registry keys. Oracle: only whole lines are acted on — every file, folder
 // or key that goes (or a kept file that comes back) is named by the argument
 // of a whole line of its tag: no NUL in it, no CR before more text, not cut
-// by the 1998-character reader. Seeds: installlog/fuzz/.
+// by the 1998-character reader; a key by the engine's key-path rule. Seeds:
+// installlog/fuzz/.
 //
 // For the machine's sake, inputs with an absolute path (":/") or a ".."
 // level are passed over: the engine would act on them outside the sandbox.
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "installlog/install_log.h"
+#include "platform/key_paths.h"
 #include "platform/registry.h"
 
 namespace {
@@ -69,12 +71,13 @@ bool Named(const std::vector<Line>& lines, const std::set<std::string>& tags, co
   return false;
 }
 
+// A key may go when a whole line names it by the engine's own key-path rule
+// (empty levels open the same key again, one final "\\" is dropped).
 bool KeyNamed(const std::vector<Line>& lines, const std::string& key) {
   for (const Line& l : lines) {
     if (l.tag != "HKCU:" && l.tag != "UKCU:") continue;
-    std::string a = l.argument;
-    if (!a.empty() && a.back() == '\\') a.pop_back();
-    if (strcasecmp(a.c_str(), key.c_str()) == 0) return true;
+    const std::string target = qlx::platform::KeyPathTarget(l.argument);
+    if (!target.empty() && strcasecmp(target.c_str(), key.c_str()) == 0) return true;
   }
   return false;
 }
@@ -90,8 +93,9 @@ void Setup() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char tmpl[] = "/tmp/removal_fuzz-XXXXXX";
-  if (!mkdtemp(tmpl)) std::abort();
+  const char* tmp = std::getenv("TMPDIR");
+  std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/removal_fuzz-XXXXXX";
+  if (!mkdtemp(tmpl.data())) std::abort();
   gRoot = tmpl;
   setenv("QLX_REGISTRY_DIR", (gRoot / "registry").c_str(), 1);
   fs::create_directories(gRoot / "registry");

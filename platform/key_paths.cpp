@@ -90,8 +90,19 @@ int DeleteKeyPath(RootKey root, const std::string& path) {
   const std::vector<std::string> levels = Levels(p);
   std::string parent;
   if (!Walk(root, levels, levels.size() - 1, &parent)) return -101;
-  if (levels.back().empty()) return -102;  // names no key to delete
-  return Registry::DeleteKey(root, Join(parent, levels.back())) ? 0 : -102;
+  const std::string target = KeyPathTarget(path);
+  if (target.empty()) return -102;  // names no key to delete
+  return Registry::DeleteKey(root, target) ? 0 : -102;
+}
+
+std::string KeyPathTarget(const std::string& path) {
+  std::string p;
+  if (!LimitedPath(path, &p)) return {};
+  const std::vector<std::string> levels = Levels(p);
+  if (levels.back().empty()) return {};
+  std::string target;
+  for (const std::string& level : levels) target = Join(target, level);
+  return target;
 }
 
 }  // namespace qlx::platform

@@ -26,5 +26,10 @@ int RegisterShellVerb(const std::string& verb, const std::string& menuText,
 // empty path, -101 a level above it is missing, -102 the deletion failed
 // (missing, has subkeys, root not writable).
 int DeleteKeyPath(RootKey root, const std::string& path);
+// The key that DeleteKeyPath(root, path) deletes when every level above it
+// exists: its levels joined, empty ones dropped (they open the same key
+// again), so "K1\\\\K2" and "\\K1\\K2" both name "K1\\K2". Empty when the
+// path names no key (empty, or its last level is empty).
+std::string KeyPathTarget(const std::string& path);
 
 }  // namespace qlx::platform

@@ -109,6 +109,32 @@ TEST(KeyPaths, DeleteKeyPathCodes) {
   EXPECT_EQ(Registry::ListSubkeys(RootKey::HKCU, "Software"), std::vector<std::string>{"Corvanta"});
 }
 
+// The key a path names is the one DeleteKeyPath removes: empty levels open
+// the same key again, wherever they stand.
+TEST(KeyPaths, KeyPathTargetIsWhatDeleteKeyPathRemoves) {
+  struct Case { const char* path; const char* target; };
+  const Case cases[] = {
+      {"K1\\K2", "K1\\K2"},
+      {"K1\\\\K2", "K1\\K2"},
+      {"\\K1\\K2", "K1\\K2"},
+      {"K1\\\\\\K2\\", "K1\\K2"},
+      {"K1", "K1"},
+      {"\\K1", "K1"},
+      {"K1\\\\", ""},  // one final "\" is dropped; the next leaves an empty last level
+      {"\\", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    ScopedRegistryFolder reg;
+    const std::string leaf = *c.target ? c.target : "K1";
+    ASSERT_TRUE(Registry::CreateKey(RootKey::HKCU, leaf));
+    EXPECT_EQ(KeyPathTarget(c.path), c.target) << c.path;
+    const int rc = DeleteKeyPath(RootKey::HKCU, c.path);
+    EXPECT_EQ(rc == 0, *c.target != '\0') << c.path << " " << rc;
+    EXPECT_EQ(Registry::KeyExists(RootKey::HKCU, leaf), *c.target == '\0') << c.path;
+  }
+}
+
 TEST(KeyPaths, OnlyTheFirst1999CharactersCount) {
   ScopedRegistryFolder reg;
   const std::string name(1997, 'n');

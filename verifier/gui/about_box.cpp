@@ -17,7 +17,7 @@ void ShowAboutBox(wxWindow* parent) {
   // On opening the title and the text 1038 are set.
   dialog.SetTitle(kAboutTitle);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  const wxIcon icon = Pictures().ProgramIcon(32);
+  const wxBitmapBundle icon = Pictures().ProgramIcon(32);  // with its 2x copy
   if (icon.IsOk()) row->Add(new wxStaticBitmap(&dialog, wxID_ANY, icon), 0, wxALL, 10);
   auto* texts = new wxBoxSizer(wxVERTICAL);
   texts->Add(new wxStaticText(&dialog, 1038, kAboutLine), 0, wxBOTTOM, 6);

@@ -1,7 +1,7 @@
 // How the verifier's window draws on any screen and theme, in the test
 // process: the same layout in logical pixels on a 2x screen (GDK_SCALE=2),
 // its pictures drawn from their 2x copies there, the captions of a dark
-// theme legible, the toolbar's greying after a drop and the progress bar
+// theme legible and its pictures' dark-theme copies shown, the toolbar's greying after a drop and the progress bar
 // over its pane. What the window used is read from it; what it drew, from
 // screenshots. The toolkit reads the scale and the theme once, when it
 // starts: a run at another scale or theme is this test program again, in a
@@ -167,7 +167,8 @@ std::vector<Tool> Tools(CMainFrame& frame) {
 std::string PictureOf(const std::string& button) {
   const std::map<std::string, std::string> files = {{"CheckFileButton", "bitmap161_check_signed"},
                                                     {"LookUpButton", "bitmap178_lookup"},
-                                                    {"RecoverButton", "bitmap162_recover"}};
+                                                    {"RecoverButton", "bitmap162_recover"},
+                                                    {"AddTrustedButton", "bitmap157_add_signer_dark"}};
   return files.at(button);
 }
 
@@ -400,7 +401,8 @@ TEST_F(Drawing, ADarkThemesCaptionsAndWordsMeetTheContrastRatioAndThePicturesHav
       Screenshot("drawing-dark-" + std::to_string(k) + "x");
       const std::vector<std::pair<std::string, Rgb>> drawn =
           opening ? std::vector<std::pair<std::string, Rgb>>{{"CheckFileButton", caption}}
-                  : std::vector<std::pair<std::string, Rgb>>{{"LookUpButton", caption}, {"RecoverButton", warning}};
+                  : std::vector<std::pair<std::string, Rgb>>{
+                        {"LookUpButton", caption}, {"RecoverButton", warning}, {"AddTrustedButton", caption}};
       for (const auto& [name, colour] : drawn) {
         SCOPED_TRACE(name);
         EXPECT_GE(captionPixels(name, colour), 20);
@@ -408,11 +410,27 @@ TEST_F(Drawing, ADarkThemesCaptionsAndWordsMeetTheContrastRatioAndThePicturesHav
         const std::string picture = PictureOf(name) + (k == 2 ? "_2x.png" : ".png");
         const Image onWindow = ReadPng(*x_, PictureFile(picture), &window);
         ASSERT_GT(onWindow.width, 0) << picture;
-        EXPECT_GE(BestMatch(screen, onWindow, ox + k * b.rect.left, oy + k * b.rect.top, 4 * k), 0.99) << picture;
+        // The picture's bottom is the button's (a caption of several lines
+        // ends level with it).
+        EXPECT_GE(BestMatch(screen, onWindow, ox + k * b.rect.left, oy + k * b.rect.bottom - onWindow.height, 4 * k),
+                  0.99)
+            << picture;
       }
       if (!opening) {
         // "Attention!" beside the traffic light, in the lightened red.
         EXPECT_GE(CountColour(screen, ox + 48, oy, ox + 200, oy + 30, warning), 20);
+        // The traffic light is its dark-theme copy (stretched to 24 x 62
+        // logical units): its grey housing stands out from the window by 3:1
+        // beside and between the lamps, where the light copy's would not.
+        int housing = 0;
+        for (int y = oy + 4; y < oy + 56; ++y) {
+          for (int x = ox + 10; x < ox + 45; ++x) {
+            const Rgb p = screen.At(x, y);
+            const bool grey = std::abs(p.r - p.g) < 16 && std::abs(p.g - p.b) < 16 && p.r >= 110;
+            housing += grey && ContrastRatio(p, window) >= 3.0;
+          }
+        }
+        EXPECT_GE(housing, 150) << housing << " pixels of the housing";
       }
     }));
     testing::WriteFileBytes(out, "done=1\n");

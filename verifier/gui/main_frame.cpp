@@ -18,6 +18,7 @@
 #include "verifier/gui/qlver_app.h"
 #include "platform/gui/wx_text.h"
 #include "verifier/help_contexts.h"
+#include "verifier/layout/report_colours.h"
 #include "verifier/main_frame_model.h"
 
 namespace qlx {
@@ -166,9 +167,13 @@ bool CMainFrame::Build() {
   wxToolBar* tools = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
   if (!tools) return false;
   tools->SetToolBitmapSize(wxSize(40, 36));
+  // On a dark toolbar the pictures' dark-theme copies, where they have one.
+  const wxColour under = tools->GetBackgroundColour();
+  const bool dark = IsDarkBackground(Rgb{under.Red(), under.Green(), under.Blue()});
   for (const int command : kToolbarCommands) {
     const Command* c = FindCommand(command);
-    tools->AddTool(WindowIdOf(command), wxEmptyString, Pictures().ToolbarPicture(c->tool), c->tooltip, wxITEM_NORMAL);
+    tools->AddTool(WindowIdOf(command), wxEmptyString, Pictures().ToolbarPicture(c->tool, dark), c->tooltip,
+                   wxITEM_NORMAL);
     tools->SetToolLongHelp(WindowIdOf(command), c->prompt);
   }
   if (!tools->Realize()) return false;

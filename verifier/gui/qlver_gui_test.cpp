@@ -2,11 +2,12 @@
 // real input (clicks and keys through the X server) and posted commands:
 // its reports for files from the command line, a drop and the recent-file
 // list, a click on a drawn button, closing and ending the session during a
-// long check, and a screenshot of every report kind in <build>/screenshots/
-// for a person to look at.
+// long check, and a screenshot of every report kind, in the light theme and
+// a dark one, in <build>/screenshots/ for a person to look at.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -294,12 +295,16 @@ TEST_F(QlverWindow, EachReportKind) {
       {"attention-notarized", File("notarized.txt.sig").string(), "Attention", "File \""},
       {"attention-self-extracting", File("setup.exe.sig").string(), "Attention", "File \""},
   };
+  // The toolkit reads its theme once, when it starts: the dark theme's
+  // screenshots ("-dark") come from this case again in a child process.
+  const bool dark = std::getenv("QLX_REPORTS_DARK") != nullptr;
+  const std::string suffix = dark ? "-dark" : "";
   ASSERT_TRUE(RunQlver({}, [&] {
     const ViewState opening = WaitForKind("Plain", "\r\n\r\n");
     EXPECT_EQ(opening.title, "Quillseal(tm) Verifier 1.2");
     EXPECT_EQ(opening.ButtonNames(), std::vector<std::string>{"CheckFileButton"});
     EXPECT_EQ(opening.flags, "canCheck,canList");
-    Screenshot("opening");
+    Screenshot("opening" + suffix);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.screenshot);
       Post([path = c.file] { TheApp().view()->RequestCheck(path); });
@@ -307,9 +312,19 @@ TEST_F(QlverWindow, EachReportKind) {
         return v.title == Title(c.file) && !v.busy && v.kind == c.kind && v.body.rfind(c.bodyStart, 0) == 0;
       });
       EXPECT_EQ(s.title, Title(c.file));
-      Screenshot(c.screenshot);
+      Screenshot(c.screenshot + suffix);
     }
   }));
+  if (!dark) {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    testing::RunOptions options;
+    options.env = {{"GTK_THEME", "Adwaita:dark"}, {"QLX_REPORTS_DARK", "1"}};
+    const testing::ProgramRun run = testing::RunProgram(
+        {fs::read_symlink("/proc/self/exe").string(),
+         std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()},
+        options);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  }
 }
 
 TEST_F(QlverWindow, CheckSignatureDialogChecksTheChosenFile) {

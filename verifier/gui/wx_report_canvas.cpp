@@ -7,6 +7,7 @@
 
 #include "verifier/gui/pictures/pictures.h"
 #include "platform/gui/wx_text.h"
+#include "verifier/layout/report_colours.h"
 #include "verifier/layout/report_layout.h"
 
 namespace qlx {
@@ -55,8 +56,10 @@ void WxReportCanvas::DrawPicture(int resourceId, const LogicalRect& dest, const 
   const double scale = deviceScale_ > 1 ? deviceScale_ : 1;
   int deviceWidth = static_cast<int>(std::lround(width * scale));
   int deviceHeight = static_cast<int>(std::lround(height * scale));
-  const wxImage* source = &Pictures().Picture(resourceId);
-  if (scale > 1 && Pictures().Picture2x(resourceId).IsOk()) source = &Pictures().Picture2x(resourceId);
+  // On a dark backdrop the dark-theme copy, where the picture has one.
+  const bool dark = IsDarkBackground(backdrop);
+  const wxImage* source = &Pictures().Picture(resourceId, dark);
+  if (scale > 1 && Pictures().Picture2x(resourceId, dark).IsOk()) source = &Pictures().Picture2x(resourceId, dark);
   if (!source->IsOk() || width <= 0 || height <= 0) return;
   // The round trip from pixels to 0.01 inch and back may add a logical
   // pixel (40 pixels are 42 units, 40.32 pixels): the picture is not

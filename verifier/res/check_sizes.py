@@ -3,7 +3,8 @@
 
 Every file the table lists must exist, be a PNG file and have the listed
 size; every PNG file in the folder must be listed; pictures.h must name every
-listed file, with the same size where it gives one.  Prints each problem and
+listed file, with the same size where it gives one (2x copies twice it,
+dark-theme copies the same).  Prints each problem and
 exits with status 1 when there is one, 0 otherwise.
 """
 
@@ -15,6 +16,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROW = re.compile(r"^\|\s*([\w.-]+\.png)\s*\|[^|]*\|\s*(\d+)\s*x\s*(\d+)\s*\|")
 HEADER_ENTRY = re.compile(r'\{\s*\d+\s*,\s*"([\w.-]+\.png)"\s*,\s*(\d+)\s*,\s*(\d+)\s*(?:,\s*"([\w.-]+\.png)"\s*)?\}')
+DARK_ENTRY = re.compile(r'\{\s*"([\w.-]+\.png)"\s*,\s*"([\w.-]+\.png)"\s*,\s*"([\w.-]+\.png)"\s*\}')
 HEADER_NAME = re.compile(r'"([\w.-]+\.png)"')
 
 
@@ -58,6 +60,12 @@ def main():
         double = m.group(4)
         if double and double in listed and listed[double] != (2 * size[0], 2 * size[1]):
             problems.append("%s: is not twice %s" % (double, name))
+    for m in DARK_ENTRY.finditer(header):
+        name, dark, dark2x = m.groups()
+        if name in listed and dark in listed and listed[dark] != listed[name]:
+            problems.append("%s: is not the size of %s" % (dark, name))
+        if name in listed and dark2x in listed and listed[dark2x] != tuple(2 * v for v in listed[name]):
+            problems.append("%s: is not twice %s" % (dark2x, name))
     named = set(HEADER_NAME.findall(header))
     for name in sorted(set(listed) - named):
         problems.append("%s: not named in pictures.h" % name)

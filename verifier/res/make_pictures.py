@@ -16,8 +16,11 @@ the script again gives byte-identical files.
 
 Every picture has a transparent background: the report view lays its
 traffic lights and buttons on white (its page) or, in a dark theme, on the
-window's colour.  The traffic lights, the report buttons and the toolbar
-pictures are also drawn at twice the size (NAME_2x.png), for 2x screens.
+window's colour.  Every picture is also drawn at twice the size
+(NAME_2x.png), for 2x screens.  The pictures whose dark parts would vanish
+on a dark window colour (the traffic lights' housing, the word "Signer" of
+the Add and Delete pictures) have dark-theme copies, NAME_dark.png and
+NAME_dark_2x.png, that the program shows when the window colour is dark.
 """
 
 import math
@@ -48,6 +51,17 @@ SKIN_DARK = (150, 90, 20)
 FOLDER = (246, 200, 84)
 FOLDER_BACK = (214, 160, 50)
 FOLDER_EDGE = (140, 96, 20)
+
+# Dark-theme copies (NAME_dark.png): the parts that are dark on the light
+# copies are drawn in these, which stand out from a dark window colour by
+# at least 3:1 (WCAG contrast; on #2d2d2d the housing's darkest grey gives
+# 3.7, the strike 5.0, the word 7.3; on #353535 3.3, 4.5 and 6.5).
+WORD_ON_DARK = (150, 190, 255)       # the word "Signer"
+STRIKE_ON_DARK = (255, 110, 100)     # its red strike
+SLEEVE_ON_DARK = (90, 145, 235)
+SLEEVE_EDGE_ON_DARK = (175, 200, 255)
+HOUSING_ON_DARK = ((165, 170, 180), (128, 132, 140))  # top and bottom of its gradient
+HOUSING_EDGE_ON_DARK = (195, 199, 207)
 
 
 def rgba(c, a=1.0):
@@ -356,14 +370,17 @@ def radial(cx, cy, r, c0, c1, a=1.0):
 
 # ---------------------------------------------------------------- subjects
 
-def traffic_light(lit, scale=1):
-    """24 x 62, the three lamps red, yellow, green from the top; one is lit."""
+def traffic_light(lit, scale=1, dark=False):
+    """24 x 62, the three lamps red, yellow, green from the top; one is lit.
+    The dark-theme copy has a light grey housing with a lighter rim."""
     cv = Canvas(24, 62, None, scale)
     # Housing; its rounded corners keep the pixels (1,1), (23,1), (1,61) and
     # (23,61) clear, so they are pure white on the white page, where the view
     # flood-fills the corners.
-    cv.fill(vgrad(0, 62, (70, 74, 82), (30, 32, 38)), [rrect(1, 0, 23, 62, 6)])
-    cv.line(rrect(1.5, 0.5, 22.5, 61.5, 5.5), 1.0, rgba((18, 18, 22)), closed=True)
+    top, bottom = HOUSING_ON_DARK if dark else ((70, 74, 82), (30, 32, 38))
+    cv.fill(vgrad(0, 62, top, bottom), [rrect(1, 0, 23, 62, 6)])
+    edge = HOUSING_EDGE_ON_DARK if dark else (18, 18, 22)
+    cv.line(rrect(1.5, 0.5, 22.5, 61.5, 5.5), 1.0, rgba(edge), closed=True)
     lamps = [("red", 11, (255, 60, 40), (80, 22, 20)),
              ("yellow", 31, (255, 205, 20), (86, 70, 18)),
              ("green", 51, (40, 220, 80), (18, 66, 32))]
@@ -433,13 +450,16 @@ def lookup(cv):
     cv.fill(rgba(INK), [circle(14, 15, 11.7)], [circle(14, 15, 9.5)])
 
 
-def thumb(cv, ox, oy, down=False, colour=SKIN):
+def thumb(cv, ox, oy, down=False, colour=SKIN, dark=False):
     """A thumbs-up hand in a 24 x 24 box at (ox, oy); flipped for thumbs-down."""
     def T(x, y):
         return (ox + x, oy + (24 - y if down else y))
 
     sleeve = transform(rrect(0.5, 10.5, 6.5, 23.5, 1), T)
-    cv.outlined(sleeve, rgba(BLUE), rgba(BLUE_DARK), 1.0)
+    if dark:
+        cv.outlined(sleeve, rgba(SLEEVE_ON_DARK), rgba(SLEEVE_EDGE_ON_DARK), 1.0)
+    else:
+        cv.outlined(sleeve, rgba(BLUE), rgba(BLUE_DARK), 1.0)
     # thumb
     th = [(6, 11)] + arc(10.4, 4.2, 2.9, 180, 360) + [(13.6, 11)]
     th = [(x, y) for (x, y) in th]
@@ -453,17 +473,25 @@ def thumb(cv, ox, oy, down=False, colour=SKIN):
     cv.fill(rgba(WHITE, 0.35), [transform(rrect(8, 14.5, 11.5, 21.5, 1.5), T)])
 
 
-def add_signer(cv):
-    thumb(cv, 8.5, 0.5)
+def add_signer(cv, dark=False):
+    thumb(cv, 8.5, 0.5, dark=dark)
     w = text_width("Signer", bold=True)
-    cv.text(20 - w / 2, 26, "Signer", rgba(BLUE_DARK), bold=True)
+    cv.text(20 - w / 2, 26, "Signer", rgba(WORD_ON_DARK if dark else BLUE_DARK), bold=True)
 
 
-def delete_signer(cv):
+def delete_signer(cv, dark=False):
     w = text_width("Signer", bold=True)
-    cv.text(20 - w / 2, 2, "Signer", rgba(BLUE_DARK), bold=True)
-    cv.line([(20 - w / 2 - 1.5, 7.5), (20 + w / 2 + 1.5, 5.5)], 1.5, rgba(RED))
-    thumb(cv, 8.5, 11.5, down=True)
+    cv.text(20 - w / 2, 2, "Signer", rgba(WORD_ON_DARK if dark else BLUE_DARK), bold=True)
+    cv.line([(20 - w / 2 - 1.5, 7.5), (20 + w / 2 + 1.5, 5.5)], 1.5, rgba(STRIKE_ON_DARK if dark else RED))
+    thumb(cv, 8.5, 11.5, down=True, dark=dark)
+
+
+def add_signer_dark(cv):
+    add_signer(cv, dark=True)
+
+
+def delete_signer_dark(cv):
+    delete_signer(cv, dark=True)
 
 
 def stop_sign(cv):
@@ -633,8 +661,9 @@ def mark_deleted(cv):
 
 # program icon: a signed sheet with a red seal and a check mark
 
-def program_icon(size, canvas=None):
-    cv = (canvas or Canvas)(size, size)
+def program_icon(size, canvas=None, scale=1):
+    """The icon of `size` pixels; scale 2 draws the same at twice the size."""
+    cv = canvas(size, size) if canvas else Canvas(size, size, None, scale)
     k = size / 32.0
 
     def K(pts):
@@ -667,8 +696,8 @@ def button(draw, scale=1):
     return cv
 
 
-def small(draw, size):
-    cv = Canvas(size, size)
+def small(draw, size, scale=1):
+    cv = Canvas(size, size, None, scale)
     draw(cv)
     return cv
 
@@ -698,22 +727,43 @@ TOOLBAR = [
 ]
 
 
+# Pictures with a dark-theme copy, NAME_dark.png (and NAME_dark_2x.png).
+DARK_BUTTONS = [
+    ("bitmap157_add_signer.png", add_signer_dark),
+    ("bitmap139_delete_signer.png", delete_signer_dark),
+    ("toolbar128_7_add.png", add_signer_dark),
+    ("toolbar128_8_delete.png", delete_signer_dark),
+]
+
+TRAFFIC_LIGHTS = [("green", "bitmap135_light_green"), ("yellow", "bitmap136_light_yellow"),
+                  ("red", "bitmap137_light_red")]
+
+SMALL = [
+    ("bitmap141_issuer_trusted", icon_trusted, 32),
+    ("bitmap142_issuer_not_trusted", icon_not_trusted, 32),
+    ("bitmap158_cert_expired", icon_expired, 32),
+    ("bitmap159_cert_not_yet_valid", icon_not_yet, 32),
+    ("bitmap169_kept", mark_kept, 16),
+    ("bitmap168_marked", mark_deleted, 16),
+]
+
+
 def pictures():
-    """Yields (file name, canvas) for every picture."""
+    """Yields (file name, canvas) for every picture: each at its size and
+    drawn again at twice the size (NAME_2x.png), for 2x screens."""
     for scale, suffix in ((1, ".png"), (2, "_2x.png")):
-        for lit, name in (("green", "bitmap135_light_green"), ("yellow", "bitmap136_light_yellow"),
-                          ("red", "bitmap137_light_red")):
+        for lit, name in TRAFFIC_LIGHTS:
             yield name + suffix, traffic_light(lit, scale)
         for name, draw in REPORT_BUTTONS + TOOLBAR:
             yield name.replace(".png", suffix), button(draw, scale)
-    yield "bitmap141_issuer_trusted.png", small(icon_trusted, 32)
-    yield "bitmap142_issuer_not_trusted.png", small(icon_not_trusted, 32)
-    yield "bitmap158_cert_expired.png", small(icon_expired, 32)
-    yield "bitmap159_cert_not_yet_valid.png", small(icon_not_yet, 32)
-    yield "bitmap169_kept.png", small(mark_kept, 16)
-    yield "bitmap168_marked.png", small(mark_deleted, 16)
-    for size in (16, 32, 48, 128):
-        yield "program_icon_%d.png" % size, program_icon(size)
+        for name, draw, size in SMALL:
+            yield name + suffix, small(draw, size, scale)
+        for size in (16, 32, 48, 128):
+            yield "program_icon_%d%s" % (size, suffix), program_icon(size, scale=scale)
+        for lit, name in TRAFFIC_LIGHTS:
+            yield name + "_dark" + suffix, traffic_light(lit, scale, dark=True)
+        for name, draw in DARK_BUTTONS:
+            yield name.replace(".png", "_dark" + suffix), button(draw, scale)
 
 
 # ---------------------------------------------------------------- vectors

@@ -3,6 +3,8 @@
 // window code's business, this header only names them.
 #pragma once
 
+#include <string_view>
+
 namespace qlx {
 
 struct PictureFile {
@@ -14,7 +16,7 @@ struct PictureFile {
 };
 
 // Banner traffic lights, report buttons, certificate viewer trust icons and
-// the Trusted List dialog's two row images.
+// the Trusted List dialog's two row images, each with its 2x copy.
 inline constexpr PictureFile kPictureFiles[] = {
     {135, "bitmap135_light_green.png", 24, 62, "bitmap135_light_green_2x.png"},         // Trusted banner
     {136, "bitmap136_light_yellow.png", 24, 62, "bitmap136_light_yellow_2x.png"},        // Attention banner
@@ -28,12 +30,12 @@ inline constexpr PictureFile kPictureFiles[] = {
     {164, "bitmap164_zip_folder.png", 40, 36, "bitmap164_zip_folder_2x.png"},          // UnzipButton
     {163, "bitmap163_run_exe.png", 40, 36, "bitmap163_run_exe_2x.png"},             // OpenOrRunButton
     {162, "bitmap162_recover.png", 40, 36, "bitmap162_recover_2x.png"},             // RecoverButton
-    {141, "bitmap141_issuer_trusted.png", 32, 32},      // trustState 0
-    {142, "bitmap142_issuer_not_trusted.png", 32, 32},  // trustState 3
-    {158, "bitmap158_cert_expired.png", 32, 32},        // trustState 1
-    {159, "bitmap159_cert_not_yet_valid.png", 32, 32},  // trustState 2
-    {169, "bitmap169_kept.png", 16, 16},                // image 0: kept row
-    {168, "bitmap168_marked.png", 16, 16},              // image 1: marked for deletion
+    {141, "bitmap141_issuer_trusted.png", 32, 32, "bitmap141_issuer_trusted_2x.png"},          // trustState 0
+    {142, "bitmap142_issuer_not_trusted.png", 32, 32, "bitmap142_issuer_not_trusted_2x.png"},  // trustState 3
+    {158, "bitmap158_cert_expired.png", 32, 32, "bitmap158_cert_expired_2x.png"},              // trustState 1
+    {159, "bitmap159_cert_not_yet_valid.png", 32, 32, "bitmap159_cert_not_yet_valid_2x.png"},  // trustState 2
+    {169, "bitmap169_kept.png", 16, 16, "bitmap169_kept_2x.png"},      // image 0: kept row
+    {168, "bitmap168_marked.png", 16, 16, "bitmap168_marked_2x.png"},  // image 1: marked for deletion
 };
 
 // Toolbar 128, left to right: Check Signature, Recover, Open or Run, Unzip,
@@ -54,11 +56,38 @@ inline constexpr const char* kToolbarPictures2x[9] = {
 
 // The program's icon in several sizes (window, About box, shortcuts).
 inline constexpr PictureFile kProgramIcons[] = {
-    {0, "program_icon_16.png", 16, 16},
-    {0, "program_icon_32.png", 32, 32},
-    {0, "program_icon_48.png", 48, 48},
-    {0, "program_icon_128.png", 128, 128},
+    {0, "program_icon_16.png", 16, 16, "program_icon_16_2x.png"},
+    {0, "program_icon_32.png", 32, 32, "program_icon_32_2x.png"},
+    {0, "program_icon_48.png", 48, 48, "program_icon_48_2x.png"},
+    {0, "program_icon_128.png", 128, 128, "program_icon_128_2x.png"},
 };
+
+// Dark-theme copies, shown instead of `file` when the colour under the
+// picture is dark: the same picture with the parts that are dark in it (the
+// traffic lights' housing, the word "Signer") drawn light enough to stand out
+// from a dark window colour. Each has its 2x copy; sizes are those of `file`.
+struct DarkPicture {
+  const char* file;    // the picture's own file (kPictureFiles, kToolbarPictures)
+  const char* dark;    // its dark-theme copy
+  const char* dark2x;  // the same at twice the size
+};
+inline constexpr DarkPicture kDarkPictures[] = {
+    {"bitmap135_light_green.png", "bitmap135_light_green_dark.png", "bitmap135_light_green_dark_2x.png"},
+    {"bitmap136_light_yellow.png", "bitmap136_light_yellow_dark.png", "bitmap136_light_yellow_dark_2x.png"},
+    {"bitmap137_light_red.png", "bitmap137_light_red_dark.png", "bitmap137_light_red_dark_2x.png"},
+    {"bitmap157_add_signer.png", "bitmap157_add_signer_dark.png", "bitmap157_add_signer_dark_2x.png"},
+    {"bitmap139_delete_signer.png", "bitmap139_delete_signer_dark.png", "bitmap139_delete_signer_dark_2x.png"},
+    {"toolbar128_7_add.png", "toolbar128_7_add_dark.png", "toolbar128_7_add_dark_2x.png"},
+    {"toolbar128_8_delete.png", "toolbar128_8_delete_dark.png", "toolbar128_8_delete_dark_2x.png"},
+};
+
+// The dark-theme copy of picture file `file`, or nullptr when it has none.
+constexpr const DarkPicture* FindDarkPicture(std::string_view file) {
+  for (const DarkPicture& d : kDarkPictures) {
+    if (file == d.file) return &d;
+  }
+  return nullptr;
+}
 
 // The entry of a bitmap resource number, or nullptr when there is none.
 constexpr const PictureFile* FindPictureFile(int resourceId) {

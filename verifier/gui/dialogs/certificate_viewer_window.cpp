@@ -166,7 +166,7 @@ void CCertificateViewerDialog::Apply() {
   }
 
   shownBitmap_ = logic_.trustBitmap();
-  trustBitmap_ = shownBitmap_ && services_.picture ? services_.picture(shownBitmap_) : wxBitmap();
+  trustBitmap_ = shownBitmap_ && services_.picture ? services_.picture(shownBitmap_) : wxBitmapBundle();
   trustIcon_->Refresh();
 
   for (const ViewerCaption& c : kViewerButtonCaptions) ControlOf(c.id)->Enable(logic_.Enabled(c.id));
@@ -176,8 +176,9 @@ void CCertificateViewerDialog::Apply() {
 
 void CCertificateViewerDialog::PaintTrustIcon() {
   wxPaintDC dc(trustIcon_);
-  // At the control's top left corner in the bitmap's own size.
-  if (trustBitmap_.IsOk()) dc.DrawBitmap(trustBitmap_, 0, 0, true);
+  // At the control's top left corner in the bitmap's own size (the 2x copy
+  // on a 2x screen, at the same size).
+  if (trustBitmap_.IsOk()) dc.DrawBitmap(trustBitmap_.GetBitmapFor(trustIcon_), 0, 0, true);
 }
 
 void CCertificateViewerDialog::OnButton(wxCommandEvent& event) {

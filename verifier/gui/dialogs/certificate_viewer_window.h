@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include <wx/bmpbndl.h>
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
@@ -19,7 +20,7 @@ namespace qlx {
 class CCertificateViewerDialog : public wxDialog {
  public:
   struct Services {
-    std::function<wxBitmap(int resourceId)> picture;  // a trust bitmap (141, 142, 158, 159)
+    std::function<wxBitmapBundle(int resourceId)> picture;  // a trust bitmap (141, 142, 158, 159)
     std::function<void()> help;                       // Help button and F1
     std::function<void(const NotaryCertificate&)> lookup;  // the issuer's ID-server lookup
   };
@@ -49,7 +50,7 @@ class CCertificateViewerDialog : public wxDialog {
   Services services_;
   std::map<int, wxWindow*> controls_;
   wxWindow* trustIcon_ = nullptr;
-  wxBitmap trustBitmap_;
+  wxBitmapBundle trustBitmap_;
   int shownBitmap_ = 0;
   wxTimer clock_;
 };

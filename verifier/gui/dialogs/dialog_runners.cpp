@@ -9,10 +9,8 @@
 namespace qlx {
 namespace {
 
-wxBitmap Picture(int resourceId) {
-  const wxImage& image = Pictures().Picture(resourceId);
-  return image.IsOk() ? wxBitmap(image) : wxBitmap();
-}
+// With its 2x copy: each window shows the one for its own scale.
+wxBitmapBundle Picture(int resourceId) { return Pictures().PictureBundle(resourceId); }
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 
 #include <wx/button.h>
 #include <wx/dcmemory.h>
-#include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
@@ -23,7 +22,7 @@ int WindowId(int controlId) {
   }
 }
 
-wxBitmap OrBlank(const wxBitmap& bitmap, const wxSize& size) {
+wxBitmapBundle OrBlank(const wxBitmapBundle& bitmap, const wxSize& size) {
   if (bitmap.IsOk()) return bitmap;
   wxBitmap blank(size.x, size.y);
   wxMemoryDC dc(blank);
@@ -34,8 +33,8 @@ wxBitmap OrBlank(const wxBitmap& bitmap, const wxSize& size) {
 
 }  // namespace
 
-CTrustedListDialog::CTrustedListDialog(wxWindow* parent, TrustedListDialogLogic& logic, const wxBitmap& kept,
-                                       const wxBitmap& marked, std::function<void()> help)
+CTrustedListDialog::CTrustedListDialog(wxWindow* parent, TrustedListDialogLogic& logic, const wxBitmapBundle& kept,
+                                       const wxBitmapBundle& marked, std::function<void()> help)
     : wxDialog(parent, kTrustedListDialogResource, kTrustedListDialogTitle, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE),
       logic_(logic),
@@ -45,13 +44,14 @@ CTrustedListDialog::CTrustedListDialog(wxWindow* parent, TrustedListDialogLogic&
   list_ = new wxListCtrl(this, kIdTrustListControl, wxDefaultPosition, wxDefaultSize,
                          wxLC_REPORT | wxBORDER_SUNKEN);
 
-  // The image list has the size of bitmap 168: image 0 is bitmap 169, image 1 bitmap 168.
-  const wxSize imageSize = marked.IsOk() ? marked.GetSize() : wxSize(16, 16);
-  auto* images = new wxImageList(imageSize.x, imageSize.y, true, 2);
-  const wxBitmap markedShown = OrBlank(marked, imageSize);
-  images->Add(OrBlank(kept, imageSize));
-  images->Add(markedShown);
-  list_->AssignImageList(images, wxIMAGE_LIST_SMALL);
+  // The images have the size of bitmap 168: image 0 is bitmap 169, image 1
+  // bitmap 168, each with its 2x copy for a 2x screen.
+  const wxSize imageSize = marked.IsOk() ? marked.GetDefaultSize() : wxSize(16, 16);
+  const wxBitmapBundle markedShown = OrBlank(marked, imageSize);
+  wxVector<wxBitmapBundle> images;
+  images.push_back(OrBlank(kept, imageSize));
+  images.push_back(markedShown);
+  list_->SetSmallImages(images);
 
   idColumnWidth_ = list_->GetTextExtent(kIdColumnWidthText).x;
   // Room for the two columns, about twelve rows.

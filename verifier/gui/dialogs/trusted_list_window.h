@@ -9,6 +9,7 @@
 #include <functional>
 
 #include <wx/bitmap.h>
+#include <wx/bmpbndl.h>
 #include <wx/dialog.h>
 
 #include "verifier/dialogs/trusted_list_dialog.h"
@@ -21,11 +22,11 @@ namespace qlx {
 class CTrustedListDialog : public wxDialog {
  public:
   // `logic` has been opened (TrustedListDialogLogic::Open) and outlives the
-  // window. `kept` and `marked` are bitmaps 169 and 168 (an invalid bitmap
+  // window. `kept` and `marked` are bitmaps 169 and 168 with their 2x copies (an invalid bitmap
   // is drawn as an empty square of the marked bitmap's size). `help` opens
   // the help at the dialog's topic (Help button, F1).
-  CTrustedListDialog(wxWindow* parent, TrustedListDialogLogic& logic, const wxBitmap& kept,
-                     const wxBitmap& marked, std::function<void()> help);
+  CTrustedListDialog(wxWindow* parent, TrustedListDialogLogic& logic, const wxBitmapBundle& kept,
+                     const wxBitmapBundle& marked, std::function<void()> help);
 
 
   wxListCtrl* list() const { return list_; }

@@ -26,57 +26,95 @@ wxImage Read(const std::string& path) {
   return image;
 }
 
+// A copy counts only beside its picture and at `factor` times its size.
+wxImage ReadCopy(const std::string& path, const wxImage& own, int factor) {
+  if (!own.IsOk()) return wxImage();
+  wxImage copy = Read(path);
+  return copy.IsOk() && copy.GetSize() == own.GetSize() * factor ? copy : wxImage();
+}
+
+wxBitmapBundle Bundle(const wxImage& one, const wxImage& two) {
+  if (!one.IsOk()) return wxBitmapBundle();
+  if (!two.IsOk()) return wxBitmapBundle(wxBitmap(one));
+  return wxBitmapBundle::FromBitmaps(wxBitmap(one), wxBitmap(two));
+}
+
 }  // namespace
 
 void PictureStore::Load(const std::string& folder) {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  for (const PictureFile& p : kPictureFiles) {
-    wxImage image = Read(folder + p.file);
-    if (image.IsOk()) images_[p.resourceId] = image;
-    if (!p.file2x) continue;
-    // A 2x copy counts only beside its picture and at twice its size.
-    wxImage image2x = Read(folder + p.file2x);
-    if (image.IsOk() && image2x.IsOk() && image2x.GetSize() == image.GetSize() * 2) images2x_[p.resourceId] = image2x;
+  // A picture with its 2x copy, and its dark-theme copies when it has them.
+  auto load = [&folder](const char* file, const char* file2x, int key, std::map<int, Sizes>& into,
+                        std::map<int, Sizes>& darkInto) {
+    Sizes own;
+    own.one = Read(folder + file);
+    if (!own.one.IsOk()) return;
+    if (file2x) own.two = ReadCopy(folder + file2x, own.one, 2);
+    into[key] = own;
+    if (const DarkPicture* d = FindDarkPicture(file)) {
+      Sizes dark;
+      dark.one = ReadCopy(folder + d->dark, own.one, 1);
+      if (!dark.one.IsOk()) return;
+      dark.two = ReadCopy(folder + d->dark2x, own.one, 2);
+      darkInto[key] = dark;
+    }
+  };
+  for (const PictureFile& p : kPictureFiles) load(p.file, p.file2x, p.resourceId, images_, darkImages_);
+  for (int i = 0; i < 9; ++i) load(kToolbarPictures[i], kToolbarPictures2x[i], i, toolbar_, darkToolbar_);
+  std::map<int, Sizes> noDark;
+  for (const PictureFile& p : kProgramIcons) load(p.file, p.file2x, p.width, programIcons_, noDark);
+  // The window manager picks from every size; a size drawn for itself
+  // comes before a 2x copy of that size.
+  std::map<int, wxImage> bySize;
+  for (const auto& [size, icon] : programIcons_) bySize[icon.one.GetWidth()] = icon.one;
+  for (const auto& [size, icon] : programIcons_) {
+    if (icon.two.IsOk()) bySize.emplace(icon.two.GetWidth(), icon.two);
   }
-  for (int i = 0; i < 9; ++i) {
-    wxImage image = Read(folder + kToolbarPictures[i]);
-    if (image.IsOk()) toolbar_[i] = image;
-    wxImage image2x = Read(folder + kToolbarPictures2x[i]);
-    if (image.IsOk() && image2x.IsOk() && image2x.GetSize() == image.GetSize() * 2) toolbar2x_[i] = image2x;
-  }
-  for (const PictureFile& p : kProgramIcons) {
-    wxImage image = Read(folder + p.file);
-    if (!image.IsOk()) continue;
+  for (const auto& [size, image] : bySize) {
     wxIcon icon;
     icon.CopyFromBitmap(wxBitmap(image));
     icons_.AddIcon(icon);
   }
 }
 
-const wxImage& PictureStore::Picture(int resourceId) const {
-  auto it = images_.find(resourceId);
-  return it != images_.end() ? it->second : none_;
+const PictureStore::Sizes* PictureStore::Find(const std::map<int, Sizes>& in, int key) {
+  auto it = in.find(key);
+  return it != in.end() ? &it->second : nullptr;
 }
 
-const wxImage& PictureStore::Picture2x(int resourceId) const {
-  auto it = images2x_.find(resourceId);
-  return it != images2x_.end() ? it->second : none_;
+const PictureStore::Sizes* PictureStore::Choose(const std::map<int, Sizes>& normal,
+                                                const std::map<int, Sizes>& darkCopies, int key, bool dark) const {
+  const Sizes* d = dark ? Find(darkCopies, key) : nullptr;
+  return d ? d : Find(normal, key);
 }
 
-wxBitmapBundle PictureStore::ToolbarPicture(int index) const {
-  auto it = toolbar_.find(index);
-  if (it != toolbar_.end()) {
-    auto it2x = toolbar2x_.find(index);
-    if (it2x == toolbar2x_.end()) return wxBitmapBundle(wxBitmap(it->second));
-    return wxBitmapBundle::FromBitmaps(wxBitmap(it->second), wxBitmap(it2x->second));
-  }
+const wxImage& PictureStore::Picture(int resourceId, bool dark) const {
+  const Sizes* s = Choose(images_, darkImages_, resourceId, dark);
+  return s ? s->one : none_;
+}
+
+const wxImage& PictureStore::Picture2x(int resourceId, bool dark) const {
+  const Sizes* s = Choose(images_, darkImages_, resourceId, dark);
+  return s ? s->two : none_;
+}
+
+wxBitmapBundle PictureStore::PictureBundle(int resourceId) const {
+  const Sizes* s = Find(images_, resourceId);
+  return s ? Bundle(s->one, s->two) : wxBitmapBundle();
+}
+
+wxBitmapBundle PictureStore::ToolbarPicture(int index, bool dark) const {
+  if (const Sizes* s = Choose(toolbar_, darkToolbar_, index, dark)) return Bundle(s->one, s->two);
   // A missing file still gives the toolbar a button of the right size.
-  wxImage blank(40, 36);
-  blank.SetRGB(wxRect(0, 0, 40, 36), 220, 220, 220);
+  wxImage blank(kToolbarPictureWidth, kToolbarPictureHeight);
+  blank.SetRGB(wxRect(0, 0, kToolbarPictureWidth, kToolbarPictureHeight), 220, 220, 220);
   return wxBitmap(blank);
 }
 
-wxIcon PictureStore::ProgramIcon(int size) const { return icons_.GetIcon(wxSize(size, size)); }
+wxBitmapBundle PictureStore::ProgramIcon(int size) const {
+  const Sizes* s = Find(programIcons_, size);
+  return s ? Bundle(s->one, s->two) : wxBitmapBundle();
+}
 
 PictureStore& Pictures() {
   static PictureStore store;

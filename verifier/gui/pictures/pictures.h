@@ -22,18 +22,34 @@ class PictureStore {
   bool loaded() const { return !images_.empty(); }
 
   // The bitmap resource `resourceId`; an invalid image when it is missing.
-  const wxImage& Picture(int resourceId) const;
+  // With `dark`, its dark-theme copy where it has one (for a dark colour
+  // under the picture).
+  const wxImage& Picture(int resourceId, bool dark = false) const;
   // The same drawn at twice the size (for 2x screens); an invalid image when
   // there is none.
-  const wxImage& Picture2x(int resourceId) const;
+  const wxImage& Picture2x(int resourceId, bool dark = false) const;
+  // The picture with its 2x copy, for a window that picks by its own scale;
+  // an invalid bundle when the picture is missing.
+  wxBitmapBundle PictureBundle(int resourceId) const;
   // Toolbar picture `index` (0 to 8), with its 2x copy when there is one.
-  wxBitmapBundle ToolbarPicture(int index) const;
+  wxBitmapBundle ToolbarPicture(int index, bool dark = false) const;
+  // Every size of the program icon, the 2x copies' sizes among them.
   wxIconBundle ProgramIcons() const { return icons_; }
-  wxIcon ProgramIcon(int size) const;
+  // The program icon of `size` pixels with its 2x copy.
+  wxBitmapBundle ProgramIcon(int size) const;
 
  private:
-  std::map<int, wxImage> images_, images2x_;
-  std::map<int, wxImage> toolbar_, toolbar2x_;
+  // A picture and its 2x copy (invalid when there is none).
+  struct Sizes {
+    wxImage one, two;
+  };
+  static const Sizes* Find(const std::map<int, Sizes>& in, int key);
+  const Sizes* Choose(const std::map<int, Sizes>& normal, const std::map<int, Sizes>& darkCopies, int key,
+                      bool dark) const;
+
+  std::map<int, Sizes> images_, darkImages_;
+  std::map<int, Sizes> toolbar_, darkToolbar_;
+  std::map<int, Sizes> programIcons_;
   wxIconBundle icons_;
   wxImage none_;
 };
