@@ -9,8 +9,8 @@ build=$1
 src=$2
 qlcheck=$3
 app=$(sed -n 's/^app=//p' "$build/packaging/configured.txt")
-status=0
-fail() { echo "FAIL: $*"; status=1; }
+# shellcheck source-path=SCRIPTDIR source=common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 for tool in desktop-file-validate appstreamcli groff man; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/deps.sh installs it)"; exit 1; }
 done
@@ -79,5 +79,4 @@ two\ \ b#--original#two  blanks
 pl#--json#plain.sig
 --tr#--json#--trust-list
 TABLE
-[[ $status -eq 0 ]] && echo "desktop entry, AppStream data, manual pages and completion pass"
-exit $status
+finish "desktop entry, AppStream data, manual pages and completion pass"
