@@ -388,10 +388,26 @@ unsigned long long ProcessStartTime(pid_t pid) {
 
 std::string TempFileRecordFolder() { return XdgStateHome() + "/quillseal/runs/"; }
 
-int RemoveTempFilesOfDeadRuns() {
-  const std::string folder = TempFileRecordFolder();
+namespace {
+
+// The folder of the records, when it is this user's own folder and not a
+// link to one: a folder of someone else's (a shared XDG_STATE_HOME, root
+// started with another user's HOME) is neither read nor written, and its
+// mode is never changed through a link. -1 otherwise.
+int OpenRecordFolder(std::string folder) {
+  // A final "/" would follow a link despite O_NOFOLLOW.
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dir < 0) return 0;
+  if (dir < 0) return -1;
+  struct stat st {};
+  if (::fstat(dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+    ::close(dir);
+    return -1;
+  }
+  return dir;
+}
+
+int SweepRecords(int dir) {
   std::vector<std::string> names;
   if (DIR* list = ::fdopendir(::dup(dir))) {
     while (struct dirent* e = ::readdir(list)) {
@@ -402,6 +418,15 @@ int RemoveTempFilesOfDeadRuns() {
   const std::string bootId = BootId();
   int removed = 0;
   for (const std::string& name : names) removed += SweepRecord(dir, name, bootId);
+  return removed;
+}
+
+}  // namespace
+
+int RemoveTempFilesOfDeadRuns() {
+  const int dir = OpenRecordFolder(TempFileRecordFolder());
+  if (dir < 0) return 0;
+  const int removed = SweepRecords(dir);
   ::close(dir);
   return removed;
 }
@@ -412,20 +437,30 @@ int StartTempFileRecord() {
   std::call_once(once, [&removed] {
     const std::string folder = TempFileRecordFolder();
     if (EnsureFolderPath(folder, false) == 0) return;
-    ::chmod(folder.c_str(), 0700);
-    removed = RemoveTempFilesOfDeadRuns();
+    const int dir = OpenRecordFolder(folder);
+    if (dir < 0) return;
+    ::fchmod(dir, 0700);
+    removed = SweepRecords(dir);
     const unsigned long long start = ProcessStartTime(::getpid());
-    if (start == 0) return;  // no way to tell this run from a later one
-    const std::string path = folder + "run-" + std::to_string(::getpid()) + "-" + std::to_string(start);
-    if (path.size() >= kStoredPath) return;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return;
+    const std::string name = "run-" + std::to_string(::getpid()) + "-" + std::to_string(start);
+    const std::string path = folder + name;
+    // Without a start time there is no way to tell this run from a later one.
+    const int fd = start == 0 || path.size() >= kStoredPath
+                       ? -1
+                       : ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
+                                  0600);
+    if (fd < 0) {
+      ::close(dir);
+      return;
+    }
     const std::string header = kRecordHeader + BootId() + "\n";
     if (::write(fd, header.data(), header.size()) != static_cast<ssize_t>(header.size())) {
       ::close(fd);
-      ::unlink(path.c_str());
+      ::unlinkat(dir, name.c_str(), 0);
+      ::close(dir);
       return;
     }
+    ::close(dir);
     std::memcpy(recordPath, path.c_str(), path.size() + 1);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     recordOpen = 1;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -301,6 +302,113 @@ TEST(TempFileRecord, AKilledRunsFilesGoAtTheNextStart) {
   EXPECT_FALSE(fs::exists(left[0]));
   EXPECT_TRUE(fs::exists(killedPath));
   EXPECT_TRUE(fs::is_empty(records));
+}
+
+// A dead run's record in `records` that lists one temporary file of its
+// own, made in `dir`: the record's path and the file's.
+std::pair<fs::path, fs::path> DeadRunRecord(const fs::path& records, const fs::path& dir, const std::string& padding = "") {
+  const std::string pid = std::to_string(DeadPid());
+  const fs::path file = dir / ("prog-" + pid + "-Hst001");
+  Touch(file);
+  struct stat st {};
+  EXPECT_EQ(::stat(file.c_str(), &st), 0);
+  const fs::path record = records / ("run-" + pid + "-12345");
+  std::ofstream(record, std::ios::binary) << "quillseal-run 1 00000000-0000-0000-0000-000000000000\n"
+                                           << st.st_dev << " " << st.st_ino << " " << file.string() << "\n"
+                                           << padding;
+  return {record, file};
+}
+
+// Records that are not plainly this user's own files are not read: a link to
+// a record, a record of another user's (as root sees them in a home it was
+// started with), one far larger than a run writes, a pipe with a record's
+// name. Nor is a file of another user's removed that a record lists.
+TEST(TempFileRecord, HostileRecordsAreNotRead) {
+  const fs::path dir = FreshFolder("record-hostile");
+  const fs::path elsewhere = FreshFolder("record-hostile-elsewhere");
+  const fs::path records = TempFileRecordFolder();
+  fs::create_directories(records);
+  const bool root = ::geteuid() == 0;  // only root can give a file away
+  struct Case {
+    const char* why;
+    bool needsRoot;
+    std::function<fs::path()> plant;  // makes the record; returns the file it lists
+  };
+  const std::vector<Case> cases = {
+      {"a link to a record", false,
+       [&] {
+         const auto [record, file] = DeadRunRecord(elsewhere, dir);
+         fs::create_symlink(record, records / record.filename());
+         return file;
+       }},
+      {"another user's record", true,
+       [&] {
+         const auto [record, file] = DeadRunRecord(records, dir);
+         EXPECT_EQ(::chown(record.c_str(), 65534, 65534), 0);
+         return file;
+       }},
+      {"a record of more than 1 MiB", false,
+       [&] { return DeadRunRecord(records, dir, std::string((1 << 20) + 1, '#')).second; }},
+      {"a file of another user's", true,
+       [&] {
+         const auto [record, file] = DeadRunRecord(records, dir);
+         EXPECT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+         return file;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    if (c.needsRoot && !root) continue;
+    const fs::path file = c.plant();
+    EXPECT_EQ(RemoveTempFilesOfDeadRuns(), 0);
+    EXPECT_TRUE(fs::exists(file));
+    for (const auto& e : fs::directory_iterator(records)) fs::remove(e.path());
+  }
+  // A pipe is not opened for reading (which would wait for a writer).
+  ASSERT_EQ(::mkfifo((records / ("run-" + std::to_string(DeadPid()) + "-1")).c_str(), 0600), 0);
+  EXPECT_EQ(RemoveTempFilesOfDeadRuns(), 0);
+  for (const auto& e : fs::directory_iterator(records)) fs::remove(e.path());
+}
+
+// The folder of the records must be the user's own folder: when it is a link
+// to another folder, or someone else's folder, a start neither sweeps it, nor
+// writes its record there, nor changes its mode.
+TEST(TempFileRecord, AFolderOfRecordsThatIsNotOursIsLeftAlone) {
+  const fs::path dir = FreshFolder("record-folder");
+  struct Case {
+    const char* why;
+    bool needsRoot;
+    bool link;  // runs/ a link to the folder; else the folder itself, given away
+  };
+  for (const Case& c : {Case{"a link to a folder", false, true}, Case{"another user's folder", true, false}}) {
+    SCOPED_TRACE(c.why);
+    if (c.needsRoot && ::geteuid() != 0) continue;
+    const fs::path state = FreshFolder(std::string("record-folder-state-") + (c.link ? "link" : "owner"));
+    const fs::path target = FreshFolder(std::string("record-folder-target-") + (c.link ? "link" : "owner"));
+    const testing::ScopedEnv env("XDG_STATE_HOME", state.string());
+    fs::create_directories(state / "quillseal");
+    const fs::path records = c.link ? target : state / "quillseal" / "runs";
+    if (c.link) fs::create_directory_symlink(target, state / "quillseal" / "runs");
+    else fs::create_directory(records);
+    ::chmod(records.c_str(), 0755);
+    const auto [record, file] = DeadRunRecord(records, dir);
+    if (!c.link) {
+      ASSERT_EQ(::chown(records.c_str(), 65534, 65534), 0);
+    }
+    const auto [status, childFile] = InChild(dir, [] {
+      StartTempFileRecord();
+      ::raise(SIGKILL);  // a record it made would stay
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_TRUE(fs::exists(file));
+    std::vector<fs::path> held;
+    for (const auto& e : fs::directory_iterator(records)) held.push_back(e.path());
+    EXPECT_EQ(held, std::vector<fs::path>{record});
+    struct stat st {};
+    ASSERT_EQ(::stat(records.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    fs::remove(childFile);
+  }
 }
 
 }  // namespace

@@ -9,8 +9,8 @@ build=$1
 src=$2
 qlcheck=$3
 app=$(sed -n 's/^app=//p' "$build/packaging/configured.txt")
-status=0
-fail() { echo "FAIL: $*"; status=1; }
+# shellcheck source-path=SCRIPTDIR source=common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 for tool in desktop-file-validate appstreamcli groff man; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/deps.sh installs it)"; exit 1; }
 done
@@ -79,5 +79,54 @@ two\ \ b#--original#two  blanks
 pl#--json#plain.sig
 --tr#--json#--trust-list
 TABLE
-[[ $status -eq 0 ]] && echo "desktop entry, AppStream data, manual pages and completion pass"
-exit $status
+# And through readline itself: an interactive bash on a terminal of its own
+# is typed the start of a word and a Tab, then Enter; the command completed
+# so receives each file name as one argument, blanks and all.
+if command -v python3 >/dev/null; then
+  while IFS='#' read -r typed expected; do
+    [[ -z $typed ]] && continue
+    got=$(cd "$names" && python3 - "$src/packaging/completion/qlcheck" "$typed" <<'PY'
+import os, pty, select, sys, time
+completion, typed = sys.argv[1], sys.argv[2]
+pid, fd = pty.fork()
+if pid == 0:
+    os.environ.update(PS1="ready> ", TERM="dumb", INPUTRC="/dev/null", HISTFILE="/dev/null")
+    os.execvp("bash", ["bash", "--norc", "--noprofile", "-i"])
+seen = b""
+def wait_for(marker, seconds=20):
+    global seen
+    end = time.time() + seconds
+    while marker not in seen:
+        if time.time() > end or not select.select([fd], [], [], max(0, end - time.time()))[0]:
+            sys.exit("no " + marker.decode() + " from bash; it said: " + seen.decode(errors="replace"))
+        try:
+            seen += os.read(fd, 4096)
+        except OSError:
+            sys.exit("bash ended; it said: " + seen.decode(errors="replace"))
+def line(text):
+    global seen
+    wait_for(b"ready> ")
+    seen = b""
+    os.write(fd, text.encode())
+line("source '" + completion + "'; qlcheck() { printf 'arg<%s>' \"$@\"; echo end-$((6*7)); }\n")
+line("qlcheck --json " + typed + "\t")
+time.sleep(0.2)
+os.write(fd, b"\n")
+wait_for(b"end-42")
+out = seen.decode(errors="replace")
+print("|".join(a.split(">")[0] for a in out.split("arg<")[1:] if a.split(">")[0] != "--json"))
+os.write(fd, b"exit\n")
+PY
+    ) || { fail "readline's completion of [$typed] did not run: $got"; continue; }
+    [[ $got == "$expected" ]] || fail "readline completed [$typed] to [$got], not [$expected]"
+  done <<'TABLE'
+my\ dir/a#my dir/a signed file.sig
+"my dir/a#my dir/a signed file.sig
+'my dir/l#my dir/list.db
+two\ \ b#two  blanks/
+pl#plain.sig
+TABLE
+else
+  fail "python3 is missing (scripts/deps.sh installs it)"
+fi
+finish "desktop entry, AppStream data, manual pages and completion pass"

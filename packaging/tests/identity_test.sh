@@ -10,13 +10,9 @@
 set -euo pipefail
 build=$1
 src=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/qlx-identity-test.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-export QLX_REGISTRY_DIR=$work/registry TMPDIR=$work/tmp
-mkdir -p "$HOME" "$TMPDIR"
-status=0
-fail() { echo "FAIL: $*"; status=1; }
+# shellcheck source-path=SCRIPTDIR source=common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+own_world identity-test
 configured() { sed -n "s/^$1=//p" "$build/packaging/configured.txt"; }
 
 app=$(configured app)
@@ -173,5 +169,4 @@ for args in "-- --help" "-- --version" "-h" "--Help"; do
   out=$(env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$qlver" $args 2>/dev/null) && rc=0 || rc=$?
   [[ $rc -ne 0 && -z $out ]] || fail "qlver $args answered without a window (exit $rc): $out"
 done
-[[ $status -eq 0 ]] && echo "licence, application id, home page, maintainer and texts as configured; no placeholder"
-exit $status
+finish "licence, application id, home page, maintainer and texts as configured; no placeholder"

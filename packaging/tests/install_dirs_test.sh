@@ -12,13 +12,9 @@ set -euo pipefail
 build=$1
 src=$2
 tree=$build/install-dirs-test
-work=$(mktemp -d "${TMPDIR:-/tmp}/qlx-install-dirs.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-export QLX_REGISTRY_DIR=$work/registry TMPDIR=$work/tmp
-mkdir -p "$HOME" "$TMPDIR"
-status=0
-fail() { echo "FAIL: $*"; status=1; }
+# shellcheck source-path=SCRIPTDIR source=common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+own_world install-dirs
 
 # Without the sanitizer flags of the calling build: only the folders matter.
 env -u CFLAGS -u CXXFLAGS -u LDFLAGS cmake -S "$src" -B "$tree" -G Ninja -DQLX_BUILD_TESTS=OFF \
@@ -46,21 +42,11 @@ for d in bin share; do
 done
 
 # The installed qlcheck finds its data folder through ../../../data/.
-trusted_notaries() {
-  "$1/lib/quillseal/bin/qlcheck" --json "$src/samples/notarized.txt.sig" 2>"$work/err.txt" |
-    python3 -c 'import json, sys; print(json.load(sys.stdin)["outcome"]["trustedNotaryCount"])'
-}
-[[ $(trusted_notaries "$root") == 0 ]] || fail "the sample notary is trusted with the empty installed list"
-cp "$src/samples/sample-trust.db" "$root/data/quillseal-verifier/trust.db"
-[[ $(trusted_notaries "$root") == 1 ]] || fail "qlcheck in lib/quillseal/bin does not read data/quillseal-verifier/trust.db"
-mkdir -p "$work/elsewhere"
-mv "$root" "$work/elsewhere/prefix"
-[[ $(trusted_notaries "$work/elsewhere/prefix") == 1 ]] || fail "the moved prefix's qlcheck does not find its data folder"
+installed_list_is_read "$root" lib/quillseal/bin data/quillseal-verifier
 # The verifier answers --version from there without a display.
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$work/elsewhere/prefix/lib/quillseal/bin/qlver" --version) ||
   fail "the installed qlver --version failed"
 [[ $out == "qlver (Quillseal Verifier) "* ]] || fail "the installed qlver --version printed: $out"
 # What its files say of the product follows the other id and the home page.
 bash "$src/packaging/tests/identity_test.sh" "$tree" "$src" || fail "identity_test.sh on this build"
-[[ $status -eq 0 ]] && echo "configured GNU folders honoured; the programs find their data folder from theirs"
-exit $status
+finish "configured GNU folders honoured; the programs find their data folder from theirs"

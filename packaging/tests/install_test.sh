@@ -8,14 +8,9 @@ set -euo pipefail
 build=$1
 src=$2
 ref=${QLX_REFERENCE_DIR:-$src/../shared/reference}
-work=$(mktemp -d "${TMPDIR:-/tmp}/qlx-install-test.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-# A world of its own: the installed programs must not read the real settings.
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-export QLX_REGISTRY_DIR=$work/registry TMPDIR=$work/tmp
-mkdir -p "$HOME" "$TMPDIR"
-status=0
-fail() { echo "FAIL: $*"; status=1; }
+# shellcheck source-path=SCRIPTDIR source=common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+own_world install-test
 
 DESTDIR=$work/dest cmake --install "$build" --prefix /opt/quillseal >"$work/install.log"
 root=$work/dest/opt/quillseal
@@ -69,23 +64,10 @@ else
 fi
 
 # The installed Trusted List is the one read from <prefix>/share while the
-# user has no profile: the sample notary counts as trusted only once the list
-# that holds it replaces the installed one, and still after the prefix moved.
-# (That list was not made under this user's code, so qlcheck also says the
-# list failed its check and never exits 0 for it: only the count is looked at.)
-trusted_notaries() {
-  "$1/bin/qlcheck" --json "$src/samples/notarized.txt.sig" 2>"$work/err.txt" \
-    | python3 -c 'import json, sys; print(json.load(sys.stdin)["outcome"]["trustedNotaryCount"])'
-}
-[[ $(trusted_notaries "$root") == 0 ]] || fail "the sample notary is trusted with the empty installed list"
-cp "$src/samples/sample-trust.db" "$root/share/quillseal-verifier/trust.db"
-[[ $(trusted_notaries "$root") == 1 ]] || fail "the installed qlcheck does not read <prefix>/share/quillseal-verifier/trust.db"
-mkdir -p "$work/elsewhere"
-mv "$work/dest/opt/quillseal" "$work/elsewhere/prefix"
-[[ $(trusted_notaries "$work/elsewhere/prefix") == 1 ]] || fail "the moved prefix's qlcheck does not find its shared files"
+# user has no profile, also after the prefix moved.
+installed_list_is_read "$work/dest/opt/quillseal" bin share/quillseal-verifier
 # Beside the program wins (the setup program's layout).
 mkdir -p "$work/elsewhere/prefix/bin/res"
 cp "$src/trust/data/trust.db" "$work/elsewhere/prefix/bin/trust.db"
-[[ $(trusted_notaries "$work/elsewhere/prefix") == 0 ]] || fail "the list beside the program does not win over share/"
-[[ $status -eq 0 ]] && echo "installed into a temporary prefix: every file in place, its shared files found"
-exit $status
+[[ $(trusted_notaries "$work/elsewhere/prefix/bin/qlcheck") == 0 ]] || fail "the list beside the program does not win over share/"
+finish "installed into a temporary prefix: every file in place, its shared files found"

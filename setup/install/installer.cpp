@@ -178,7 +178,7 @@ class Installation {
       const std::string& name = entry.name;
       // Names with control characters are refused by the extraction anyway.
       if (name.empty() || entry.folder ||
-          std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+          std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
         continue;
       const std::string path = folder_ + name;
       struct stat st;

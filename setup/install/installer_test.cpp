@@ -191,28 +191,12 @@ TEST_F(InstallerTest, ADamagedArchiveIsRolledBack) {
   EXPECT_TRUE(opened.empty());
 }
 
-// What the test's world holds outside the given folders: every folder, and
-// every file with its bytes.
-std::map<std::string, std::string> WorldOutside(const std::vector<fs::path>& except) {
-  std::map<std::string, std::string> world;
-  for (auto it = fs::recursive_directory_iterator(qlx::testing::WorldRoot()); it != fs::recursive_directory_iterator();
-       ++it) {
-    if (std::find(except.begin(), except.end(), it->path()) != except.end()) {
-      it.disable_recursion_pending();
-      continue;
-    }
-    if (it->is_symlink()) world[it->path()] = "link to " + fs::read_symlink(it->path()).string();
-    else if (it->is_directory()) world[it->path()] = "folder";
-    else world[it->path()] = ReadFileBytes(it->path());
-  }
-  return world;
-}
-
 // Archives that cannot be read whole, or that would not install the
 // verifier: one message that names the archive, the member and the reason;
 // nothing is written anywhere, not even the installation folder.
 TEST_F(InstallerTest, UnsoundArchivesEndBeforeAnythingIsWritten) {
   using testing::Member;
+  using testing::WorldOutside;
   auto with = [](std::vector<Member> extra) {
     std::vector<Member> members = testing::SampleMembers();
     members.insert(members.end(), extra.begin(), extra.end());
@@ -264,6 +248,7 @@ TEST_F(InstallerTest, UnsoundArchivesEndBeforeAnythingIsWritten) {
 // folder changed.
 TEST_F(InstallerTest, MembersThatFailAreNamedAndRolledBack) {
   using testing::Member;
+  using testing::WorldOutside;
   struct Case {
     const char* what;
     std::vector<Member> members;  // after the sample members

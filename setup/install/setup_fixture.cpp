@@ -156,4 +156,20 @@ std::vector<std::string> LogLines(const std::filesystem::path& log) {
   return lines;
 }
 
+std::map<std::string, std::string> WorldOutside(const std::vector<std::filesystem::path>& except) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> world;
+  for (auto it = fs::recursive_directory_iterator(qlx::testing::WorldRoot()); it != fs::recursive_directory_iterator();
+       ++it) {
+    if (std::find(except.begin(), except.end(), it->path()) != except.end()) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_symlink()) world[it->path()] = "link to " + fs::read_symlink(it->path()).string();
+    else if (it->is_directory()) world[it->path()] = "folder";
+    else world[it->path()] = qlx::testing::ReadFileBytes(it->path());
+  }
+  return world;
+}
+
 }  // namespace qlx::setup::testing

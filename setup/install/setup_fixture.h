@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -60,5 +61,10 @@ std::filesystem::path MakeSetupFolder(const std::vector<Member>& members = Sampl
 
 // The install log's lines, without their line ends.
 std::vector<std::string> LogLines(const std::filesystem::path& log);
+
+// What the test's world holds outside the given folders: every folder, every
+// link with its target and every file with its bytes (the registry's files
+// among them), to compare before and after a run.
+std::map<std::string, std::string> WorldOutside(const std::vector<std::filesystem::path>& except);
 
 }  // namespace qlx::setup::testing

@@ -296,12 +296,15 @@ TEST_F(PackageTest, ADamagedArchiveIsRolledBack) {
 // The package's own programs with an archive of the test's: unattended,
 // every refusal and every failing member is told on standard error with the
 // member's name and the reason, and the exit code says whether anything had
-// to be rolled back.
+// to be rolled back (1) or nothing was written at all (2). Either way no file
+// stays in the installation folder and nothing outside it changed: not the
+// registry, the menus, the desktop nor the Windows folder.
 TEST_F(PackageTest, UnattendedOutputNamesTheMemberAndTheReason) {
   using testing::Member;
-  std::vector<Member> wrapped = testing::SampleMembers();
-  for (int i = 0; i < 65536; ++i) wrapped.emplace_back("more/" + std::to_string(i), "");
+  std::vector<Member> wrapped = testing::SampleMembers();  // 69,998 members: the 16-bit count says 4,462
+  while (wrapped.size() < 69998) wrapped.emplace_back("more/" + std::to_string(wrapped.size()), "");
   const std::string longName = "res/" + std::string(256, 'n');
+  const std::string controlLast = "res/" + std::string(255, 'n') + "\\x1B";  // as shown: 260 bytes, the last ESC
   struct Case {
     const char* what;
     std::vector<Member> members;  // after the sample members, unless `replace`
@@ -318,16 +321,30 @@ TEST_F(PackageTest, UnattendedOutputNamesTheMemberAndTheReason) {
         "\n\nres/icon.png: its folder res cannot be created: a file is where a folder must go.\n"}},
       {"the name \".\"", {Member(".", "x")}, false, 1,
        {"setup: Unsafe File Name!: .\n", "setup: Installation Error: ", "\n\n.: the name is \".\".\n"}},
+      {"a name that ends in a control byte", {Member("notes\x01", "x")}, false, 1,
+       {"setup: Unsafe File Name!: notes\\x01\n", "\n\nnotes\\x01: the name holds a control character.\n"}},
+      {"the 260th byte of a name a control byte", {Member("res/" + std::string(255, 'n') + "\x1b", "x")}, false, 1,
+       {"setup: Unsafe File Name!: " + controlLast + "\n", "\n\n" + controlLast + ": the name holds a control character.\n"}},
       {"an overlap chain", testing::OverlapChain(20, std::string(100000, 'A')), false, 1,
        {"setup: Damaged Archive!: chain0\nits compressed data end before their last block.\n",
         "\n\nchain0: its compressed data end before their last block.\n"}},
+      {"a short declared compressed size", {testing::ShortDeclaredMember("short.txt", std::string(100000, 'A'))},
+       false, 1,
+       {"setup: Damaged Archive!: short.txt\nits compressed data end before their last block.\n",
+        "\n\nshort.txt: its compressed data end before their last block.\n"}},
       {"a wrapped count", wrapped, true, 2,
        {"setup: Damaged Archive!: ",
-        "data1.qlz\nits end record counts 5 files, but its central directory holds 65541.\nNothing was installed.\n"}},
+        "data1.qlz\nits end record counts 4462 files, but its central directory holds 69998.\nNothing was installed.\n"}},
       {"an encrypted member", {Member("secret.txt", "xxxx", 0, 1)}, false, 2,
        {"setup: Encrypted File!: ", "data1.qlz\nsecret.txt: it is encrypted"}},
+      {"an unknown method", {Member("packed.bz2", "BZh9", 12)}, false, 2,
+       {"setup: Unknown Compression Method!: ",
+        "data1.qlz\npacked.bz2: it is compressed by method 12; only stored (0) and Deflate (8) members can be "
+        "read.\nNothing was installed.\n"}},
       {"no verifier", {Member("ReadMe.txt", "only this")}, true, 2,
-       {"setup: Incomplete Archive!: ", "it does not hold the verifier program qlver."}},
+       {"setup: Incomplete Archive!: ", "it does not hold the verifier program qlver.\nNothing was installed.\n"}},
+      {"an empty archive", {}, true, 2,
+       {"setup: Incomplete Archive!: ", "data1.qlz\nit holds no files.\nNothing was installed.\n"}},
   };
   for (const Case& c : cases) {
     std::vector<Member> members = c.replace ? std::vector<Member>() : testing::SampleMembers();
@@ -337,11 +354,19 @@ TEST_F(PackageTest, UnattendedOutputNamesTheMemberAndTheReason) {
       fs::copy_file(PackageDir() / name, copy / name, fs::copy_options::overwrite_existing);
     qlx::testing::WriteFileBytes(copy / "data1.qlz", testing::StoredZip(members));
     install = FreshDir("home-of") / "QLX Verifier";
+    // The test's own folders (and the programs' output files) are left out.
+    const fs::path fresh = qlx::testing::WorldRoot() / "fresh";
+    const auto before = testing::WorldOutside({fresh});
     const auto run = Setup(copy);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << run.err;
     for (const std::string& part : c.said) EXPECT_NE(run.err.find(part), std::string::npos) << c.what << ": " << part << "\n" << run.err;
-    EXPECT_FALSE(fs::exists(install / "deinst.lst")) << c.what;
-    EXPECT_FALSE(fs::exists(install / "qlver")) << c.what;
+    EXPECT_EQ(testing::WorldOutside({fresh}), before) << c.what;
+    if (c.exitCode == 2) {
+      EXPECT_FALSE(fs::exists(install)) << c.what;
+    } else {
+      for (const auto& e : fs::recursive_directory_iterator(install))
+        EXPECT_FALSE(e.is_regular_file() || e.is_symlink()) << c.what << ": " << e.path();
+    }
     EXPECT_FALSE(Registry::KeyExists(RootKey::HKLM, kEntry)) << c.what;
     EXPECT_FALSE(Registry::KeyExists(RootKey::HKCR, "*\\shell\\checksig")) << c.what;
   }

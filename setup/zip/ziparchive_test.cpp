@@ -644,6 +644,9 @@ TEST(ExtractArchiveTest, NamesThatCouldWriteTheLogAreRefused) {
       {std::string("victim\0.bak", 11), "victim\\x00.bak"},
       {"tab\there", "tab\\there"},
       {"del\x7f", "del\\x7F"},
+      {"notes\x01", "notes\\x01"},                                    // the last byte
+      {"sub/name\x1f", "sub/name\\x1F"},
+      {std::string(259, 'e') + "\x1b", std::string(259, 'e') + "\\x1B"},  // the 260th, the last one read
       {"deinst.lst", "deinst.lst"},
       {"DEINST.LST", "DEINST.LST"},
       {"./Deinst.Lst", "./Deinst.Lst"},
