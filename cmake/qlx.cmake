@@ -32,6 +32,13 @@ function(qlx_add_test name)
   if("gui" IN_LIST T_LABELS)
     list(APPEND props ENVIRONMENT "LSAN_OPTIONS=suppressions=${QLX_LSAN_SUPPRESSIONS}")
   endif()
+  # Under Wine each process start costs seconds: on Windows one CTest test
+  # runs a whole test program.
+  if(WIN32)
+    add_test(NAME ${T_PREFIX}${name} COMMAND ${name})
+    set_tests_properties(${T_PREFIX}${name} PROPERTIES ${props})
+    return()
+  endif()
   # PREFIX keeps apart the names of one test source built twice.
   gtest_discover_tests(${name}
     TEST_PREFIX "${T_PREFIX}"

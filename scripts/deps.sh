@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when missing.
 # As root it installs them; otherwise it says what to run.
+# deps.sh --windows: the set for the Windows build and its tests under Wine
+# (scripts/build-windows.sh, scripts/test-windows.sh) instead.
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,12 @@ packages=(
   xvfb xdotool xclip imagemagick x11-utils xauth fonts-dejavu-core
   desktop-file-utils appstream groff-base man-db mandoc
 )
+windows_packages=(
+  cmake ninja-build googletest
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+  wine64
+)
+if [[ "${1:-}" == "--windows" ]]; then packages=("${windows_packages[@]}"); shift; fi
 if [[ "${1:-}" == "--print" ]]; then printf '%s\n' "${packages[@]}"; exit 0; fi
 
 missing=()
