@@ -1,5 +1,7 @@
 // Files, folders, the user and the clock, as the Windows routines of the
-// system saw them, on POSIX.
+// system saw them. On Windows (files_win32.cpp) they are those routines
+// themselves, every attribute bit and all three times real; what follows
+// describes the POSIX side (files_posix.cpp).
 //
 // Attributes read: 0x10 directory; 0x01 read-only when the owner has no write
 // permission; 0x02 hidden when the name begins with "."; otherwise 0x20
@@ -24,7 +26,11 @@
 
 namespace qlx::platform {
 
+#ifdef _WIN32
+inline constexpr char kSep = '\\';
+#else
 inline constexpr char kSep = '/';
+#endif
 
 // A stdio file closed when it goes out of scope.
 struct FileCloser {
@@ -33,7 +39,11 @@ struct FileCloser {
   }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+#ifdef _WIN32
+inline constexpr std::string_view kExeSuffix = ".exe";
+#else
 inline constexpr std::string_view kExeSuffix = "";
+#endif
 
 inline constexpr std::uint32_t kAttrReadOnly = 0x01;
 inline constexpr std::uint32_t kAttrHidden = 0x02;
