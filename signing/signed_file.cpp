@@ -1,10 +1,5 @@
 #include "signing/signed_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -16,13 +11,10 @@
 #include <vector>
 
 #include "crypto/digest.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "signing/range_copy.h"
 #include "signing/text_scan.h"
-
-// Offsets are 64-bit everywhere: signed files beyond 2 GiB are checked like
-// any other.
-static_assert(sizeof(off_t) >= 8, "build with 64-bit file offsets (_FILE_OFFSET_BITS=64)");
 
 namespace qlx {
 namespace {
@@ -59,8 +51,8 @@ using platform::FilePtr;
 // True when `outPath` names the open signed file itself: truncating it to
 // write an output would destroy the file being read.
 bool IsSameFile(int inFd, const std::string& outPath) {
-  struct stat a {}, b {};
-  return ::fstat(inFd, &a) == 0 && ::stat(outPath.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  platform::FileInfo a, b;
+  return platform::FileInfoOfDescriptor(inFd, &a) && platform::FileInfoOf(outPath, &b) && platform::SameFile(a, b);
 }
 
 // Keeps the first reason of an output's failure: `err`, or `fallback` when
@@ -75,29 +67,26 @@ void NoteError(int& kept, int err, int fallback = EIO) {
 // because it does not wait for a FIFO's writer. kVerifyValid or the result
 // code of the failure.
 int OpenRegularFile(const std::string& path, FilePtr* out, std::int64_t* size) {
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kVerifyNoSize;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  platform::FileInfo st;
+  if (path.empty() || !platform::FileInfoOf(path, &st) || !st.regular) return kVerifyNoSize;
+  const int fd = platform::OpenFile(path, platform::OpenFor::Read);
   if (fd < 0) return kVerifyOpenFailed;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  if (!platform::FileInfoOfDescriptor(fd, &st) || !st.regular) {
+    platform::CloseFile(fd);
     return kVerifyNoSize;
   }
-  // Reads of a regular file never block; clear the flag all the same so the
-  // stream behaves as an ordinary one.
-  if (const int fl = ::fcntl(fd, F_GETFL); fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-  out->reset(::fdopen(fd, "rb"));
+  out->reset(platform::StreamOf(fd, "rb"));
   if (!*out) {
-    ::close(fd);
+    platform::CloseFile(fd);
     return kVerifyOpenFailed;
   }
-  *size = static_cast<std::int64_t>(st.st_size);
+  *size = st.size;
   return kVerifyValid;
 }
 
 bool SeekTo(std::FILE* f, std::int64_t offset) {
   if (offset < 0) return false;
-  return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
+  return platform::SeekStream(f, offset);
 }
 
 std::uint32_t BigEndian32(const unsigned char* p) {
@@ -338,16 +327,16 @@ int LocateBinaryCertificateData(std::FILE* f, const BlockLayout& layout, Signatu
 // errno (0 when the output is the signed file or the input ended early).
 bool WriteRangeToFile(std::FILE* in, std::int64_t from, std::int64_t length, const std::string& outPath,
                       int* error) {
-  const int inFd = fileno(in);
+  const int inFd = platform::DescriptorOf(in);
   if (IsSameFile(inFd, outPath)) return false;
-  const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int out = platform::OpenFile(outPath, platform::OpenFor::WriteTruncate);
   if (out < 0) {
     NoteError(*error, errno);
     return false;
   }
   const RangeCopyResult r = CopyRange(inFd, from, out, length);
   if (r.failed) NoteError(*error, r.error);
-  const bool closed = ::close(out) == 0;
+  const bool closed = platform::CloseFile(out);
   if (!closed) NoteError(*error, errno);
   return closed && !r.failed && r.copied == length;
 }
@@ -424,7 +413,7 @@ void NoteOriginalCopy(const RangeCopyResult& r, bool closed, int closeErrno, Sig
 // when the output could not be created at all.
 bool CopyOriginal(std::FILE* in, std::int64_t originalLength, const std::string& outPath, SignatureRecord& record,
                   OutputErrors& errors) {
-  const int inFd = fileno(in);
+  const int inFd = platform::DescriptorOf(in);
   if (IsSameFile(inFd, outPath)) {
     record.resultFlags |= kResultOriginalNotWritten;
     return false;
@@ -436,14 +425,14 @@ bool CopyOriginal(std::FILE* in, std::int64_t originalLength, const std::string&
       attrs && (*attrs & platform::kAttrReadOnly) && !(*attrs & platform::kAttrDirectory)) {
     platform::SetFileAttributes(outPath, *attrs & ~platform::kAttrReadOnly);
   }
-  const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int out = platform::OpenFile(outPath, platform::OpenFor::WriteTruncate);
   if (out < 0) {
     record.resultFlags |= kResultOriginalNotWritten;
     NoteError(errors.original, errno);
     return false;
   }
   const RangeCopyResult r = CopyRange(inFd, 0, out, originalLength);
-  const bool closed = ::close(out) == 0;
+  const bool closed = platform::CloseFile(out);
   NoteOriginalCopy(r, closed, closed ? 0 : errno, record, errors);
   return true;
 }
@@ -483,7 +472,7 @@ class OverlappedCopy {
   // digest would.
   void Finish(SignatureRecord& record, OutputErrors& errors) {
     if (thread_.joinable()) thread_.join();
-    const bool closed = ::close(out_) == 0;
+    const bool closed = platform::CloseFile(out_);
     const int closeErrno = closed ? 0 : errno;
     out_ = -1;
     NoteOriginalCopy(result_, closed, closeErrno, record, errors);
@@ -497,14 +486,14 @@ class OverlappedCopy {
     if (out_ < 0) return;
     if (created_) {
       // Only the file made here: the name may have been taken over since.
-      struct stat a {}, b {};
-      if (::fstat(out_, &a) == 0 && ::stat(path_.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
-        ::unlink(path_.c_str());
+      platform::FileInfo a, b;
+      if (platform::FileInfoOfDescriptor(out_, &a) && platform::FileInfoOf(path_, &b) && platform::SameFile(a, b)) {
+        platform::DeleteFile(path_);
       }
-    } else if (::ftruncate(out_, 0) != 0) {
+    } else if (!platform::TruncateFile(out_, 0)) {
       // Nothing more can be done about it; the check's result stands.
     }
-    ::close(out_);
+    platform::CloseFile(out_);
     out_ = -1;
   }
 
@@ -512,28 +501,27 @@ class OverlappedCopy {
   bool Open(int inFd, const std::string& outPath, const std::string& certOutPath) {
     if (outPath == certOutPath) return false;
     created_ = true;
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int out = platform::OpenFile(outPath, platform::OpenFor::WriteNew);
     if (out < 0 && errno == EEXIST) {
       created_ = false;
-      out = ::open(outPath.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      out = platform::OpenFile(outPath, platform::OpenFor::WriteExisting);
     }
     if (out < 0) return false;
     out_ = out;
     path_ = outPath;
-    struct stat o {}, in {}, cert {};
-    const bool usable = ::fstat(out, &o) == 0 && ::fstat(inFd, &in) == 0 && S_ISREG(o.st_mode) &&
-                        (created_ || (o.st_size == 0 && (o.st_mode & S_IWUSR))) &&
-                        !(o.st_dev == in.st_dev && o.st_ino == in.st_ino) &&
-                        !(!certOutPath.empty() && ::stat(certOutPath.c_str(), &cert) == 0 &&
-                          cert.st_dev == o.st_dev && cert.st_ino == o.st_ino);
+    platform::FileInfo o, in, cert;
+    const bool usable = platform::FileInfoOfDescriptor(out, &o) && platform::FileInfoOfDescriptor(inFd, &in) &&
+                        o.regular && (created_ || (o.size == 0 && o.writable)) &&
+                        !platform::SameFile(o, in) &&
+                        !(!certOutPath.empty() && platform::FileInfoOf(certOutPath, &cert) &&
+                          platform::SameFile(cert, o));
     if (!usable) {
       // Not written to: a file found here stays as it is.
-      if (created_) ::unlink(outPath.c_str());
-      ::close(out);
+      if (created_) platform::DeleteFile(outPath);
+      platform::CloseFile(out);
       out_ = -1;
       return false;
     }
-    if (const int fl = ::fcntl(out, F_GETFL); fl >= 0) ::fcntl(out, F_SETFL, fl & ~O_NONBLOCK);
     return true;
   }
 
@@ -611,7 +599,7 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
   std::clearerr(f);
   OverlappedCopy copy;
   if (recordParsed == kVerifyValid && !originalOutPath.empty() && originalLength >= kOverlapFrom) {
-    copy.Start(fileno(f), originalLength, originalOutPath, certOutPath);
+    copy.Start(platform::DescriptorOf(f), originalLength, originalOutPath, certOutPath);
   }
 
   // Digest everything up to the blank after certLength. A failure here

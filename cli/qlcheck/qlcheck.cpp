@@ -5,12 +5,6 @@
 // terminal unescaped, and nothing qlcheck writes replaces a file of the user
 // without being asked (--force). Its temporary files go with it, however it
 // ends.
-#include <fcntl.h>
-#include <signal.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
@@ -22,7 +16,9 @@
 
 #include "cli/qlcheck/report_output.h"
 #include "crypto/digest.h"
+#include "platform/console.h"
 #include "platform/display_text.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
 #include "platform/temp_files.h"
@@ -118,10 +114,10 @@ struct Output {
   int error = 0;
   void Write(const std::string& text) {
     if (error != 0) return;
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) error = errno ? errno : EIO;
+    error = qlx::platform::WriteStandardOutput(text);
   }
   void Flush() {
-    if (error == 0 && std::fflush(stdout) != 0) error = errno ? errno : EIO;
+    if (error == 0) error = qlx::platform::FlushStandardOutput();
   }
 };
 
@@ -129,52 +125,48 @@ struct Output {
 // regular file. Nothing is opened that is not a regular file (a FIFO or a
 // device could block or act on being opened).
 std::string WhyNotRegular(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-  if (!S_ISREG(st.st_mode)) return "Not a regular file";
+  qlx::platform::FileInfo st;
+  if (!qlx::platform::FileInfoOf(path, &st)) return std::strerror(errno);
+  if (st.folder) return std::strerror(EISDIR);
+  if (!st.regular) return "Not a regular file";
   return "";
 }
 
 // Why a regular file the check could not open cannot be opened.
 std::string WhyNotOpened(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = qlx::platform::OpenFile(path, qlx::platform::OpenFor::Read);
   if (fd < 0) return std::strerror(errno);
-  ::close(fd);
+  qlx::platform::CloseFile(fd);
   return "it could not be opened";
 }
 
 // Standard input copied to `path`; "" or why it failed.
 std::string Spool(const std::string& path) {
-  const int out = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  const int out = qlx::platform::OpenFile(path, qlx::platform::OpenFor::WriteTruncate);
   if (out < 0) return std::strerror(errno);
   std::vector<char> buf(1 << 16);
   std::string why;
   spooling = 1;
   for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, buf.data(), buf.size());
+    const long long n = qlx::platform::ReadStandardInput(buf.data(), buf.size());
     if (n == 0) break;
     if (n < 0) {
-      if (errno == EINTR) continue;
       why = std::strerror(errno);
       break;
     }
-    for (ssize_t done = 0; done < n && why.empty();) {
-      const ssize_t w = ::write(out, buf.data() + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) why = std::strerror(errno);
-      else done += w;
+    if (const int e = qlx::platform::WriteAll(out, buf.data(), static_cast<std::size_t>(n)); e != 0) {
+      why = std::strerror(e);
     }
     if (!why.empty()) break;
   }
   spooling = 0;
-  if (::close(out) != 0 && why.empty()) why = std::strerror(errno);
+  if (!qlx::platform::CloseFile(out) && why.empty()) why = std::strerror(errno);
   return why;
 }
 
 std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+  const std::size_t slash = path.find_last_of(std::string("/") + qlx::platform::kSep);
+  return slash == std::string::npos ? std::string(".") + qlx::platform::kSep : path.substr(0, slash + 1);
 }
 
 // An output the user named (--original, --certificates): written first to a
@@ -203,25 +195,17 @@ struct NamedOutput {
   std::string Publish(bool force) {
     std::string why;
     if (force) {
-      struct stat st;
-      if (::lstat(out.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+      qlx::platform::FileInfo st;
+      if (qlx::platform::FileInfoOfLink(out, &st)) {
+        if (st.folder) return std::strerror(EISDIR);
         // Replacing it would drop the protection its owner gave it (read-only
         // as the verifier sees it: no write permission for the owner; root
         // could write it all the same).
-        if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return "the file is read-only; not replaced";
+        if (st.regular && !st.writable) return "the file is read-only; not replaced";
       }
-      if (::rename(temp.c_str(), out.c_str()) != 0) return std::strerror(errno);
-    } else if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, out.c_str(), RENAME_NOREPLACE) != 0) {
-      if (errno != EINVAL && errno != ENOSYS) {
-        return errno == EEXIST ? std::string("File exists (--force replaces it)") : std::strerror(errno);
-      }
-      // A file system without the no-replace rename: a new link fails as well
-      // when the name is taken.
-      if (::link(temp.c_str(), out.c_str()) != 0) {
-        return errno == EEXIST ? std::string("File exists (--force replaces it)") : std::strerror(errno);
-      }
-      ::unlink(temp.c_str());
+      if (!qlx::platform::ReplaceFile(temp, out)) return std::strerror(errno);
+    } else if (const int e = qlx::platform::RenameNoReplace(temp, out); e != 0) {
+      return e == EEXIST ? std::string("File exists (--force replaces it)") : std::strerror(e);
     }
     qlx::platform::ForgetTempFile(temp);
     temp.clear();
@@ -255,6 +239,13 @@ std::string AttributesReason(const qlx::SignatureRecord& r, int error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The arguments in UTF-8 on every system (Windows hands them over in UTF-16).
+  std::vector<std::string> utf8Args = qlx::platform::CommandLineArguments(argc, argv);
+  std::vector<char*> utf8Argv;
+  for (std::string& a : utf8Args) utf8Argv.push_back(a.data());
+  utf8Argv.push_back(nullptr);
+  argc = static_cast<int>(utf8Args.size());
+  argv = utf8Argv.data();
   bool json = false, force = false;
   std::string trustList;
   NamedOutput original, certificates;
@@ -308,9 +299,9 @@ int main(int argc, char** argv) {
     return UsageError("--original and --certificates take one FILE only");
   }
   if (!original.out.empty() && !certificates.out.empty()) {
-    struct stat a, b;
-    const bool sameFile = ::stat(original.out.c_str(), &a) == 0 && ::stat(certificates.out.c_str(), &b) == 0 &&
-                          a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    qlx::platform::FileInfo a, b;
+    const bool sameFile = qlx::platform::FileInfoOf(original.out, &a) &&
+                          qlx::platform::FileInfoOf(certificates.out, &b) && qlx::platform::SameFile(a, b);
     if (sameFile || qlx::platform::FullPath(original.out) == qlx::platform::FullPath(certificates.out)) {
       return UsageError("--original and --certificates name the same file");
     }
@@ -323,12 +314,7 @@ int main(int argc, char** argv) {
   utf8Locale = qlx::platform::LocaleIsUtf8();
   qlx::platform::SetMessageBoxImpl(TellOnStderr);
   qlx::platform::InstallTempFileCleanup(false);
-  struct sigaction sa {}, before {};
-  sa.sa_handler = OnInterrupt;
-  sa.sa_flags = SA_RESTART;  // a read or write in progress carries on
-  sigemptyset(&sa.sa_mask);
-  // A background job started with Ctrl+C ignored keeps ignoring it.
-  if (::sigaction(SIGINT, nullptr, &before) != 0 || before.sa_handler != SIG_IGN) ::sigaction(SIGINT, &sa, nullptr);
+  qlx::platform::CatchInterrupt(OnInterrupt);
 
   qlx::AppStartup startup;
   startup.FindFolders(argc > 0 ? argv[0] : "qlcheck", false);
