@@ -44,8 +44,11 @@ bool CloseFile(int fd);  // false when the close reports a failed write
 // descriptor is then still open).
 std::FILE* StreamOf(int fd, const char* mode);
 int DescriptorOf(std::FILE* f);
-// Moves a stream to `offset` from the start, beyond 2 GiB too.
-bool SeekStream(std::FILE* f, std::int64_t offset);
+// Moves a stream to `offset` from the start (or, with `fromEnd`, from its
+// end), beyond 2 GiB too; false on failure. The end-of-file mark is cleared.
+bool SeekStream(std::FILE* f, std::int64_t offset, bool fromEnd = false);
+// A stream's position; -1 when it has none (a pipe).
+std::int64_t StreamPosition(std::FILE* f);
 
 // Reads up to `size` bytes at `offset` without moving the descriptor's file
 // position, so that another thread may read it meanwhile; the count, 0 at the

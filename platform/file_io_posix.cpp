@@ -79,7 +79,11 @@ std::FILE* StreamOf(int fd, const char* mode) { return ::fdopen(fd, mode); }
 
 int DescriptorOf(std::FILE* f) { return ::fileno(f); }
 
-bool SeekStream(std::FILE* f, std::int64_t offset) { return ::fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0; }
+bool SeekStream(std::FILE* f, std::int64_t offset, bool fromEnd) {
+  return ::fseeko(f, static_cast<off_t>(offset), fromEnd ? SEEK_END : SEEK_SET) == 0;
+}
+
+std::int64_t StreamPosition(std::FILE* f) { return ::ftello(f); }
 
 long long ReadAt(int fd, void* buffer, std::size_t size, std::int64_t offset) {
   for (;;) {

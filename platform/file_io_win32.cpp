@@ -4,6 +4,7 @@
 #include <io.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cwchar>
 #include <ctime>
 
@@ -56,10 +57,12 @@ bool InfoOfPath(const std::string& path, DWORD flags, FileInfo* info) {
 
 HANDLE HandleOf(int fd) { return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
-// A Windows handle as a C runtime descriptor; -1 with errno set.
-int Descriptor(HANDLE h, int flags) {
+// A Windows handle as a C runtime descriptor; -1 with errno set (EISDIR
+// for a folder, which Windows refuses as "access denied").
+int Descriptor(HANDLE h, int flags, const std::string& path) {
   if (h == INVALID_HANDLE_VALUE) {
-    errno = ErrnoOf(GetLastError());
+    const DWORD err = GetLastError();
+    errno = err == ERROR_ACCESS_DENIED && FolderExists(path) ? EISDIR : ErrnoOf(err);
     return -1;
   }
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), flags | _O_BINARY);
@@ -92,8 +95,7 @@ int OpenFile(const std::string& path, OpenFor how) {
   switch (how) {
     case OpenFor::Read:
       return Descriptor(CreateFileW(w.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr),
-                        _O_RDONLY);
+                                    FILE_ATTRIBUTE_NORMAL, nullptr), _O_RDONLY, path);
     case OpenFor::WriteTruncate: {
       // OPEN_ALWAYS and then emptied: an existing file keeps its attributes,
       // as with O_TRUNC.
@@ -105,16 +107,14 @@ int OpenFile(const std::string& path, OpenFor how) {
         SetLastError(err);
         h = INVALID_HANDLE_VALUE;
       }
-      return Descriptor(h, _O_WRONLY);
+      return Descriptor(h, _O_WRONLY, path);
     }
     case OpenFor::WriteNew:
       return Descriptor(CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr),
-                        _O_WRONLY);
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr), _O_WRONLY, path);
     case OpenFor::WriteExisting:
       return Descriptor(CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr),
-                        _O_WRONLY);
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr), _O_WRONLY, path);
   }
   errno = EINVAL;
   return -1;
@@ -126,7 +126,23 @@ std::FILE* StreamOf(int fd, const char* mode) { return _fdopen(fd, mode); }
 
 int DescriptorOf(std::FILE* f) { return _fileno(f); }
 
-bool SeekStream(std::FILE* f, std::int64_t offset) { return _fseeki64(f, offset, SEEK_SET) == 0; }
+bool SeekStream(std::FILE* f, std::int64_t offset, bool fromEnd) {
+  // The runtime's 64-bit seek leaves the end-of-file mark as it was (and
+  // sets it at the end), unlike a seek by the C standard: clear it, keeping
+  // a read error that came before.
+  const bool failedBefore = std::ferror(f) != 0;
+  if (_fseeki64(f, offset, fromEnd ? SEEK_END : SEEK_SET) != 0) return false;
+  if (!failedBefore) std::clearerr(f);
+  return true;
+}
+
+std::int64_t StreamPosition(std::FILE* f) {
+  // A pipe or a console has no position, whatever the runtime would answer.
+  const int fd = _fileno(f);
+  const HANDLE h = HandleOf(fd);
+  if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) return -1;
+  return _ftelli64(f);
+}
 
 long long ReadAt(int fd, void* buffer, std::size_t size, std::int64_t offset) {
   const HANDLE h = HandleOf(fd);

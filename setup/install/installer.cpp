@@ -50,7 +50,7 @@ bool Exists(const std::string& path) {
 // engine acts on); none when it cannot be read.
 std::vector<std::string> ReadLogEntries(const std::string& path) {
   std::vector<std::string> lines;
-  std::FILE* f = std::fopen(path.c_str(), "r");
+  std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return lines;
   lines = ReadWholeLines(f);
   std::fclose(f);
@@ -117,7 +117,9 @@ class Installation {
       return report_;
     }
     platform::DeleteFile(newLogPath_);  // left by a run that was killed
-    log_ = std::fopen(newLogPath_.c_str(), "w+x");
+    // Binary: WriteLogLine writes the CR LF itself (text mode on Windows
+    // would make it CR CR LF).
+    log_ = std::fopen(newLogPath_.c_str(), "w+bx");
     if (log_ == nullptr) {
       Tell(kNoLogText, kSetupTitle);
       return report_;
