@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "installlog/install_log.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/key_paths.h"
 #include "platform/messagebox.h"
@@ -47,7 +48,7 @@ std::string DefaultLogPath() {
 // Ctrl+Z byte in it does not end it early as Windows' text mode would.
 std::FILE* OpenLog(const std::string& path) {
   if (path.empty() || platform::FolderExists(path)) return nullptr;
-  return std::fopen(path.c_str(), "rb");
+  return platform::OpenStream(path, "rb");
 }
 
 std::string FirstQuestion(const std::string& name) {
