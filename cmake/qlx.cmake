@@ -9,17 +9,30 @@ set(QLX_REFERENCE_DIR "${CMAKE_SOURCE_DIR}/../shared/reference"
 # programs they start (what GTK keeps to the end of a process).
 set(QLX_LSAN_SUPPRESSIONS "${CMAKE_SOURCE_DIR}/testing/lsan.supp")
 
-# qlx_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l] [PREFIX p.])
+# qlx_add_test(NAME SOURCES a.cpp b.cpp [POSIX_SOURCES c.cpp] [WINDOWS_SOURCES d.cpp]
+#              [NOT_ON_WINDOWS Suite.Case ...] LIBS lib1 lib2 [LABELS l] [PREFIX p.])
 # One GoogleTest program, run through CTest. Every test program links
 # qlx_testmain, which gives each process its own temporary world (HOME,
 # registry folder, temporary folder, XDG folders) so that no test ever touches
 # the real user's settings. Tests labelled gui run with the LeakSanitizer
-# suppressions.
+# suppressions. POSIX_SOURCES are the cases of what the POSIX side does on
+# its own (signals, permission bits, the registry's files); WINDOWS_SOURCES
+# those of the Windows side: each is built on its system only. NOT_ON_WINDOWS
+# names the cases of a shared source that hold for POSIX only (the caller
+# says why); the Windows run leaves them out.
 function(qlx_add_test name)
   if(NOT QLX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMEOUT;PREFIX" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;PREFIX" "SOURCES;POSIX_SOURCES;WINDOWS_SOURCES;NOT_ON_WINDOWS;LIBS;LABELS" ${ARGN})
+  if(WIN32)
+    list(APPEND T_SOURCES ${T_WINDOWS_SOURCES})
+  else()
+    list(APPEND T_SOURCES ${T_POSIX_SOURCES})
+  endif()
+  if(NOT T_SOURCES)
+    return()
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} qlx_testmain)
   if(NOT T_TIMEOUT)
@@ -31,6 +44,18 @@ function(qlx_add_test name)
   endif()
   if("gui" IN_LIST T_LABELS)
     list(APPEND props ENVIRONMENT "LSAN_OPTIONS=suppressions=${QLX_LSAN_SUPPRESSIONS}")
+  endif()
+  # Under Wine each process start costs seconds: on Windows one CTest test
+  # runs a whole test program.
+  if(WIN32)
+    set(filter)
+    if(T_NOT_ON_WINDOWS)
+      list(JOIN T_NOT_ON_WINDOWS ":" skipped)
+      set(filter "--gtest_filter=-${skipped}")
+    endif()
+    add_test(NAME ${T_PREFIX}${name} COMMAND ${name} ${filter})
+    set_tests_properties(${T_PREFIX}${name} PROPERTIES ${props})
+    return()
   endif()
   # PREFIX keeps apart the names of one test source built twice.
   gtest_discover_tests(${name}

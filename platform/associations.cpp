@@ -1,12 +1,11 @@
 // File-type associations: the registry's HKCR first, exactly as the Windows
-// system read it, then the freedesktop default application.
-#include <cstdlib>
+// system read it, then the system's own answer (associations_posix.cpp,
+// associations_win32.cpp).
 
 #include "platform/associations.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/registry.h"
-#include "platform/xdg.h"
 
 namespace qlx::platform {
 namespace {
@@ -23,37 +22,6 @@ std::string RegistryOpenTemplate(const std::string& typeKey) {
   const std::string cls = ClassDefault(typeKey);
   if (cls.empty()) return "";
   return ClassDefault(cls + "\\shell\\open\\command");
-}
-
-CommandTemplate FreedesktopTemplate(const std::string& fileName) {
-  const std::string mime = xdg::MimeTypeOfName(fileName);
-  const auto app = xdg::DefaultApplication(mime);
-  if (!app) return {};
-  const auto exec = xdg::DesktopEntryExec(*app);
-  if (!exec) return {};
-  const auto tmpl = xdg::ExecToCommandTemplate(*exec);
-  return tmpl ? *tmpl : CommandTemplate();
-}
-
-bool IsHtmlType(const std::string& typeKey) {
-  std::string lower;
-  for (char c : typeKey) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return lower == ".html" || lower == ".htm";
-}
-
-// $BROWSER: the first of its ":"-separated commands, split into arguments
-// before "%s" marks the page's place in them ("%%" is one "%").
-CommandTemplate BrowserTemplate() {
-  const char* env = std::getenv("BROWSER");
-  if (!env || !*env) return {};
-  std::string first = env;
-  first = first.substr(0, first.find(':'));
-  CommandTemplate tmpl = CommandTemplate::FromArguments(SplitCommandLine(first), [](char c) {
-    return c == 's' ? CommandTemplate::Code::Place : c == '%' ? CommandTemplate::Code::Percent
-                                                              : CommandTemplate::Code::Text;
-  });
-  if (tmpl.empty() || tmpl.items()[0] == CommandTemplate::Item{""}) return {};
-  return tmpl;
 }
 
 // From the registry: "%SystemRoot%" stands for the Windows folder. It is
@@ -75,21 +43,14 @@ std::vector<std::string> FindOpenCommand(const std::string& path, std::string* e
 
   CommandTemplate tmpl = RegistryTemplate(RegistryOpenTemplate(ext));
   if (tmpl.empty()) tmpl = RegistryTemplate(ClassDefault("Unknown\\shell\\openas\\command"));
-  if (tmpl.empty()) tmpl = FreedesktopTemplate(path);
-  if (tmpl.empty()) tmpl = XdgOpenTemplate();
+  if (tmpl.empty()) tmpl = detail::SystemOpenTemplate(path);
   return tmpl.Expand(path);
 }
 
 CommandTemplate FindTypeOpenCommand(const std::string& typeKey) {
   CommandTemplate tmpl = RegistryTemplate(RegistryOpenTemplate(typeKey));
-  if (tmpl.empty() && IsHtmlType(typeKey)) tmpl = BrowserTemplate();
-  if (tmpl.empty() && !typeKey.empty()) tmpl = FreedesktopTemplate("x" + typeKey);
+  if (tmpl.empty() && !typeKey.empty()) tmpl = detail::SystemTypeOpenTemplate(typeKey);
   return tmpl;
-}
-
-CommandTemplate XdgOpenTemplate() {
-  if (!xdg::FindOnPath("xdg-open")) return {};
-  return CommandTemplate({{"xdg-open"}, {"", ""}});
 }
 
 }  // namespace qlx::platform

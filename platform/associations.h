@@ -25,7 +25,15 @@ std::vector<std::string> FindOpenCommand(const std::string& path, std::string* e
 // ".html"/".htm" $BROWSER ("%s" its place); the freedesktop default
 // application of the type.
 CommandTemplate FindTypeOpenCommand(const std::string& typeKey);
-// `xdg-open "%1"` when xdg-open is on $PATH, else empty.
+// `xdg-open "%1"` when xdg-open is on $PATH, else empty (always on Windows).
 CommandTemplate XdgOpenTemplate();
+
+namespace detail {
+// The system's answer where HKCR has none: on POSIX the freedesktop default
+// application (then xdg-open; $BROWSER first for ".html"/".htm"), on Windows
+// AssocQueryStringW's open command.
+CommandTemplate SystemOpenTemplate(const std::string& fileName);
+CommandTemplate SystemTypeOpenTemplate(const std::string& typeKey);
+}  // namespace detail
 
 }  // namespace qlx::platform

@@ -1,6 +1,8 @@
 #include "platform/display_text.h"
 
+#ifndef _WIN32
 #include <langinfo.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -122,8 +124,13 @@ std::string ShownPath(std::string_view path, bool utf8Locale) {
 }
 
 bool LocaleIsUtf8() {
+#ifdef _WIN32
+  // Output on Windows is written as UTF-8 (or UTF-16 to a console) always.
+  return true;
+#else
   const char* codeset = ::nl_langinfo(CODESET);
   return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+#endif
 }
 
 }  // namespace qlx::platform

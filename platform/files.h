@@ -1,5 +1,7 @@
 // Files, folders, the user and the clock, as the Windows routines of the
-// system saw them, on POSIX.
+// system saw them. On Windows (files_win32.cpp) they are those routines
+// themselves, every attribute bit and all three times real; what follows
+// describes the POSIX side (files_posix.cpp).
 //
 // Attributes read: 0x10 directory; 0x01 read-only when the owner has no write
 // permission; 0x02 hidden when the name begins with "."; otherwise 0x20
@@ -24,7 +26,11 @@
 
 namespace qlx::platform {
 
+#ifdef _WIN32
+inline constexpr char kSep = '\\';
+#else
 inline constexpr char kSep = '/';
+#endif
 
 // A stdio file closed when it goes out of scope.
 struct FileCloser {
@@ -33,7 +39,11 @@ struct FileCloser {
   }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+#ifdef _WIN32
+inline constexpr std::string_view kExeSuffix = ".exe";
+#else
 inline constexpr std::string_view kExeSuffix = "";
+#endif
 
 inline constexpr std::uint32_t kAttrReadOnly = 0x01;
 inline constexpr std::uint32_t kAttrHidden = 0x02;
@@ -121,6 +131,12 @@ std::string FullPath(const std::string& path);
 // absolute name in the current folder when not found there).
 std::string ProgramPath(const std::string& token);
 
+// ---- the environment
+// A variable of this process's environment in UTF-8; nullopt when unset.
+std::optional<std::string> EnvironmentValue(const std::string& name);
+// Sets it (nullopt: removes it); true on success.
+bool SetEnvironmentValue(const std::string& name, const std::optional<std::string>& value);
+
 // ---- places
 // $TMPDIR or /tmp/, always with a final "/".
 std::string SystemTempFolder();
@@ -145,8 +161,9 @@ std::string PerUserFolder(const std::string& homeDir, const std::string& user);
 
 // ---- reading an open file at an offset
 // Reads up to `size` bytes of `fd` from `offset` into `buffer`, without moving
-// its position; an interrupted read is resumed. Returns the bytes read, fewer
-// than `size` only at the end of the file, or -1 on a failure.
+// its position (so that another thread may read it meanwhile); an interrupted
+// or short read is resumed. Returns the bytes read, fewer than `size` only at
+// the end of the file, or -1 with errno on a failure.
 std::int64_t ReadAt(int fd, void* buffer, std::size_t size, std::int64_t offset);
 // True when all `size` bytes from `offset` were read.
 bool ReadExactly(int fd, void* buffer, std::size_t size, std::int64_t offset);

@@ -36,6 +36,10 @@ using MessageBoxImpl = std::function<MbAnswer(const MessageBoxRequest&)>;
 // previous one so that a caller can put it back.
 MessageBoxImpl SetMessageBoxImpl(MessageBoxImpl impl);
 
+// Windows: installs MessageBoxW as the implementation (for the programs
+// without a window toolkit).
+void InstallSystemMessageBox();
+
 // Helpers shared by implementations.
 // The buttons of a set, in their order on the box ("Yes", "No").
 std::vector<MbAnswer> ButtonsOf(MbButtons buttons);

@@ -1,7 +1,5 @@
 #include "platform/paths.h"
 
-#include <sys/stat.h>
-
 #include "platform/files.h"
 #include "platform/messagebox.h"
 
@@ -39,12 +37,13 @@ FileKind FileKindOf(const std::string& path) {
   return kFileKindOther;
 }
 
-std::string FolderOfPath(const std::string& path) { return detail::FolderOfPath(path, kSep, false); }
+// The drive rule (a ":" ends the folder part) holds where drives exist.
+std::string FolderOfPath(const std::string& path) { return detail::FolderOfPath(path, kSep, kSep == '\\'); }
 
 int EnsureFolder(const std::string& folder, bool showMessage) {
   // An empty folder name searches the current folder, which always exists.
   if (FolderExists(folder.empty() ? std::string(".") : folder)) return 1;
-  if (!folder.empty() && ::mkdir(folder.c_str(), 0777) == 0) return 2;
+  if (!folder.empty() && CreateFolder(folder)) return 2;
   if (showMessage) {
     MessageBox("Folder: " + folder + "\n" + "does not exist and cannot be created.\n",
                "ERROR - Cannot Create New Folder.", MbButtons::Ok, MbIcon::Warning);

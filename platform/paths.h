@@ -14,7 +14,13 @@ namespace qlx::platform {
 // The longest path this system takes: PATH_MAX less its terminating NUL.
 // (The 259 and 260 characters the verifier was made with are Windows' own
 // MAX_PATH; a path here keeps its full length.)
+#ifdef _WIN32
+// Windows: what a "\\?\\" path may hold (32767 UTF-16 units with its NUL);
+// longer than MAX_PATH paths reach the system through that form.
+inline constexpr std::size_t kMaxPath = 32767 - 1;
+#else
 inline constexpr std::size_t kMaxPath = PATH_MAX - 1;
+#endif
 
 // ---- file kind and folder paths
 // -1 unusable name (shorter than 4 characters), 0 other file, 1 executable

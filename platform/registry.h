@@ -167,6 +167,9 @@ namespace detail {
 // (false with the reason in `why` when it cannot be read) and writes the keys
 // and values it holds back in the form a change would write them.
 bool ParseRegistryText(const std::string& text, std::string* normalized, std::string* why);
+// The text form's pieces: a quoted string, and a value's whole line.
+void AppendQuoted(std::string* out, const std::string& s);
+void AppendValueLine(std::string* out, const RegValue& v);
 }  // namespace detail
 
 }  // namespace qlx::platform

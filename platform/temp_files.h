@@ -9,7 +9,7 @@
 // leftover of a process that no longer exists from a file still in use.
 #pragma once
 
-#include <sys/types.h>
+#include <sys/types.h>  // pid_t
 
 #include <string>
 #include <string_view>

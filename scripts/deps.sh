@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# deps.sh [--package] [--print]: installs the Debian packages that building
-# and testing need (with --package also those of scripts/package.sh), when
-# missing. As root it installs them; otherwise it says what to run.
+# deps.sh [--package | --windows] [--print]: installs the Debian packages
+# that building and testing need (with --package also those of
+# scripts/package.sh; with --windows instead the set for the Windows build and
+# its tests under Wine: scripts/build-windows.sh, scripts/test-windows.sh),
+# when missing. As root it installs them; otherwise it says what to run.
 set -euo pipefail
 
 packages=(
@@ -17,6 +19,12 @@ if [[ "${1:-}" == "--package" ]]; then
   packages+=(dpkg-dev lintian file)
   shift
 fi
+windows_packages=(
+  cmake ninja-build googletest
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+  wine64
+)
+if [[ "${1:-}" == "--windows" ]]; then packages=("${windows_packages[@]}"); shift; fi
 if [[ "${1:-}" == "--print" ]]; then printf '%s\n' "${packages[@]}"; exit 0; fi
 
 missing=()

@@ -5,6 +5,7 @@
 
 #include "crypto/digest.h"
 #include "platform/byte_order.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "signing/signature_id.h"
 #include "signing/text_scan.h"
@@ -246,9 +247,8 @@ std::string FormatCertificateTime(std::int64_t seconds) {
   static constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   if (seconds < 0) return "";
-  const auto t = static_cast<std::time_t>(seconds);
   std::tm tm{};
-  if (!gmtime_r(&t, &tm) || tm.tm_mon < 0 || tm.tm_mon > 11) return "";
+  if (!platform::UtcCalendar(seconds, &tm) || tm.tm_mon < 0 || tm.tm_mon > 11) return "";
   char buf[64];
   std::snprintf(buf, sizeof buf, "%s %02d, %04d %02d:%02d:%02d GMT", kMonths[tm.tm_mon], tm.tm_mday,
                 tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);

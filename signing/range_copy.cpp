@@ -1,9 +1,9 @@
 #include "signing/range_copy.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <memory>
+
+#include "platform/file_io.h"
 
 namespace qlx {
 namespace {
@@ -11,19 +11,6 @@ namespace {
 // One call of copy_file_range moves at most this much, so that no call
 // runs for very long.
 constexpr std::int64_t kKernelChunk = std::int64_t{64} << 20;
-
-// 0, or the errno of the failed write (EIO for a write that took nothing).
-int WriteAll(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) return errno;
-    if (w == 0) return EIO;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return 0;
-}
 
 bool Stopped(const std::atomic<bool>* stop, RangeCopyResult& r) {
   if (!stop || !stop->load(std::memory_order_relaxed)) return false;
@@ -42,12 +29,12 @@ RangeCopyResult CopyRange(int inFd, std::int64_t from, int outFd, std::int64_t l
     r.error = EINVAL;
     return r;
   }
-  off_t in = static_cast<off_t>(from);
+  std::int64_t in = from;
   if (way == RangeCopyWay::KernelFirst) {
     while (r.copied < length) {
       if (Stopped(stop, r)) return r;
       const std::int64_t want = length - r.copied < kKernelChunk ? length - r.copied : kKernelChunk;
-      const ssize_t n = ::copy_file_range(inFd, &in, outFd, nullptr, static_cast<std::size_t>(want), 0);
+      const long long n = platform::KernelCopy(inFd, &in, outFd, static_cast<std::size_t>(want));
       if (n > 0) {
         r.copied += n;
         continue;
@@ -76,15 +63,14 @@ RangeCopyResult CopyRange(int inFd, std::int64_t from, int outFd, std::int64_t l
     if (Stopped(stop, r)) return r;
     const std::int64_t left = length - r.copied;
     const std::size_t want = left < static_cast<std::int64_t>(bufSize) ? static_cast<std::size_t>(left) : bufSize;
-    const ssize_t got = ::pread(inFd, buf.get(), want, in);
-    if (got < 0 && errno == EINTR) continue;
+    const std::int64_t got = platform::ReadAt(inFd, buf.get(), want, in);
     if (got < 0) {
       r.failed = true;
       r.error = errno;
       return r;
     }
     if (got == 0) return r;
-    if (const int e = WriteAll(outFd, buf.get(), static_cast<std::size_t>(got)); e != 0) {
+    if (const int e = platform::WriteAll(outFd, buf.get(), static_cast<std::size_t>(got)); e != 0) {
       r.failed = true;
       r.error = e;
       return r;

@@ -1,10 +1,5 @@
 #include "signing/signed_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -17,13 +12,10 @@
 
 #include "crypto/digest.h"
 #include "platform/byte_order.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "signing/range_copy.h"
 #include "signing/text_scan.h"
-
-// Offsets are 64-bit everywhere: signed files beyond 2 GiB are checked like
-// any other.
-static_assert(sizeof(off_t) >= 8, "build with 64-bit file offsets (_FILE_OFFSET_BITS=64)");
 
 namespace qlx {
 namespace {
@@ -60,8 +52,8 @@ using platform::FilePtr;
 // True when `outPath` names the open signed file itself: truncating it to
 // write an output would destroy the file being read.
 bool IsSameFile(int inFd, const std::string& outPath) {
-  struct stat a {}, b {};
-  return ::fstat(inFd, &a) == 0 && ::stat(outPath.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  platform::FileInfo a, b;
+  return platform::FileInfoOfDescriptor(inFd, &a) && platform::FileInfoOf(outPath, &b) && platform::SameFile(a, b);
 }
 
 // Keeps the first reason of an output's failure: `err`, or `fallback` when
@@ -80,56 +72,27 @@ struct SignedInput {
   int fd = -1;                    // the file itself (the stream's own when not in memory)
   std::unique_ptr<char[]> bytes;  // the whole file, when read at once
   std::int64_t size = 0;
-  std::int64_t pos = 0;  // the memory stream's position
 
   SignedInput() = default;
   SignedInput(const SignedInput&) = delete;
   SignedInput& operator=(const SignedInput&) = delete;
   ~SignedInput() {
     file.reset();
-    if (bytes && fd >= 0) ::close(fd);
+    if (bytes && fd >= 0) platform::CloseFile(fd);
   }
 
-  // The memory stream behaves as the file's: reads end at its end, seeks
-  // anywhere from 0 on succeed.
-  static ssize_t Read(void* cookie, char* buf, std::size_t n) {
-    auto* in = static_cast<SignedInput*>(cookie);
-    if (in->pos >= in->size) return 0;
-    const std::size_t got = std::min(n, static_cast<std::size_t>(in->size - in->pos));
-    std::memcpy(buf, in->bytes.get() + in->pos, got);
-    in->pos += static_cast<std::int64_t>(got);
-    return static_cast<ssize_t>(got);
-  }
-  static int Seek(void* cookie, off64_t* offset, int whence) {
-    auto* in = static_cast<SignedInput*>(cookie);
-    const std::int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? in->pos : in->size;
-    if (*offset < -base) {
-      errno = EINVAL;
-      return -1;
-    }
-    in->pos = base + *offset;
-    *offset = in->pos;
-    return 0;
-  }
-  static int Close(void*) { return 0; }
-
-  // Reads the whole file into memory and opens the memory stream; false
-  // when the read fails (the file is then read as a stream).
+  // Reads the whole file into memory and opens a stream over it; false
+  // when the read fails or the system has no such stream (the file is then
+  // read as a stream of its own).
   bool ReadWhole(std::int64_t length) {
     bytes.reset(new char[static_cast<std::size_t>(length > 0 ? length : 1)]);
-    std::int64_t got = 0;
-    while (got < length) {
-      const ssize_t n = ::pread(fd, bytes.get() + got, static_cast<std::size_t>(length - got), got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        bytes.reset();
-        return false;
-      }
-      if (n == 0) break;  // it shrank meanwhile: what is there is the file
-      got += n;
+    const std::int64_t got = platform::ReadAt(fd, bytes.get(), static_cast<std::size_t>(length), 0);
+    if (got < 0) {
+      bytes.reset();
+      return false;
     }
-    size = got;
-    file.reset(::fopencookie(this, "rb", cookie_io_functions_t{Read, nullptr, Seek, Close}));
+    size = got;  // it shrank meanwhile: what is there is the file
+    file.reset(platform::MemoryStream(bytes.get(), size));
     if (!file) {
       bytes.reset();
       return false;
@@ -147,16 +110,12 @@ struct SignedInput {
       return r;
     }
     const std::int64_t avail = from < size ? std::min(length, size - from) : 0;
-    for (const char* p = bytes.get() + from; r.copied < avail;) {
-      const ssize_t w = ::write(outFd, p + r.copied, static_cast<std::size_t>(avail - r.copied));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        r.failed = true;
-        r.error = w < 0 ? errno : EIO;
-        return r;
-      }
-      r.copied += w;
+    if (const int err = platform::WriteAll(outFd, bytes.get() + from, static_cast<std::size_t>(avail)); err != 0) {
+      r.failed = true;
+      r.error = err;
+      return r;
     }
+    r.copied = avail;
     return r;
   }
 };
@@ -167,35 +126,32 @@ struct SignedInput {
 // because it does not wait for a FIFO's writer. kVerifyValid or the result
 // code of the failure.
 int OpenRegularFile(const std::string& path, SignedInput* in, std::int64_t* size) {
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kVerifyNoSize;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  platform::FileInfo st;
+  if (path.empty() || !platform::FileInfoOf(path, &st) || !st.regular) return kVerifyNoSize;
+  const int fd = platform::OpenFile(path, platform::OpenFor::Read);
   if (fd < 0) return kVerifyOpenFailed;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  if (!platform::FileInfoOfDescriptor(fd, &st) || !st.regular) {
+    platform::CloseFile(fd);
     return kVerifyNoSize;
   }
   in->fd = fd;
-  if (st.st_size <= kWholeReadLimit && in->ReadWhole(static_cast<std::int64_t>(st.st_size))) {
+  if (st.size <= kWholeReadLimit && in->ReadWhole(st.size)) {
     *size = in->size;
     return kVerifyValid;
   }
-  // Reads of a regular file never block; clear the flag all the same so the
-  // stream behaves as an ordinary one.
-  if (const int fl = ::fcntl(fd, F_GETFL); fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-  in->file.reset(::fdopen(fd, "rb"));
+  in->file.reset(platform::StreamOf(fd, "rb"));
   if (!in->file) {
-    ::close(fd);
+    platform::CloseFile(fd);
     in->fd = -1;
     return kVerifyOpenFailed;
   }
-  *size = static_cast<std::int64_t>(st.st_size);
+  *size = st.size;
   return kVerifyValid;
 }
 
 bool SeekTo(std::FILE* f, std::int64_t offset) {
   if (offset < 0) return false;
-  return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
+  return platform::SeekStream(f, offset);
 }
 
 
@@ -435,14 +391,14 @@ int LocateBinaryCertificateData(std::FILE* f, const BlockLayout& layout, Signatu
 bool WriteRangeToFile(const SignedInput& in, std::int64_t from, std::int64_t length, const std::string& outPath,
                       int* error) {
   if (IsSameFile(in.fd, outPath)) return false;
-  const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int out = platform::OpenFile(outPath, platform::OpenFor::WriteTruncate);
   if (out < 0) {
     NoteError(*error, errno);
     return false;
   }
   const RangeCopyResult r = in.CopyTo(from, out, length);
   if (r.failed) NoteError(*error, r.error);
-  const bool closed = ::close(out) == 0;
+  const bool closed = platform::CloseFile(out);
   if (!closed) NoteError(*error, errno);
   return closed && !r.failed && r.copied == length;
 }
@@ -530,14 +486,14 @@ bool CopyOriginal(const SignedInput& in, std::int64_t originalLength, const std:
       attrs && (*attrs & platform::kAttrReadOnly) && !(*attrs & platform::kAttrDirectory)) {
     platform::SetFileAttributes(outPath, *attrs & ~platform::kAttrReadOnly);
   }
-  const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int out = platform::OpenFile(outPath, platform::OpenFor::WriteTruncate);
   if (out < 0) {
     record.resultFlags |= kResultOriginalNotWritten;
     NoteError(errors.original, errno);
     return false;
   }
   const RangeCopyResult r = in.CopyTo(0, out, originalLength);
-  const bool closed = ::close(out) == 0;
+  const bool closed = platform::CloseFile(out);
   NoteOriginalCopy(r, closed, closed ? 0 : errno, record, errors);
   return true;
 }
@@ -577,7 +533,7 @@ class OverlappedCopy {
   // digest would.
   void Finish(SignatureRecord& record, OutputErrors& errors) {
     if (thread_.joinable()) thread_.join();
-    const bool closed = ::close(out_) == 0;
+    const bool closed = platform::CloseFile(out_);
     const int closeErrno = closed ? 0 : errno;
     out_ = -1;
     NoteOriginalCopy(result_, closed, closeErrno, record, errors);
@@ -591,14 +547,14 @@ class OverlappedCopy {
     if (out_ < 0) return;
     if (created_) {
       // Only the file made here: the name may have been taken over since.
-      struct stat a {}, b {};
-      if (::fstat(out_, &a) == 0 && ::stat(path_.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
-        ::unlink(path_.c_str());
+      platform::FileInfo a, b;
+      if (platform::FileInfoOfDescriptor(out_, &a) && platform::FileInfoOf(path_, &b) && platform::SameFile(a, b)) {
+        platform::DeleteFile(path_);
       }
-    } else if (::ftruncate(out_, 0) != 0) {
+    } else if (!platform::TruncateFile(out_, 0)) {
       // Nothing more can be done about it; the check's result stands.
     }
-    ::close(out_);
+    platform::CloseFile(out_);
     out_ = -1;
   }
 
@@ -606,28 +562,27 @@ class OverlappedCopy {
   bool Open(int inFd, const std::string& outPath, const std::string& certOutPath) {
     if (outPath == certOutPath) return false;
     created_ = true;
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int out = platform::OpenFile(outPath, platform::OpenFor::WriteNew);
     if (out < 0 && errno == EEXIST) {
       created_ = false;
-      out = ::open(outPath.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      out = platform::OpenFile(outPath, platform::OpenFor::WriteExisting);
     }
     if (out < 0) return false;
     out_ = out;
     path_ = outPath;
-    struct stat o {}, in {}, cert {};
-    const bool usable = ::fstat(out, &o) == 0 && ::fstat(inFd, &in) == 0 && S_ISREG(o.st_mode) &&
-                        (created_ || (o.st_size == 0 && (o.st_mode & S_IWUSR))) &&
-                        !(o.st_dev == in.st_dev && o.st_ino == in.st_ino) &&
-                        !(!certOutPath.empty() && ::stat(certOutPath.c_str(), &cert) == 0 &&
-                          cert.st_dev == o.st_dev && cert.st_ino == o.st_ino);
+    platform::FileInfo o, in, cert;
+    const bool usable = platform::FileInfoOfDescriptor(out, &o) && platform::FileInfoOfDescriptor(inFd, &in) &&
+                        o.regular && (created_ || (o.size == 0 && o.writable)) &&
+                        !platform::SameFile(o, in) &&
+                        !(!certOutPath.empty() && platform::FileInfoOf(certOutPath, &cert) &&
+                          platform::SameFile(cert, o));
     if (!usable) {
       // Not written to: a file found here stays as it is.
-      if (created_) ::unlink(outPath.c_str());
-      ::close(out);
+      if (created_) platform::DeleteFile(outPath);
+      platform::CloseFile(out);
       out_ = -1;
       return false;
     }
-    if (const int fl = ::fcntl(out, F_GETFL); fl >= 0) ::fcntl(out, F_SETFL, fl & ~O_NONBLOCK);
     return true;
   }
 
@@ -642,7 +597,7 @@ class OverlappedCopy {
 // The recorded file times and attributes, on the output opened again as an
 // existing file.
 void RestoreTimesAndAttributes(const std::string& outPath, SignatureRecord& record, OutputErrors& errors) {
-  if (FilePtr again(std::fopen(outPath.c_str(), "r+b")); !again) {
+  if (FilePtr again(platform::OpenStream(outPath, "r+b")); !again) {
     record.resultFlags |= kResultAttributesNotRestored;
     NoteError(errors.attributes, errno);
   } else {

@@ -1,9 +1,9 @@
 #include "signing/text_scan.h"
 
-#include <string.h>  // memrchr
-
 #include <algorithm>
 #include <cstring>
+
+#include "platform/memory.h"
 
 namespace qlx {
 
@@ -97,7 +97,7 @@ std::ptrdiff_t FindLastBytes(const char* text, std::ptrdiff_t length, std::strin
   const auto restLen = static_cast<std::size_t>(n - 1);
   std::size_t span = static_cast<std::size_t>(length - n + 1);  // candidate starts are text[0, span)
   while (span > 0) {
-    const void* hit = ::memrchr(text, first, span);
+    const void* hit = platform::FindLastByte(text, first, span);
     if (!hit) return -1;
     const auto i = static_cast<const char*>(hit) - text;
     if (std::memcmp(text + i + 1, rest, restLen) == 0) return i;

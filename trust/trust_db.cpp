@@ -1,13 +1,12 @@
 #include "trust/trust_db.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "platform/byte_order.h"
+#include "platform/file_io.h"
 
 namespace qlx {
 
@@ -50,10 +49,10 @@ class MemorySource : public Source {
 class FileSource : public Source {
  public:
   explicit FileSource(std::FILE* file) : file_(file) {
-    struct stat st;
+    platform::FileInfo st;
     const long pos = std::ftell(file);
-    if (pos >= 0 && fstat(fileno(file), &st) == 0 && st.st_size > pos) {
-      left_ = static_cast<std::uint64_t>(st.st_size - pos);
+    if (pos >= 0 && platform::FileInfoOfDescriptor(platform::DescriptorOf(file), &st) && st.size > pos) {
+      left_ = static_cast<std::uint64_t>(st.size - pos);
     }
   }
   int Read(void* out, std::size_t n) override {

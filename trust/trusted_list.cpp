@@ -1,10 +1,5 @@
 #include "trust/trusted_list.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +8,7 @@
 
 #include "crypto/des.h"
 #include "crypto/digest.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
 #include "platform/temp_files.h"
@@ -82,21 +78,6 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Writes `bytes` to a new temporary file beside `path`, flushed to disk, with
 // the permissions that `path` has (or a new file would get). Its name in
 // *tempPath; on failure the temporary file is gone and *error says why.
@@ -105,70 +86,35 @@ bool WriteTempBeside(const std::string& path, const std::string& bytes, std::str
   // The owner's pid in the name lets a later start remove what a killed
   // save left (platform::RemoveStaleSaveFiles).
   std::string name = path + ".saving-" + platform::PidTag() + "XXXXXX";
-  int fd = ::mkstemp(name.data());
+  int fd = platform::CreateUniqueFile(&name);
   if (fd < 0) {
     *error = std::strerror(errno);
     return false;
   }
-  mode_t mode;
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  if (!ok) *error = std::strerror(errno);
-  if (::close(fd) != 0 && ok) {
+  const unsigned mode = platform::FileModeOr(path);
+  int err = 0;
+  bool ok = platform::SetFileMode(fd, mode) && (err = platform::WriteAll(fd, bytes.data(), bytes.size())) == 0 &&
+            platform::SyncFile(fd);
+  if (!ok) *error = std::strerror(err ? err : errno);
+  if (!platform::CloseFile(fd) && ok) {
     ok = false;
     *error = std::strerror(errno);
   }
   if (!ok) {
-    ::unlink(name.c_str());
+    platform::DeleteFile(name);
     return false;
   }
   *tempPath = std::move(name);
   return true;
 }
 
-// Makes a rename in `folder` durable.
-void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
 // Holds an exclusive lock on the list's folder while the code and the file are
 // compared or changed together, so that no other verifier sees the one
 // without the other. The folder itself is locked (not a file in it), so no
-// lock file is left beside the list. Without a folder that can be opened the
+// lock file is left beside the list (on Windows, where a folder cannot be
+// locked, a hidden ".lock" in it is). Without a folder that can be opened the
 // list is used unlocked, as before.
-class FolderLock {
- public:
-  explicit FolderLock(const std::string& folder) {
-    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        ::close(fd_);
-        fd_ = -1;
-        return;
-      }
-    }
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);  // releases the lock
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
+using FolderLock = platform::ExclusiveLock;
 
 std::optional<ListBlock> CodeOfText(const std::optional<std::string>& text) {
   if (!text || !IsHexCode(*text)) return std::nullopt;
@@ -266,7 +212,7 @@ ListLoadResult TrustedList::Load(const std::string& path, ListCodeCheck check) {
     if (ListCodeOfFile(path, &code) == 0) loadedCode_ = code;
   }
 
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = platform::OpenStream(path, "rb");
   if (file == nullptr) {
     result.readResult = kListCannotOpen;
   } else {
@@ -292,7 +238,7 @@ bool TrustedList::MergeNewerList() {
   // store's list, as a plain save does.
   if (codeCheck_ == ListCodeCheck::Check && !CheckCode(path_).matched) return false;
   TrustMap newer;
-  std::FILE* file = std::fopen(path_.c_str(), "rb");
+  std::FILE* file = platform::OpenStream(path_, "rb");
   if (file == nullptr) return false;
   const int rc = ReadTrustDb(file, newer);
   std::fclose(file);
@@ -344,9 +290,9 @@ bool TrustedList::SaveImpl(bool merge) {
     bool pendingWritten = false;
     if (written && withCode && codeResult == 0)
       pendingWritten = location_.profile.WriteProfileString(location_.section, PendingValueName(), ListCodeText(code));
-    if (written && ::rename(tempPath.c_str(), path_.c_str()) != 0) {
+    if (written && !platform::ReplaceFile(tempPath, path_)) {
       error = std::strerror(errno);
-      ::unlink(tempPath.c_str());
+      platform::DeleteFile(tempPath);
       written = false;
     }
     if (!written) {
@@ -357,7 +303,7 @@ bool TrustedList::SaveImpl(bool merge) {
                                "were before; the changes made to the list in this session are lost.",
                            kListNotSavedTitle, platform::MbButtons::Ok, platform::MbIcon::Warning);
     } else {
-      SyncFolder(FolderOf(path_));
+      platform::SyncFolder(FolderOf(path_));
       if (codeCheck_ == ListCodeCheck::Skip) {
         // Not the user's own list: its code is kept nowhere.
       } else if (codeResult != 0) {

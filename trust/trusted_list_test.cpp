@@ -19,6 +19,7 @@
 #include "signing/signature_id.h"
 #include "testing/test_world.h"
 #include "trust/trust_db.h"
+#include "platform/files.h"
 
 namespace qlx {
 namespace {

@@ -5,12 +5,6 @@
 // terminal unescaped, and nothing qlcheck writes replaces a file of the user
 // without being asked (--force). Its temporary files go with it, however it
 // ends.
-#include <fcntl.h>
-#include <signal.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -29,7 +23,9 @@
 #include "cli/qlcheck/input_names.h"
 #include "cli/qlcheck/report_output.h"
 #include "crypto/digest.h"
+#include "platform/console.h"
 #include "platform/display_text.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
 #include "platform/temp_files.h"
@@ -149,15 +145,7 @@ qlx::platform::MbAnswer TellOnStderr(const qlx::platform::MessageBoxRequest& box
 }
 
 // All of `text` to `fd`; 0 or the errno of the failure.
-int WriteAll(int fd, const std::string& text) {
-  for (std::size_t done = 0; done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
+int WriteAll(int fd, const std::string& text) { return qlx::platform::WriteAll(fd, text.data(), text.size()); }
 
 // Standard output, written once per report, with its first failure kept: a
 // full disk or a closed file must not pass for a clean run.
@@ -165,10 +153,11 @@ int WriteAll(int fd, const std::string& text) {
 struct Output {
   std::atomic<int> error{0};
   void Write(const std::string& text) {
-    if (error == 0) error = WriteAll(STDOUT_FILENO, text);
+    if (error == 0) error = qlx::platform::WriteStandardOutput(text);
   }
   void Close() {
-    if (::close(STDOUT_FILENO) != 0 && error == 0 && errno != EINTR) error = errno;
+    if (const int e = qlx::platform::FlushStandardOutput(); e != 0 && error == 0) error = e;
+    if (!qlx::platform::CloseFile(qlx::platform::kStandardOutput) && error == 0 && errno != EINTR) error = errno;
   }
 };
 
@@ -176,52 +165,48 @@ struct Output {
 // regular file. Nothing is opened that is not a regular file (a FIFO or a
 // device could block or act on being opened).
 std::string WhyNotRegular(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-  if (!S_ISREG(st.st_mode)) return "Not a regular file";
+  qlx::platform::FileInfo st;
+  if (!qlx::platform::FileInfoOf(path, &st)) return std::strerror(errno);
+  if (st.folder) return std::strerror(EISDIR);
+  if (!st.regular) return "Not a regular file";
   return "";
 }
 
 // Why a regular file the check could not open cannot be opened.
 std::string WhyNotOpened(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = qlx::platform::OpenFile(path, qlx::platform::OpenFor::Read);
   if (fd < 0) return std::strerror(errno);
-  ::close(fd);
+  qlx::platform::CloseFile(fd);
   return "it could not be opened";
 }
 
 // Standard input copied to `path`; "" or why it failed.
 std::string Spool(const std::string& path) {
-  const int out = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  const int out = qlx::platform::OpenFile(path, qlx::platform::OpenFor::WriteTruncate);
   if (out < 0) return std::strerror(errno);
   std::vector<char> buf(1 << 16);
   std::string why;
   spooling = 1;
   for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, buf.data(), buf.size());
+    const long long n = qlx::platform::ReadStandardInput(buf.data(), buf.size());
     if (n == 0) break;
     if (n < 0) {
-      if (errno == EINTR) continue;
       why = std::strerror(errno);
       break;
     }
-    for (ssize_t done = 0; done < n && why.empty();) {
-      const ssize_t w = ::write(out, buf.data() + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) why = std::strerror(errno);
-      else done += w;
+    if (const int e = qlx::platform::WriteAll(out, buf.data(), static_cast<std::size_t>(n)); e != 0) {
+      why = std::strerror(e);
     }
     if (!why.empty()) break;
   }
   spooling = 0;
-  if (::close(out) != 0 && why.empty()) why = std::strerror(errno);
+  if (!qlx::platform::CloseFile(out) && why.empty()) why = std::strerror(errno);
   return why;
 }
 
 std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+  const std::size_t slash = path.find_last_of(std::string("/") + qlx::platform::kSep);
+  return slash == std::string::npos ? std::string(".") + qlx::platform::kSep : path.substr(0, slash + 1);
 }
 
 // An output the user named (--original, --certificates): written first to a
@@ -250,25 +235,17 @@ struct NamedOutput {
   std::string Publish(bool force) {
     std::string why;
     if (force) {
-      struct stat st;
-      if (::lstat(out.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+      qlx::platform::FileInfo st;
+      if (qlx::platform::FileInfoOfLink(out, &st)) {
+        if (st.folder) return std::strerror(EISDIR);
         // Replacing it would drop the protection its owner gave it (read-only
         // as the verifier sees it: no write permission for the owner; root
         // could write it all the same).
-        if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return "the file is read-only; not replaced";
+        if (st.regular && !st.writable) return "the file is read-only; not replaced";
       }
-      if (::rename(temp.c_str(), out.c_str()) != 0) return std::strerror(errno);
-    } else if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, out.c_str(), RENAME_NOREPLACE) != 0) {
-      if (errno != EINVAL && errno != ENOSYS) {
-        return errno == EEXIST ? std::string("File exists (--force replaces it)") : std::strerror(errno);
-      }
-      // A file system without the no-replace rename: a new link fails as well
-      // when the name is taken.
-      if (::link(temp.c_str(), out.c_str()) != 0) {
-        return errno == EEXIST ? std::string("File exists (--force replaces it)") : std::strerror(errno);
-      }
-      ::unlink(temp.c_str());
+      if (!qlx::platform::ReplaceFile(temp, out)) return std::strerror(errno);
+    } else if (const int e = qlx::platform::RenameNoReplace(temp, out); e != 0) {
+      return e == EEXIST ? std::string("File exists (--force replaces it)") : std::strerror(e);
     }
     qlx::platform::ForgetTempFile(temp);
     temp.clear();
@@ -364,11 +341,12 @@ int ParseArguments(int argc, char** argv, Options& o) {
     } else if (arg == "--quiet") {
       o.quiet = true;
     } else if (arg == "-h" || arg == "--help") {
-      std::fputs(kUsage, stdout);
-      return std::fflush(stdout) == 0 ? 0 : kWarningStatus;
+      const bool written = qlx::platform::WriteStandardOutput(kUsage) == 0;
+      return written && qlx::platform::FlushStandardOutput() == 0 ? 0 : kWarningStatus;
     } else if (arg == "--version") {
-      std::fputs("qlcheck (Quillseal Verifier) " QLX_VERSION_TEXT "\n" QLX_LICENSE_NOTICE "\n", stdout);
-      return std::fflush(stdout) == 0 ? 0 : kWarningStatus;
+      const bool written = qlx::platform::WriteStandardOutput("qlcheck (Quillseal Verifier) " QLX_VERSION_TEXT
+                                                              "\n" QLX_LICENSE_NOTICE "\n") == 0;
+      return written && qlx::platform::FlushStandardOutput() == 0 ? 0 : kWarningStatus;
     } else if (arg.rfind("-j", 0) == 0 && arg.size() > 2) {
       jobs = arg.substr(2);
       if (!ParseJobs(jobs, &o.jobs)) return UsageError("invalid number of jobs '" + Shown(jobs) + "'");
@@ -398,9 +376,9 @@ int ParseArguments(int argc, char** argv, Options& o) {
     return UsageError("--original and --certificates take one FILE only");
   }
   if (!o.original.out.empty() && !o.certificates.out.empty()) {
-    struct stat a, b;
-    const bool sameFile = ::stat(o.original.out.c_str(), &a) == 0 && ::stat(o.certificates.out.c_str(), &b) == 0 &&
-                          a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    qlx::platform::FileInfo a, b;
+    const bool sameFile = qlx::platform::FileInfoOf(o.original.out, &a) &&
+                          qlx::platform::FileInfoOf(o.certificates.out, &b) && qlx::platform::SameFile(a, b);
     if (sameFile || qlx::platform::FullPath(o.original.out) == qlx::platform::FullPath(o.certificates.out)) {
       return UsageError("--original and --certificates name the same file");
     }
@@ -419,12 +397,7 @@ void SetUpProcess() {
   qlx::platform::SetMessageBoxImpl(TellOnStderr);
   qlx::platform::InstallTempFileCleanup(false);
   qlx::platform::StartTempFileRecord();  // and remove what dead runs left, wherever
-  struct sigaction sa {}, before {};
-  sa.sa_handler = OnInterrupt;
-  sa.sa_flags = SA_RESTART;  // a read or write in progress carries on
-  sigemptyset(&sa.sa_mask);
-  // A background job started with Ctrl+C ignored keeps ignoring it.
-  if (::sigaction(SIGINT, nullptr, &before) != 0 || before.sa_handler != SIG_IGN) ::sigaction(SIGINT, &sa, nullptr);
+  qlx::platform::CatchInterrupt(OnInterrupt);
 }
 
 // The Trusted List that decides trust: the one named, or the user's own
@@ -624,15 +597,14 @@ class Checker {
 // terminal, and at the end.
 class Progress {
  public:
-  explicit Progress(bool stdoutToo) : on_(::isatty(STDERR_FILENO) == 1), stdoutToo_(stdoutToo) {
+  explicit Progress(bool stdoutToo) : on_(qlx::platform::IsTerminal(qlx::platform::kStandardError)), stdoutToo_(stdoutToo) {
     start_ = last_ = Clock::now();
   }
 
   void FileDone(const std::string& path) {
     if (!on_) return;
     ++done_;
-    struct stat st {};
-    if (!path.empty() && path != "-" && ::stat(path.c_str(), &st) == 0) bytes_ += st.st_size;
+    if (!path.empty() && path != "-") bytes_ += qlx::platform::FileSize(path).value_or(0);
     const auto now = Clock::now();
     if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(250)) return;
     last_ = now;
@@ -642,14 +614,14 @@ class Progress {
                                          total_, static_cast<double>(bytes_) / 1e6 / seconds)
                          : std::snprintf(line, sizeof line, "\r\033[Kqlcheck: %llu files, %.1f MB/s", done_,
                                          static_cast<double>(bytes_) / 1e6 / seconds);
-    if (n > 0) WriteAll(STDERR_FILENO, std::string(line, static_cast<std::size_t>(std::min<int>(n, sizeof line - 1))));
+    if (n > 0) WriteAll(qlx::platform::kStandardError, std::string(line, static_cast<std::size_t>(std::min<int>(n, sizeof line - 1))));
     shown_ = true;
   }
   void InputComplete(unsigned long long total) { total_ = total; }
   // Before a report goes to a terminal, and before anything goes to standard error.
   void Erase(bool forStdout) {
     if (!shown_ || (forStdout && !stdoutToo_)) return;
-    WriteAll(STDERR_FILENO, "\r\033[K");
+    WriteAll(qlx::platform::kStandardError, "\r\033[K");
     shown_ = false;
   }
 
@@ -666,7 +638,7 @@ class Progress {
 // Prints each checked item in the input's order and keeps the batch's tally.
 class Printer {
  public:
-  Printer(const Options& o, Output& output) : o_(o), output_(output), progress_(::isatty(STDOUT_FILENO) == 1) {}
+  Printer(const Options& o, Output& output) : o_(o), output_(output), progress_(qlx::platform::IsTerminal(qlx::platform::kStandardOutput)) {}
 
   void Print(const Checked& c, const std::string& path) {
     if (!c.checked) {
@@ -675,7 +647,7 @@ class Printer {
     }
     if (!c.err.empty()) {
       progress_.Erase(false);
-      WriteAll(STDERR_FILENO, c.err);
+      WriteAll(qlx::platform::kStandardError, c.err);
     }
     if (!c.out.empty() && output_.error == 0) {
       progress_.Erase(true);
@@ -707,7 +679,7 @@ class Printer {
   void Problems(std::string& text) {
     if (text.empty()) return;
     progress_.Erase(false);
-    WriteAll(STDERR_FILENO, text);
+    WriteAll(qlx::platform::kStandardError, text);
     text.clear();
   }
   bool OutputFailed() const { return output_.error != 0; }
@@ -867,13 +839,21 @@ void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& ch
 }
 
 int OpenList(const std::string& name) {
-  if (name == "-") return STDIN_FILENO;
-  return ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (name == "-") return qlx::platform::kStandardInput;
+  return qlx::platform::OpenFile(name, qlx::platform::OpenFor::Read);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The arguments in UTF-8 on every system (Windows hands them over in UTF-16).
+  std::vector<std::string> utf8Args = qlx::platform::CommandLineArguments(argc, argv);
+  std::vector<char*> utf8Argv;
+  for (std::string& a : utf8Args) utf8Argv.push_back(a.data());
+  utf8Argv.push_back(nullptr);
+  argc = static_cast<int>(utf8Args.size());
+  argv = utf8Argv.data();
+  qlx::platform::PrepareStandardStreams();
   Options options;
   if (const int status = ParseArguments(argc, argv, options); status >= 0) return status;
   SetUpProcess();
@@ -923,6 +903,6 @@ int main(int argc, char** argv) {
   }
   options.original.Discard();
   options.certificates.Discard();
-  if (input.listFd > STDIN_FILENO) ::close(input.listFd);
+  if (input.listFd > qlx::platform::kStandardInput) qlx::platform::CloseFile(input.listFd);
   return std::max(outputsStatus, printer.Finish());
 }

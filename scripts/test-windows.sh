@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# test-windows.sh [FOLDER]: builds the Windows build (scripts/build-windows.sh)
+# and runs its test suite under Wine, one process per test program, in a Wine
+# prefix made anew inside FOLDER (never ~/.wine). Exits non-zero on any failure.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+dir=${1:-$top/build-windows}
+"$top/scripts/build-windows.sh" "$dir"
+dir=$(cd "$dir" && pwd)
+
+export WINEPREFIX=$dir/wineprefix
+export WINEDEBUG=-all
+# No Mono or Gecko installer dialogs while the prefix is made; no windows.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+stop_wine() { "$wineserver" -k 2>/dev/null || true; }
+trap stop_wine EXIT
+
+echo "== Wine prefix $WINEPREFIX" >&2
+stop_wine
+rm -rf "$WINEPREFIX"
+wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+"$wine64" wineboot --init >/dev/null 2>&1
+"$wineserver" -w
+
+jobs=$(nproc)
+[[ $jobs -gt 6 ]] && jobs=6
+echo "== tests (Windows build, under Wine)"
+status=0
+ctest --test-dir "$dir" -j "$jobs" --output-on-failure || status=1
+exit $status
