@@ -14,6 +14,7 @@
 
 #include "platform/file_io.h"
 #include "platform/files.h"
+#include "platform/program_folder.h"
 #include "platform/paths.h"
 #include "platform/temp_files.h"
 #include "platform/utf16_win32.h"  // windows.h, without the macros that hide our names

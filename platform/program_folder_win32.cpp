@@ -13,7 +13,7 @@ std::string ExecutablePath() {
   for (;;) {
     const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
     if (n == 0) return "";
-    if (n < buf.size()) return Narrow(buf.data(), n);
+    if (n < buf.size()) return win32::Narrow(buf.data(), n);
     buf.resize(buf.size() * 2);
   }
 }
