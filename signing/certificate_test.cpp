@@ -39,9 +39,13 @@ std::vector<std::pair<int, std::string>> ReadAll(const std::string& data) {
   std::vector<std::pair<int, std::string>> out;
   std::FILE* f = fmemopen(const_cast<char*>(data.data()), data.size(), "rb");
   if (data.empty()) f = std::tmpfile();
+  // The reader over the data in memory cuts the same.
+  std::size_t pos = 0;
   for (int i = 0; i < 10; ++i) {
-    std::string text;
+    std::string text, inMemory;
     const int r = ReadNextCertificate(f, text);
+    EXPECT_EQ(ReadNextCertificate(data, &pos, inMemory), r);
+    EXPECT_EQ(inMemory, text);
     out.emplace_back(r, text);
     if (r != kCertRead) break;
   }

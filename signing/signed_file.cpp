@@ -165,11 +165,17 @@ struct SignedInput {
 // open (the path may change in between); the open itself cannot block,
 // because it does not wait for a FIFO's writer. kVerifyValid or the result
 // code of the failure.
-int OpenRegularFile(const std::string& path, SignedInput* in, std::int64_t* size) {
+int OpenRegularFile(const std::string& path, bool knownRegular, SignedInput* in, std::int64_t* size) {
   struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kVerifyNoSize;
+  if (path.empty() || (!knownRegular && (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)))) {
+    return kVerifyNoSize;
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return kVerifyOpenFailed;
+  if (fd < 0) {
+    // Told as the look before the open would have told it.
+    if (knownRegular && (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) return kVerifyNoSize;
+    return kVerifyOpenFailed;
+  }
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return kVerifyNoSize;
@@ -450,6 +456,30 @@ bool WriteRangeToFile(const SignedInput& in, std::int64_t from, std::int64_t len
   return closed && !r.failed && r.copied == length;
 }
 
+// Copies `length` bytes of `in` from `from` into `out`. False when a read
+// fails or the input ends early (*error then holds the read's errno, or 0).
+bool ReadRangeToMemory(const SignedInput& in, std::int64_t from, std::int64_t length, std::string& out, int* error) {
+  out.clear();
+  if (from < 0 || length < 0) return false;
+  if (in.bytes) {
+    if (from > in.size || length > in.size - from) return false;
+    out.assign(in.bytes.get() + from, static_cast<std::size_t>(length));
+    return true;
+  }
+  out.resize(static_cast<std::size_t>(length));
+  for (std::int64_t got = 0; got < length;) {
+    const ssize_t n = ::pread(in.fd, out.data() + got, static_cast<std::size_t>(length - got), from + got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) NoteError(*error, errno);
+      out.clear();
+      return false;
+    }
+    got += n;
+  }
+  return true;
+}
+
 // ---- the original-file record and the original
 
 // The record's marker, name, attributes and times. Its window ends where
@@ -676,6 +706,16 @@ void RestoreTimesAndAttributes(const std::string& outPath, SignatureRecord& reco
 
 int VerifySignedFile(const std::string& path, const std::string& originalOutPath, const std::string& certOutPath,
                      SignatureRecord& record, OutputErrors* errorsOut) {
+  return VerifySignedFile(path, originalOutPath, certOutPath, record, errorsOut, VerifyOptions{});
+}
+
+int VerifySignedFile(const std::string& path, const std::string& originalOutPath, const std::string& certOutPath,
+                     SignatureRecord& record, OutputErrors* errorsOut, const VerifyOptions& options) {
+  CertificateMemory* const memory = options.certificateMemory;
+  if (memory) {
+    memory->data.clear();
+    memory->used = false;
+  }
   record = SignatureRecord{};
   OutputErrors unused;
   OutputErrors& errors = errorsOut ? *errorsOut : unused;
@@ -684,7 +724,8 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
   // Open the file and locate the block in its tail.
   SignedInput input;
   std::int64_t size = 0;
-  if (const int rc = OpenRegularFile(path, &input, &size); rc != kVerifyValid) return rc;
+  if (const int rc = OpenRegularFile(path, options.knownRegular, &input, &size); rc != kVerifyValid) return rc;
+  if (options.fileSize) *options.fileSize = size;
   std::FILE* f = input.file.get();
   TailWindow tail;
   if (const int rc = ReadTail(f, size, tail); rc != kVerifyValid) return rc;
@@ -725,8 +766,16 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
   record.typeFlags = ahead.typeFlags;
   record.resultFlags |= ahead.resultFlags;
   if (located != kVerifyValid) return located;
-  if (!certOutPath.empty() && !(record.resultFlags & kResultNoCertificateData) &&
-      !WriteRangeToFile(input, dataStart, layout.sigOff - dataStart, certOutPath, &errors.certificate)) {
+  const std::int64_t certLength = layout.sigOff - dataStart;
+  if (record.resultFlags & kResultNoCertificateData) {
+    // Nothing to write.
+  } else if (memory && certLength <= static_cast<std::int64_t>(kCertificateDataInMemory)) {
+    memory->used = true;
+    if (!ReadRangeToMemory(input, dataStart, certLength, memory->data, &errors.certificate)) {
+      record.resultFlags |= kResultCertificateNotWritten;
+    }
+  } else if (!certOutPath.empty() &&
+             !WriteRangeToFile(input, dataStart, certLength, certOutPath, &errors.certificate)) {
     record.resultFlags |= kResultCertificateNotWritten;
   }
 
