@@ -149,7 +149,7 @@ qlx::platform::MbAnswer TellOnStderr(const qlx::platform::MessageBoxRequest& box
 }
 
 // All of `text` to `fd`; 0 or the errno of the failure.
-int WriteAll(int fd, const std::string& text) {
+int WriteAll(int fd, std::string_view text) {
   for (std::size_t done = 0; done < text.size();) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
@@ -159,17 +159,46 @@ int WriteAll(int fd, const std::string& text) {
   return 0;
 }
 
-// Standard output, written once per report, with its first failure kept: a
-// full disk or a closed file must not pass for a clean run.
-// Jobs look at `error` to stop starting checks.
-struct Output {
+// Standard output, with its first failure kept: a full disk or a closed
+// file must not pass for a clean run. Jobs look at `error` to stop starting
+// checks. Reports are gathered and written in chunks of whole reports (one
+// never spans two of our writes): at once on a terminal, else when a chunk
+// is full, when the oldest report waiting is older than a moment, before
+// anything goes to standard error (where the two meet, they keep their
+// order) and before the list of names is waited for.
+class Output {
+ public:
   std::atomic<int> error{0};
-  void Write(const std::string& text) {
-    if (error == 0) error = WriteAll(STDOUT_FILENO, text);
+
+  explicit Output(bool immediate) : immediate_(immediate) {}
+
+  // One report (`text`, after `separator`), kept whole.
+  void Write(std::string_view text, std::string_view separator = {}) {
+    if (error != 0) return;
+    const std::size_t size = separator.size() + text.size();
+    if (!pending_.empty() && pending_.size() + size > kChunk) Flush();
+    if (pending_.empty()) since_ = Clock::now();
+    pending_.append(separator);
+    pending_.append(text);
+    if (immediate_ || pending_.size() >= kChunk || Clock::now() - since_ >= kLongest) Flush();
+  }
+  void Flush() {
+    if (pending_.empty()) return;
+    if (error == 0) error = WriteAll(STDOUT_FILENO, pending_);
+    pending_.clear();
   }
   void Close() {
+    Flush();
     if (::close(STDOUT_FILENO) != 0 && error == 0 && errno != EINTR) error = errno;
   }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::size_t kChunk = 64 * 1024;
+  static constexpr auto kLongest = std::chrono::milliseconds(200);
+  const bool immediate_;
+  std::string pending_;
+  Clock::time_point since_;
 };
 
 // Why a file named on the command line cannot be checked, or "" when it is a
@@ -513,6 +542,7 @@ struct Checked {
   int status = 0;
   Verdict verdict = kError;
   bool checked = false;  // false: left unchecked after Ctrl+C
+  std::int64_t bytes = 0;  // the file's size, when it was read
 };
 
 // Checks one file after the other through its own session (one per job) and
@@ -529,9 +559,9 @@ class Checker {
 
   // False (after telling why) when the temporary file cannot be made.
   bool Prepare() {
-    // The certificate data of every check is written and read back at once:
-    // in memory, one truncating write per file on a disk file system would
-    // cost more than reading the file.
+    // Certificate data too long to be kept in memory is written here and
+    // read back at once: in memory, one truncating write per file on a disk
+    // file system would cost more than reading the file.
     certificateTemp_ = qlx::platform::CreateMemoryFile("qlcheck-certificates");
     certificatesInMemory_ = !certificateTemp_.empty();
     if (!certificatesInMemory_) certificateTemp_ = qlx::platform::CreateTempFile(tempDir_, "qlcheck");
@@ -550,14 +580,15 @@ class Checker {
     return true;
   }
 
-  // Checks `file` ("-": standard input) into `c`.
-  void Check(const std::string& file, Checked& c) {
+  // Checks `item` ("-": standard input) into `c`.
+  void Check(const qlx::InputItem& item, Checked& c) {
     c.err.clear();
     c.out.clear();
     problemSink = &c.err;
-    c.status = CheckFile(file);
+    c.status = CheckFile(item.path, item.regular);
     c.verdict = VerdictOf(session_);
     c.checked = true;
+    c.bytes = std::max<std::int64_t>(session_.lastFileSize, 0);
     if (o_.json) {
       c.out = qlx::ReportJson(session_, note());
       c.out += '\n';
@@ -569,11 +600,14 @@ class Checker {
   }
 
  private:
-  int CheckFile(const std::string& file) {
+  int CheckFile(const std::string& file, bool seenRegular) {
     const bool fromStdin = file == "-";
     session_.currentFile = fromStdin ? std::string(kStdinName) : file;
+    session_.currentFileSeenRegular = seenRegular;
     session_.originalTemp = o_.original.temp;
     session_.certificateTemp = o_.certificates.temp.empty() ? certificateTemp_ : o_.certificates.temp;
+    // The data is only read back, unless the user asked for it (--certificates).
+    session_.certificatesInMemory = o_.certificates.temp.empty();
     session_.readFrom.clear();
     trustHits_ = 0;
     if (fromStdin) {
@@ -628,11 +662,10 @@ class Progress {
     start_ = last_ = Clock::now();
   }
 
-  void FileDone(const std::string& path) {
+  void FileDone(std::int64_t bytes) {
     if (!on_) return;
     ++done_;
-    struct stat st {};
-    if (!path.empty() && path != "-" && ::stat(path.c_str(), &st) == 0) bytes_ += st.st_size;
+    bytes_ += bytes;
     const auto now = Clock::now();
     if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(250)) return;
     last_ = now;
@@ -668,30 +701,21 @@ class Printer {
  public:
   Printer(const Options& o, Output& output) : o_(o), output_(output), progress_(::isatty(STDOUT_FILENO) == 1) {}
 
-  void Print(const Checked& c, const std::string& path) {
+  void Print(const Checked& c) {
     if (!c.checked) {
       ++unchecked_;
       return;
     }
-    if (!c.err.empty()) {
-      progress_.Erase(false);
-      WriteAll(STDERR_FILENO, c.err);
-    }
+    if (!c.err.empty()) ToStderr(c.err);
     if (!c.out.empty() && output_.error == 0) {
       progress_.Erase(true);
-      if (!o_.json && printed_ > 0) {
-        joined_.assign(1, '\n');
-        joined_ += c.out;
-        output_.Write(joined_);
-      } else {
-        output_.Write(c.out);
-      }
+      output_.Write(c.out, !o_.json && printed_ > 0 ? std::string_view("\n") : std::string_view());
       ++printed_;
     }
     worst_ = std::max(worst_, c.status);
     ++counts_[c.verdict];
     ++items_;
-    progress_.FileDone(path);
+    progress_.FileDone(c.bytes);
   }
   // An item that was no file: a folder or list entry already told. It
   // counts among the errors, not among the files.
@@ -706,14 +730,14 @@ class Printer {
   // they came in the input.
   void Problems(std::string& text) {
     if (text.empty()) return;
-    progress_.Erase(false);
-    WriteAll(STDERR_FILENO, text);
+    ToStderr(text);
     text.clear();
   }
   bool OutputFailed() const { return output_.error != 0; }
 
   // The summary on standard error, the end of the output and the exit status.
   int Finish() {
+    output_.Flush();
     progress_.Erase(false);
     const bool allTrusted = counts_[kTrusted] == items_ && failedEntries_ == 0;
     if (items_ + failedEntries_ + unchecked_ > 1 && (!o_.quiet || !allTrusted)) {
@@ -735,10 +759,16 @@ class Printer {
   }
 
  private:
+  // The reports before it go first.
+  void ToStderr(std::string_view text) {
+    output_.Flush();
+    progress_.Erase(false);
+    WriteAll(STDERR_FILENO, text);
+  }
+
   const Options& o_;
   Output& output_;
   Progress progress_;
-  std::string joined_;
   unsigned long long printed_ = 0, items_ = 0, failedEntries_ = 0, unchecked_ = 0;
   unsigned long long counts_[kVerdicts] = {};
   int worst_ = 0;
@@ -772,8 +802,8 @@ void RunOneByOne(qlx::InputNames& names, Checker& checker, Printer& printer) {
       printer.Failed();
       continue;
     }
-    checker.Check(item.path, c);
-    printer.Print(c, item.path);
+    checker.Check(item, c);
+    printer.Print(c);
   }
   printer.Problems(inputProblems);
   printer.InputComplete();
@@ -809,7 +839,7 @@ void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& ch
       } else if (interrupted || printer.OutputFailed()) {
         slot.result.checked = false;
       } else {
-        checker.Check(slot.item.path, slot.result);
+        checker.Check(slot.item, slot.result);
       }
       lock.lock();
       slot.done = true;
@@ -828,7 +858,7 @@ void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& ch
     if (slot.item.failed) {
       printer.Failed();
     } else {
-      printer.Print(slot.result, slot.item.path);
+      printer.Print(slot.result);
     }
     lock.lock();
     slot.done = false;
@@ -898,13 +928,16 @@ int main(int argc, char** argv) {
       return kUsageError;
     }
   }
+  Output output(::isatty(STDOUT_FILENO) == 1);
+  // Whoever feeds the list may wait for the reports of the names so far.
+  input.beforeListRead = [&output] { output.Flush(); };
   qlx::InputNames names(input, [](const std::string& name, const std::string& why) {
     inputProblems += "qlcheck: " + Shown(name) + ": " + why + "\n";
   });
 
-  Output output;
   if (trust.failed && !options.json) {
     output.Write(std::string(qlx::kListModifiedTitle) + "\n" + qlx::kListModifiedText + "\n\n");
+    output.Flush();  // before anything the set-up below tells on standard error
   }
   std::vector<std::unique_ptr<Checker>> checkers;
   for (unsigned i = 0; i < options.jobs; ++i) {
