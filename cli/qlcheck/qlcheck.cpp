@@ -811,7 +811,11 @@ void RunOneByOne(qlx::InputNames& names, Checker& checker, Printer& printer) {
 
 // Checks on `checkers.size()` threads. The items wait in a ring of a few per
 // job, so memory does not grow with the number of files; each is printed
-// once it and every item before it are done.
+// once it and every item before it are done. Hand-overs go by runs of
+// items, not one by one: the walk publishes what it has read when a job is
+// idle or a run is full, a job takes a share of what waits (fewer as the
+// input runs out, so the last files spread over every job), and a job or
+// the printer is woken only when it waits.
 void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& checkers, Printer& printer) {
   struct Slot {
     qlx::InputItem item;
@@ -819,76 +823,135 @@ void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& ch
     Checked result;
     bool done = false;
   };
-  const std::size_t window = checkers.size() * 16;
+  const std::size_t jobs = checkers.size();
+  constexpr std::size_t kRun = 16;  // the most items of one hand-over
+  const std::size_t window = jobs * 4 * kRun;
   std::vector<Slot> ring(window);
   std::mutex m;
   std::condition_variable workReady, slotDone;
-  std::size_t produced = 0, taken = 0, printed = 0;
-  bool inputEnded = false;
+  // Under `m`: items [printed, published) are in the ring, [taken,
+  // published) wait for a job; `filled` (the walk's own) runs ahead of
+  // `published`.
+  std::size_t published = 0, taken = 0, printed = 0;
+  std::size_t idleJobs = 0;
+  bool inputEnded = false, printerWaits = false;
+  std::atomic<std::size_t> idle{0};  // idleJobs, read by the walk without the lock
 
   auto work = [&](Checker& checker) {
     qlx::ScopedAbortSource abort(&stopChecks);
     std::unique_lock lock(m);
     for (;;) {
-      workReady.wait(lock, [&] { return taken < produced || inputEnded; });
-      if (taken == produced) return;
-      Slot& slot = ring[taken++ % window];
+      if (taken == published) {
+        if (inputEnded) return;
+        ++idleJobs;
+        idle.store(idleJobs, std::memory_order_relaxed);
+        workReady.wait(lock, [&] { return taken < published || inputEnded; });
+        --idleJobs;
+        idle.store(idleJobs, std::memory_order_relaxed);
+        continue;
+      }
+      const std::size_t waiting = published - taken;
+      const std::size_t n = std::clamp<std::size_t>(waiting / (2 * jobs), 1, kRun);
+      const std::size_t from = taken;
+      taken += n;
       lock.unlock();
-      if (slot.item.failed) {
-        slot.result.checked = true;
-      } else if (interrupted || printer.OutputFailed()) {
-        slot.result.checked = false;
-      } else {
-        checker.Check(slot.item, slot.result);
+      for (std::size_t i = from; i < from + n; ++i) {
+        Slot& slot = ring[i % window];
+        if (slot.item.failed) {
+          slot.result.checked = true;
+        } else if (interrupted || printer.OutputFailed()) {
+          slot.result.checked = false;
+        } else {
+          checker.Check(slot.item, slot.result);
+        }
       }
       lock.lock();
-      slot.done = true;
-      slotDone.notify_all();
+      for (std::size_t i = from; i < from + n; ++i) ring[i % window].done = true;
+      if (printerWaits) slotDone.notify_one();
     }
   };
   std::vector<std::thread> threads;
   for (auto& c : checkers) threads.emplace_back(work, std::ref(*c));
 
-  // Prints the oldest item; `lock` is held and is released while printing.
-  auto printOldest = [&](std::unique_lock<std::mutex>& lock) {
-    Slot& slot = ring[printed % window];
-    slotDone.wait(lock, [&] { return slot.done; });
-    lock.unlock();
-    printer.Problems(slot.problems);
-    if (slot.item.failed) {
-      printer.Failed();
-    } else {
-      printer.Print(slot.result);
+  // Prints every item that is done, in order, from `printed` up to `upTo`;
+  // waits for each only while `wait`. `lock` is held and is released while
+  // printing.
+  auto printDone = [&](std::unique_lock<std::mutex>& lock, std::size_t upTo, bool wait) {
+    while (printed < upTo) {
+      std::size_t end = printed;
+      while (end < upTo && ring[end % window].done) ++end;
+      if (end == printed) {
+        if (!wait) return;
+        printerWaits = true;
+        slotDone.wait(lock, [&] { return ring[printed % window].done; });
+        printerWaits = false;
+        continue;
+      }
+      lock.unlock();
+      for (std::size_t i = printed; i < end; ++i) {
+        Slot& slot = ring[i % window];
+        printer.Problems(slot.problems);
+        if (slot.item.failed) {
+          printer.Failed();
+        } else {
+          printer.Print(slot.result);
+        }
+        slot.done = false;
+      }
+      lock.lock();
+      printed = end;
     }
-    lock.lock();
-    slot.done = false;
-    ++printed;
   };
 
-  qlx::InputItem item;
+  // Publishes the items filled so far.
+  std::size_t filled = 0;
+  auto publish = [&](std::unique_lock<std::mutex>& lock) {
+    const bool wake = idleJobs > 0;
+    published = filled;
+    if (wake) {
+      if (idleJobs > 1) {
+        workReady.notify_all();
+      } else {
+        workReady.notify_one();
+      }
+    }
+    (void)lock;
+  };
+
   std::size_t rest = 0;
   {
     std::unique_lock lock(m);
     for (;;) {
-      while (printed < produced && ring[printed % window].done) printOldest(lock);
-      if (produced - printed == window) {
-        printOldest(lock);
+      printDone(lock, published, false);
+      if (filled - printed == window) {
+        // The ring is full: hand over what is filled and print the oldest.
+        if (published < filled) publish(lock);
+        printDone(lock, printed + 1, true);
         continue;
       }
       lock.unlock();
-      const bool more = !interrupted && !printer.OutputFailed() && names.Next(item);
+      // Fill a run of items without the lock; the slots past `published`
+      // are the walk's alone.
+      bool more = true;
+      const std::size_t runEnd = std::min(filled + kRun, printed + window);
+      while (filled < runEnd) {
+        more = !interrupted && !printer.OutputFailed();
+        Slot& slot = ring[filled % window];
+        if (more) more = names.Next(slot.item);
+        if (!more) break;
+        slot.problems = std::move(inputProblems);
+        inputProblems.clear();
+        ++filled;
+        if (idle.load(std::memory_order_relaxed) > 0) break;  // a job waits: hand over now
+      }
       if (!more && interrupted) rest = CountRest(names);
       lock.lock();
+      if (published < filled) publish(lock);
       if (!more) break;
-      ring[produced % window].item = std::move(item);
-      ring[produced % window].problems = std::move(inputProblems);
-      inputProblems.clear();
-      ++produced;
-      workReady.notify_one();
     }
     inputEnded = true;
     workReady.notify_all();
-    while (printed < produced) printOldest(lock);
+    printDone(lock, published, true);
   }
   for (std::thread& t : threads) t.join();
   printer.Problems(inputProblems);
