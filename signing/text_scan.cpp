@@ -24,12 +24,21 @@ std::ptrdiff_t FindLineEnd(const char* text, std::ptrdiff_t length) {
 
 namespace {
 
-int HexDigitValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// Each byte's value as a hexadecimal digit, or -1: one load per digit, as
+// the block's 70 words are read from every file checked.
+constexpr struct HexDigits {
+  signed char value[256];
+  constexpr HexDigits() : value() {
+    for (int c = 0; c < 256; ++c) {
+      value[c] = static_cast<signed char>(c >= '0' && c <= '9'   ? c - '0'
+                                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                 : -1);
+    }
+  }
+} kHexDigits;
+
+inline int HexDigitValue(unsigned char c) { return kHexDigits.value[c]; }
 
 }  // namespace
 
