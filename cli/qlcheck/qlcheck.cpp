@@ -593,8 +593,12 @@ class Checker {
       c.out = qlx::ReportJson(session_, note());
       c.out += '\n';
     } else if (!o_.quiet || c.verdict != kTrusted) {
-      if (o_.Batch()) c.out = "== " + session_.shownPath(session_.currentFile) + "\n";
-      c.out += qlx::ReportText(session_, note());
+      if (o_.Batch()) {
+        c.out += "== ";
+        c.out += session_.shownPath(session_.currentFile);
+        c.out += '\n';
+      }
+      qlx::AppendReportText(c.out, session_, note());
     }
     problemSink = nullptr;
   }
