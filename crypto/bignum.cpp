@@ -202,7 +202,7 @@ int MulMod(int n, const std::uint32_t* m, const std::uint32_t* a, const std::uin
            std::uint32_t* out) {
   if (n < 1 || m[n - 1] < 0x80000000u) return -1;
   if (n % 2 == 0 && n / 2 <= kMaxLimbs) {
-    Limb ml[kMaxLimbs], al[kMaxLimbs], bl[kMaxLimbs], rl[kMaxLimbs];
+    Limb ml[kMaxLimbs] = {}, al[kMaxLimbs] = {}, bl[kMaxLimbs] = {}, rl[kMaxLimbs] = {};
     ToLimbs(n, m, ml);
     ToLimbs(n, a, al);
     ToLimbs(n, b, bl);
