@@ -829,7 +829,7 @@ void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& ch
   };
   const std::size_t jobs = checkers.size();
   constexpr std::size_t kRun = 16;  // the most items of one hand-over
-  const std::size_t window = jobs * 4 * kRun;
+  const std::size_t window = jobs * 16 * kRun;
   std::vector<Slot> ring(window);
   std::mutex m;
   std::condition_variable workReady, slotDone;
