@@ -49,6 +49,22 @@ bool ScanHexField(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, 
   while (p < length && text[p] != '\0' && IsScanSpace(static_cast<unsigned char>(text[p]))) ++p;
   std::uint32_t v = 0;
   int digits = 0;
+  if (width == 8 && length - p >= 8) {
+    // The block's words are eight digits: all eight at once, and the loop
+    // below only for a shorter run.
+    int any = 0;
+    std::uint32_t w = 0;
+    for (int i = 0; i < 8; ++i) {
+      const int d = HexDigitValue(static_cast<unsigned char>(text[p + i]));
+      any |= d;  // negative once a byte is no digit
+      w = (w << 4) | static_cast<std::uint32_t>(d & 0xF);
+    }
+    if (any >= 0) {
+      v = w;
+      digits = 8;
+      p += 8;
+    }
+  }
   while (p < length && digits < width) {
     const int d = HexDigitValue(static_cast<unsigned char>(text[p]));
     if (d < 0) break;
