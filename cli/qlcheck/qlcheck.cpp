@@ -907,19 +907,15 @@ void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& ch
     }
   };
 
-  // Publishes the items filled so far.
+  // Publishes the items filled so far; `m` is held.
   std::size_t filled = 0;
-  auto publish = [&](std::unique_lock<std::mutex>& lock) {
-    const bool wake = idleJobs > 0;
+  auto publish = [&] {
     published = filled;
-    if (wake) {
-      if (idleJobs > 1) {
-        workReady.notify_all();
-      } else {
-        workReady.notify_one();
-      }
+    if (idleJobs > 1) {
+      workReady.notify_all();
+    } else if (idleJobs == 1) {
+      workReady.notify_one();
     }
-    (void)lock;
   };
 
   std::size_t rest = 0;
@@ -929,7 +925,7 @@ void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& ch
       printDone(lock, published, false);
       if (filled - printed == window) {
         // The ring is full: hand over what is filled and print the oldest.
-        if (published < filled) publish(lock);
+        if (published < filled) publish();
         printDone(lock, printed + 1, true);
         continue;
       }
@@ -950,7 +946,7 @@ void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& ch
       }
       if (!more && interrupted) rest = CountRest(names);
       lock.lock();
-      if (published < filled) publish(lock);
+      if (published < filled) publish();
       if (!more) break;
     }
     inputEnded = true;
