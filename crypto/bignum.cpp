@@ -139,9 +139,80 @@ int Reduce(int n, const std::uint32_t* m, int k, std::uint32_t* x) {
   return 0;
 }
 
+namespace {
+
+using Limb = std::uint64_t;
+using DoubleLimb = unsigned __int128;
+constexpr int kMaxLimbs = 32;  // MulMod of up to 64 words runs on limbs
+
+// out = a * b mod m on `n` 64-bit limbs (m normalised: its top bit set):
+// the same schoolbook product and word-by-word division as Multiply and
+// Reduce, with a quarter of their word products. Every check makes one.
+void MulModLimbs(int n, const Limb* m, const Limb* a, const Limb* b, Limb* out) {
+  Limb x[2 * kMaxLimbs] = {};
+  for (int i = 0; i < n; ++i) {
+    Limb carry = 0;
+    for (int j = 0; j < n; ++j) {
+      const DoubleLimb t = static_cast<DoubleLimb>(a[i]) * b[j] + x[i + j] + carry;
+      x[i + j] = static_cast<Limb>(t);
+      carry = static_cast<Limb>(t >> 64);
+    }
+    x[i + n] = carry;
+  }
+  const int k = 2 * n;
+  const Limb d = m[n - 1];
+  for (int s = k - n; s >= 0; --s) {
+    // The window x[s .. s+n] is below m * 2^64 here.
+    const Limb top = s + n < k ? x[s + n] : 0;
+    DoubleLimb q = ((static_cast<DoubleLimb>(top) << 64) | x[s + n - 1]) / d;
+    if (q > ~Limb{0}) q = ~Limb{0};
+    Limb carry = 0, borrow = 0;
+    for (int j = 0; j < n; ++j) {
+      const DoubleLimb prod = q * m[j] + carry;
+      carry = static_cast<Limb>(prod >> 64);
+      const Limb low = static_cast<Limb>(prod);
+      const Limb v = x[s + j];
+      const Limb t = v - low;
+      const Limb borrowOut = (v < low ? 1 : 0) | (t < borrow ? 1 : 0);  // never both
+      x[s + j] = t - borrow;
+      borrow = borrowOut;
+    }
+    __int128 high = static_cast<__int128>(top) - carry - borrow;
+    while (high < 0) {  // q was too large: add m back
+      Limb c = 0;
+      for (int j = 0; j < n; ++j) {
+        const DoubleLimb sum = static_cast<DoubleLimb>(x[s + j]) + m[j] + c;
+        x[s + j] = static_cast<Limb>(sum);
+        c = static_cast<Limb>(sum >> 64);
+      }
+      high += c;
+    }
+    if (s + n < k) x[s + n] = static_cast<Limb>(high);  // 0 now
+  }
+  for (int i = 0; i < n; ++i) out[i] = x[i];
+}
+
+void ToLimbs(int words, const std::uint32_t* w, Limb* out) {
+  for (int i = 0; i < words / 2; ++i) out[i] = static_cast<Limb>(w[2 * i + 1]) << 32 | w[2 * i];
+}
+
+}  // namespace
+
 int MulMod(int n, const std::uint32_t* m, const std::uint32_t* a, const std::uint32_t* b,
            std::uint32_t* out) {
   if (n < 1 || m[n - 1] < 0x80000000u) return -1;
+  if (n % 2 == 0 && n / 2 <= kMaxLimbs) {
+    Limb ml[kMaxLimbs] = {}, al[kMaxLimbs] = {}, bl[kMaxLimbs] = {}, rl[kMaxLimbs] = {};
+    ToLimbs(n, m, ml);
+    ToLimbs(n, a, al);
+    ToLimbs(n, b, bl);
+    MulModLimbs(n / 2, ml, al, bl, rl);
+    for (int i = 0; i < n / 2; ++i) {
+      out[2 * i] = static_cast<std::uint32_t>(rl[i]);
+      out[2 * i + 1] = static_cast<std::uint32_t>(rl[i] >> 32);
+    }
+    return 0;
+  }
   std::vector<std::uint32_t> product(2 * static_cast<std::size_t>(n));
   Multiply(n, a, b, product.data());
   Reduce(n, m, 2 * n, product.data());

@@ -139,6 +139,29 @@ TEST(BigNumArithmetic, ReduceRefusesAModulusWithoutItsTopBit) {
   }
 }
 
+// MulMod (on 64-bit limbs for an even number of words) agrees with the
+// word-by-word Multiply and Reduce, for moduli and operands at their edges.
+TEST(BigNumArithmetic, MulModAgreesWithMultiplyAndReduce) {
+  std::mt19937_64 rng(29);
+  auto word = [&] { return static_cast<std::uint32_t>(rng()); };
+  for (int n : {1, 2, 3, 4, 31, 32, 64, 65}) {
+    for (int trial = 0; trial < 40; ++trial) {
+      Words m(n), a(n), b(n);
+      for (auto& w : m) w = trial % 3 == 0 ? 0 : trial % 3 == 1 ? 0xFFFFFFFFu : word();
+      m[n - 1] = trial % 4 == 0 ? 0x80000000u : (word() | 0x80000000u);
+      for (auto& w : a) w = trial % 5 == 0 ? 0xFFFFFFFFu : word();
+      for (auto& w : b) w = trial % 7 == 0 ? 0xFFFFFFFFu : trial % 7 == 1 ? 0 : word();
+      if (trial % 6 == 0) b = a;
+      Words x(2 * n, 0);
+      Multiply(n, a.data(), b.data(), x.data());
+      ASSERT_EQ(Reduce(n, m.data(), 2 * n, x.data()), 0);
+      Words out(n, 7);
+      ASSERT_EQ(MulMod(n, m.data(), a.data(), b.data(), out.data()), 0);
+      EXPECT_EQ(out, Words(x.begin(), x.begin() + n)) << "n=" << n << " trial=" << trial;
+    }
+  }
+}
+
 TEST(BigNumArithmetic, MulModMayOverwriteAnOperand) {
   // (2^64 - 1)^2 mod (2^63 + 25), checked with 128-bit arithmetic.
   const std::uint64_t mod = (1ull << 63) + 25, v = ~0ull;

@@ -84,6 +84,14 @@ std::string EscapeControls(std::string_view s, LineEnds lineEnds) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
+    // A run of printable ASCII (most of every text) goes as it is, at once.
+    std::size_t plain = i;
+    while (plain < s.size() && static_cast<unsigned char>(s[plain]) - 0x20u < 0x5Fu) ++plain;
+    if (plain > i) {
+      out.append(s.substr(i, plain - i));
+      i = plain;
+      continue;
+    }
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (lineEnds == LineEnds::KeepCrLf && c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
       out += "\r\n";

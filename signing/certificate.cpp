@@ -29,13 +29,30 @@ bool BeginsWith(const std::string& s, std::string_view prefix) {
   return s.size() >= prefix.size() && std::memcmp(s.data(), prefix.data(), prefix.size()) == 0;
 }
 
+// Where the line reader takes its characters: a stream, or bytes in memory.
+struct StreamChars {
+  std::FILE* file;
+  int Get() { return std::fgetc(file); }
+  void Unget(int c) { std::ungetc(c, file); }
+  bool Failed() const { return std::ferror(file) != 0; }
+};
+
+struct MemoryChars {
+  std::string_view data;
+  std::size_t* pos;
+  int Get() { return *pos < data.size() ? static_cast<unsigned char>(data[(*pos)++]) : EOF; }
+  void Unget(int) { --*pos; }
+  bool Failed() const { return false; }
+};
+
 // One piece of a line: up to 499 characters, as a 500-byte line buffer
 // holds them. A line ends in CR LF, LF CR, LF or CR; the line end is
 // consumed and not kept (the caller writes CR LF for it). The piece is the
 // text up to a NUL, as the C string it lands in. *endsLine is false only
 // when the read stopped at its 499 characters with more of the line to
 // come. False at end of data or on a read error before any character.
-bool ReadPiece(std::FILE* stream, std::string& piece, bool* endsLine) {
+template <typename Chars>
+bool ReadPiece(Chars& stream, std::string& piece, bool* endsLine) {
   piece.clear();
   *endsLine = true;
   bool any = false;
@@ -45,16 +62,16 @@ bool ReadPiece(std::FILE* stream, std::string& piece, bool* endsLine) {
       *endsLine = false;
       break;
     }
-    const int c = std::fgetc(stream);
+    const int c = stream.Get();
     if (c == EOF) {
-      if (std::ferror(stream)) return false;
+      if (stream.Failed()) return false;
       break;
     }
     any = true;
     if (c == '\r' || c == '\n') {
       // A CR LF or LF CR pair is one line end.
-      const int d = std::fgetc(stream);
-      if (d != EOF && !(d != c && (d == '\r' || d == '\n'))) std::ungetc(d, stream);
+      const int d = stream.Get();
+      if (d != EOF && !(d != c && (d == '\r' || d == '\n'))) stream.Unget(d);
       break;
     }
     if (c == '\0') cut = true;
@@ -94,17 +111,20 @@ std::ptrdiff_t PastLineEnd(std::string_view t, std::ptrdiff_t at) {
 // Lines are read whole (in pieces of at most 499 characters, joined without
 // a line end between them), so that a long line of a certificate keeps its
 // text and its signature still checks.
-int ReadNextCertificate(std::FILE* stream, std::string& out) {
+namespace {
+
+template <typename Chars>
+int ReadNextCertificateFrom(Chars& stream, std::string& out) {
   out.clear();
   std::string piece;
   bool endsLine = true;
   // Skip lines up to the header; only the first piece of a line is needed
   // to judge it (the header is far shorter than a piece).
   for (;;) {
-    if (!ReadPiece(stream, piece, &endsLine)) return std::ferror(stream) ? kCertReadError : kCertEndOfData;
+    if (!ReadPiece(stream, piece, &endsLine)) return stream.Failed() ? kCertReadError : kCertEndOfData;
     if (BeginsWith(piece, kHeader)) break;
     while (!endsLine) {
-      if (!ReadPiece(stream, piece, &endsLine)) return std::ferror(stream) ? kCertReadError : kCertEndOfData;
+      if (!ReadPiece(stream, piece, &endsLine)) return stream.Failed() ? kCertReadError : kCertEndOfData;
     }
   }
   out = piece;
@@ -129,6 +149,18 @@ int ReadNextCertificate(std::FILE* stream, std::string& out) {
       if (LineBeginsWith(out, lineStart, kEnd)) return kCertRead;
     }
   }
+}
+
+}  // namespace
+
+int ReadNextCertificate(std::FILE* stream, std::string& out) {
+  StreamChars chars{stream};
+  return ReadNextCertificateFrom(chars, out);
+}
+
+int ReadNextCertificate(std::string_view data, std::size_t* pos, std::string& out) {
+  MemoryChars chars{data, pos};
+  return ReadNextCertificateFrom(chars, out);
 }
 
 int ParseCertificate(std::string_view text, NotaryCertificate& cert) {

@@ -63,6 +63,9 @@ struct SignaturePeriod {
 // Reads the next certificate of the extracted certificate data `stream`
 // (opened for binary reading) into `out`, with CR LF line ends.
 int ReadNextCertificate(std::FILE* stream, std::string& out);
+// The same over certificate data in memory, from *pos on; *pos moves past
+// what was read.
+int ReadNextCertificate(std::string_view data, std::size_t* pos, std::string& out);
 
 // Parses one certificate text and checks the notary's signature over it. A
 // NUL in the text ends it.

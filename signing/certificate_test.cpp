@@ -41,9 +41,13 @@ std::vector<std::pair<int, std::string>> ReadAll(const std::string& data) {
   const auto file = testing::FreshDir("certificates") / "data";
   testing::WriteFileBytes(file, data);
   std::FILE* f = std::fopen(file.string().c_str(), "rb");
+  // The reader over the data in memory cuts the same.
+  std::size_t pos = 0;
   for (int i = 0; i < 10; ++i) {
-    std::string text;
+    std::string text, inMemory;
     const int r = ReadNextCertificate(f, text);
+    EXPECT_EQ(ReadNextCertificate(data, &pos, inMemory), r);
+    EXPECT_EQ(inMemory, text);
     out.emplace_back(r, text);
     if (r != kCertRead) break;
   }

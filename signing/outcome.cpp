@@ -22,11 +22,35 @@ bool SameKey(const BigNum& a, const BigNum& b) {
   return true;
 }
 
-}  // namespace
+// Where the certificate data is read from: its file, or memory.
+class CertificateSource {
+ public:
+  explicit CertificateSource(const std::string& path) : path_(&path) {}
+  explicit CertificateSource(std::string_view data) : data_(data) {}
 
-CheckOutcome ClassifyOutcome(int result, const std::string& certificatePath,
-                             const SignatureRecord& record, const TrustTest& isTrusted,
-                             const std::function<std::int64_t()>& now) {
+  int ReadSignerInfo(SignerInfo& info) const {
+    if (path_) return qlx::ReadSignerInfo(*path_, info);
+    return ParseSignerInfo(data_.substr(0, kSignerInfoWindow), info);
+  }
+  // False when the data cannot be opened.
+  bool Open() {
+    if (!path_) return true;
+    file_.reset(platform::OpenStream(*path_, "rb"));
+    return file_ != nullptr;
+  }
+  int ReadNext(std::string& text) {
+    return file_ ? ReadNextCertificate(file_.get(), text) : ReadNextCertificate(data_, &pos_, text);
+  }
+
+ private:
+  const std::string* path_ = nullptr;
+  std::string_view data_;
+  std::size_t pos_ = 0;
+  platform::FilePtr file_;
+};
+
+CheckOutcome Classify(int result, CertificateSource& source, const SignatureRecord& record,
+                      const TrustTest& isTrusted, const std::function<std::int64_t()>& now) {
   if (result == kVerifyMismatch) return Error(kVerifyMismatch);
   if (result == kVerifyMalformed) return Error(kVerifyMalformed);
   if (result == kVerifyAborted) return Error(kVerifyAborted);
@@ -44,7 +68,7 @@ CheckOutcome ClassifyOutcome(int result, const std::string& certificatePath,
   if (!(record.resultFlags & kResultOriginalWritten)) return Error(kOutcomeIoError);
 
   if (!(record.typeFlags & kTypeNotarized)) {
-    const int rc = ReadSignerInfo(certificatePath, o.signer);
+    const int rc = source.ReadSignerInfo(o.signer);
     if (rc == kSignerInfoRead) {
       o.report = OutcomeReport::SignerReport;
       return o;
@@ -52,11 +76,10 @@ CheckOutcome ClassifyOutcome(int result, const std::string& certificatePath,
     return Error(rc == kSignerInfoMissing ? kVerifyMalformed : kOutcomeIoError);
   }
 
-  platform::FilePtr file(platform::OpenStream(certificatePath, "rb"));
-  if (!file) return Error(kOutcomeIoError);
+  if (!source.Open()) return Error(kOutcomeIoError);
   for (;;) {
     std::string text;
-    if (ReadNextCertificate(file.get(), text) != kCertRead) break;
+    if (source.ReadNext(text) != kCertRead) break;
     const std::int64_t t = now ? now() : static_cast<std::int64_t>(std::time(nullptr));
     CheckedCertificate checked;
     NotaryCertificate& cert = checked.certificate;
@@ -95,6 +118,20 @@ CheckOutcome ClassifyOutcome(int result, const std::string& certificatePath,
   }
   o.report = OutcomeReport::NotarizedReport;
   return o;
+}
+
+}  // namespace
+
+CheckOutcome ClassifyOutcome(int result, const std::string& certificatePath, const SignatureRecord& record,
+                             const TrustTest& isTrusted, const std::function<std::int64_t()>& now) {
+  CertificateSource source(certificatePath);
+  return Classify(result, source, record, isTrusted, now);
+}
+
+CheckOutcome ClassifyOutcomeOfData(int result, std::string_view certificateData, const SignatureRecord& record,
+                                   const TrustTest& isTrusted, const std::function<std::int64_t()>& now) {
+  CertificateSource source(certificateData);
+  return Classify(result, source, record, isTrusted, now);
 }
 
 }  // namespace qlx

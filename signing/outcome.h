@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "crypto/bignum.h"
@@ -55,5 +56,10 @@ using TrustTest = std::function<bool(const BigNum& key, std::int32_t from, std::
 CheckOutcome ClassifyOutcome(int result, const std::string& certificatePath,
                              const SignatureRecord& record, const TrustTest& isTrusted,
                              const std::function<std::int64_t()>& now = {});
+
+// The same with the certificate data itself (VerifyOptions'
+// certificateMemory) in place of its file.
+CheckOutcome ClassifyOutcomeOfData(int result, std::string_view certificateData, const SignatureRecord& record,
+                                   const TrustTest& isTrusted, const std::function<std::int64_t()>& now = {});
 
 }  // namespace qlx

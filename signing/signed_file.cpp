@@ -125,11 +125,15 @@ struct SignedInput {
 // open (the path may change in between); the open itself cannot block,
 // because it does not wait for a FIFO's writer. kVerifyValid or the result
 // code of the failure.
-int OpenRegularFile(const std::string& path, SignedInput* in, std::int64_t* size) {
+int OpenRegularFile(const std::string& path, bool knownRegular, SignedInput* in, std::int64_t* size) {
   platform::FileInfo st;
-  if (path.empty() || !platform::FileInfoOf(path, &st) || !st.regular) return kVerifyNoSize;
+  if (path.empty() || (!knownRegular && (!platform::FileInfoOf(path, &st) || !st.regular))) return kVerifyNoSize;
   const int fd = platform::OpenFile(path, platform::OpenFor::Read);
-  if (fd < 0) return kVerifyOpenFailed;
+  if (fd < 0) {
+    // Told as the look before the open would have told it.
+    if (knownRegular && (!platform::FileInfoOf(path, &st) || !st.regular)) return kVerifyNoSize;
+    return kVerifyOpenFailed;
+  }
   if (!platform::FileInfoOfDescriptor(fd, &st) || !st.regular) {
     platform::CloseFile(fd);
     return kVerifyNoSize;
@@ -403,6 +407,26 @@ bool WriteRangeToFile(const SignedInput& in, std::int64_t from, std::int64_t len
   return closed && !r.failed && r.copied == length;
 }
 
+// Copies `length` bytes of `in` from `from` into `out`. False when a read
+// fails or the input ends early (*error then holds the read's errno, or 0).
+bool ReadRangeToMemory(const SignedInput& in, std::int64_t from, std::int64_t length, std::string& out, int* error) {
+  out.clear();
+  if (from < 0 || length < 0) return false;
+  if (in.bytes) {
+    if (from > in.size || length > in.size - from) return false;
+    out.assign(in.bytes.get() + from, static_cast<std::size_t>(length));
+    return true;
+  }
+  out.resize(static_cast<std::size_t>(length));
+  const std::int64_t got = platform::ReadAt(in.fd, out.data(), static_cast<std::size_t>(length), from);
+  if (got != length) {
+    if (got < 0) NoteError(*error, errno);
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
 // ---- the original-file record and the original
 
 // The record's marker, name, attributes and times. Its window ends where
@@ -628,6 +652,16 @@ void RestoreTimesAndAttributes(const std::string& outPath, SignatureRecord& reco
 
 int VerifySignedFile(const std::string& path, const std::string& originalOutPath, const std::string& certOutPath,
                      SignatureRecord& record, OutputErrors* errorsOut) {
+  return VerifySignedFile(path, originalOutPath, certOutPath, record, errorsOut, VerifyOptions{});
+}
+
+int VerifySignedFile(const std::string& path, const std::string& originalOutPath, const std::string& certOutPath,
+                     SignatureRecord& record, OutputErrors* errorsOut, const VerifyOptions& options) {
+  CertificateMemory* const memory = options.certificateMemory;
+  if (memory) {
+    memory->data.clear();
+    memory->used = false;
+  }
   record = SignatureRecord{};
   OutputErrors unused;
   OutputErrors& errors = errorsOut ? *errorsOut : unused;
@@ -636,7 +670,8 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
   // Open the file and locate the block in its tail.
   SignedInput input;
   std::int64_t size = 0;
-  if (const int rc = OpenRegularFile(path, &input, &size); rc != kVerifyValid) return rc;
+  if (const int rc = OpenRegularFile(path, options.knownRegular, &input, &size); rc != kVerifyValid) return rc;
+  if (options.fileSize) *options.fileSize = size;
   std::FILE* f = input.file.get();
   TailWindow tail;
   if (const int rc = ReadTail(f, size, tail); rc != kVerifyValid) return rc;
@@ -679,8 +714,16 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
 
   // The certificate section, written out as it stands.
   if (located != kVerifyValid) return located;
-  if (!certOutPath.empty() && !(record.resultFlags & kResultNoCertificateData) &&
-      !WriteRangeToFile(input, dataStart, layout.sigOff - dataStart, certOutPath, &errors.certificate)) {
+  const std::int64_t certLength = layout.sigOff - dataStart;
+  if (record.resultFlags & kResultNoCertificateData) {
+    // Nothing to write.
+  } else if (memory && certLength <= static_cast<std::int64_t>(kCertificateDataInMemory)) {
+    memory->used = true;
+    if (!ReadRangeToMemory(input, dataStart, certLength, memory->data, &errors.certificate)) {
+      record.resultFlags |= kResultCertificateNotWritten;
+    }
+  } else if (!certOutPath.empty() &&
+             !WriteRangeToFile(input, dataStart, certLength, certOutPath, &errors.certificate)) {
     record.resultFlags |= kResultCertificateNotWritten;
   }
 

@@ -2,6 +2,7 @@
 // writing out the certificate data and recovering the original file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -95,5 +96,33 @@ struct OutputErrors {
 // the original would have been written.
 int VerifySignedFile(const std::string& path, const std::string& originalOutPath, const std::string& certOutPath,
                      SignatureRecord& record, OutputErrors* errors = nullptr);
+
+// Certificate data kept in memory for a caller that only reads it back
+// (qlcheck): no file is written and read again for it.
+constexpr std::size_t kCertificateDataInMemory = std::size_t{1} << 20;
+struct CertificateMemory {
+  std::string data;
+  // True when the last check put its certificate data here; false when it
+  // wrote none, or went to the certificate file because it was longer than
+  // kCertificateDataInMemory.
+  bool used = false;
+};
+
+struct VerifyOptions {
+  // Certificate data up to kCertificateDataInMemory bytes goes here instead
+  // of to certOutPath (which receives longer data, as before).
+  CertificateMemory* certificateMemory = nullptr;
+  // The caller has just found `path` to be a regular file (a folder's entry
+  // type), so it is not looked at once more before it is opened; what is
+  // opened is still checked to be one.
+  bool knownRegular = false;
+  // Receives the size of the file read, once it is open (else it is left as
+  // it was).
+  std::int64_t* fileSize = nullptr;
+};
+
+// The same check, with `options`.
+int VerifySignedFile(const std::string& path, const std::string& originalOutPath, const std::string& certOutPath,
+                     SignatureRecord& record, OutputErrors* errors, const VerifyOptions& options);
 
 }  // namespace qlx

@@ -69,11 +69,18 @@ TEST(VerifySignedFile, FilesThatCannotBeRead) {
   // Nothing but a regular file is opened: a FIFO without a writer would
   // block the open or the first read for ever, a device never ends.
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
-  for (const fs::path& p : {dir / "fifo", fs::path("/dev/zero"), fs::path("/dev/null")}) {
-    SCOPED_TRACE(p.string());
-    if (!fs::exists(p)) continue;
-    EXPECT_EQ(VerifySignedFile(p.string(), (dir / "orig.out").string(), (dir / "cert.out").string(), rec),
-              kVerifyNoSize);
+  // So also when the caller vouched for a regular file that has since been
+  // replaced: what is open is looked at all the same.
+  for (const bool knownRegular : {false, true}) {
+    VerifyOptions options;
+    options.knownRegular = knownRegular;
+    for (const fs::path& p : {dir / "fifo", fs::path("/dev/zero"), fs::path("/dev/null"), dir, dir / "missing"}) {
+      SCOPED_TRACE(p.string() + (knownRegular ? " (known regular)" : ""));
+      if (!fs::exists(p) && p != dir / "missing") continue;
+      EXPECT_EQ(VerifySignedFile(p.string(), (dir / "orig.out").string(), (dir / "cert.out").string(), rec,
+                                 nullptr, options),
+                kVerifyNoSize);
+    }
   }
   EXPECT_FALSE(fs::exists(dir / "orig.out"));
   // A symbolic link to a signed file is that file.

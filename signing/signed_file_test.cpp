@@ -44,6 +44,34 @@ Checked CheckBytes(const std::string& bytes, bool withOutputs = true) {
   if (platform::FileTimes t; platform::GetFileTimes(orig.string(), &t)) c.times = t;
   if (fs::exists(orig)) c.original = testing::ReadFileBytes(orig);
   if (fs::exists(cert)) c.cert = testing::ReadFileBytes(cert);
+  if (withOutputs) {
+    // The same check with the certificate data kept in memory ends the
+    // same, with the same record and data, and writes no certificate file.
+    const fs::path other = testing::FreshDir("check-memory");
+    CertificateMemory memory;
+    std::int64_t size = -1;
+    VerifyOptions options;
+    options.certificateMemory = &memory;
+    options.knownRegular = true;
+    options.fileSize = &size;
+    SignatureRecord rec;
+    EXPECT_EQ(VerifySignedFile(in.string(), (other / "orig.out").string(), (other / "cert.out").string(), rec,
+                               nullptr, options),
+              c.result);
+    EXPECT_EQ(rec.resultFlags, c.rec.resultFlags);
+    EXPECT_EQ(rec.typeFlags, c.rec.typeFlags);
+    EXPECT_EQ(rec.originalName, c.rec.originalName);
+    EXPECT_EQ(rec.serialNumber, c.rec.serialNumber);
+    EXPECT_FALSE(fs::exists(other / "cert.out"));
+    EXPECT_EQ(memory.used, c.cert.has_value());
+    if (memory.used && !(rec.resultFlags & kResultCertificateNotWritten)) {
+      EXPECT_EQ(memory.data, *c.cert);
+    }
+    if (c.result != kVerifyNoSize && c.result != kVerifyOpenFailed) {
+      EXPECT_EQ(size, static_cast<std::int64_t>(bytes.size()));
+    }
+    fs::remove_all(other);
+  }
   return c;
 }
 
@@ -570,8 +598,20 @@ TEST(VerifySignedFile, EveryLineEndStyle) {
       EXPECT_EQ(c.original, ReplaceAll(parts->original, "\r\n", style));
       EXPECT_EQ(c.rec.originalName, "hello.txt");
       EXPECT_EQ(c.rec.fileAttributes, 0x20u);
-      const CheckOutcome o = ClassifyOutcome(c.result, (c.dir / "cert.out").string(), c.rec,
-                                             [](const BigNum&, std::int32_t, std::int32_t) { return false; });
+      const auto untrusted = [](const BigNum&, std::int32_t, std::int32_t) { return false; };
+      const CheckOutcome o = ClassifyOutcome(c.result, (c.dir / "cert.out").string(), c.rec, untrusted);
+      // From the data itself, the same outcome.
+      ASSERT_TRUE(c.cert);
+      const CheckOutcome m = ClassifyOutcomeOfData(c.result, *c.cert, c.rec, untrusted);
+      EXPECT_EQ(m.report, o.report);
+      EXPECT_EQ(m.signer.name, o.signer.name);
+      EXPECT_EQ(m.signer.text, o.signer.text);
+      EXPECT_EQ(m.signerName, o.signerName);
+      EXPECT_EQ(m.validCount, o.validCount);
+      ASSERT_EQ(m.certificates.size(), o.certificates.size());
+      for (std::size_t i = 0; i < m.certificates.size(); ++i) {
+        EXPECT_EQ(m.certificates[i].certificate.certificateText, o.certificates[i].certificate.certificateText);
+      }
       if (parts == &info) {
         EXPECT_EQ(o.report, OutcomeReport::SignerReport);
         EXPECT_EQ(o.signer.name, "Jane Q. Signer");
@@ -615,6 +655,32 @@ TEST(VerifySignedFile, RecoveredOriginalAtEveryBlockBoundary) {
       EXPECT_TRUE(*c.original == parts.original);
       EXPECT_EQ(c.cert, parts.certData);
     }
+  }
+}
+
+// Certificate data is kept in memory up to its limit; longer data goes to
+// the certificate file, as without memory.
+TEST(VerifySignedFile, CertificateDataBeyondTheMemoryLimitGoesToTheFile) {
+  for (const std::size_t size : {kCertificateDataInMemory, kCertificateDataInMemory + 1}) {
+    SCOPED_TRACE(size);
+    SignedFileParts parts;
+    parts.typeLetter = 'A';
+    parts.certLetter = 'C';
+    parts.certData = std::string(size - 2, 'c') + "\r\n";
+    const fs::path dir = testing::FreshDir("long-cert");
+    testing::WriteFileBytes(dir / "in.sig", MakeSignedFile(parts).bytes);
+    CertificateMemory memory;
+    memory.data = "stale";
+    VerifyOptions options;
+    options.certificateMemory = &memory;
+    SignatureRecord rec;
+    ASSERT_EQ(VerifySignedFile((dir / "in.sig").string(), "", (dir / "cert.out").string(), rec, nullptr, options),
+              kVerifyValid);
+    const bool inMemory = size <= kCertificateDataInMemory;
+    EXPECT_EQ(memory.used, inMemory);
+    EXPECT_EQ(fs::exists(dir / "cert.out"), !inMemory);
+    EXPECT_TRUE(inMemory ? memory.data == parts.certData
+                         : memory.data.empty() && testing::ReadFileBytes(dir / "cert.out") == parts.certData);
   }
 }
 

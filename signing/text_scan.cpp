@@ -24,12 +24,21 @@ std::ptrdiff_t FindLineEnd(const char* text, std::ptrdiff_t length) {
 
 namespace {
 
-int HexDigitValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// Each byte's value as a hexadecimal digit, or -1: one load per digit, as
+// the block's 70 words are read from every file checked.
+constexpr struct HexDigits {
+  signed char value[256];
+  constexpr HexDigits() : value() {
+    for (int c = 0; c < 256; ++c) {
+      value[c] = static_cast<signed char>(c >= '0' && c <= '9'   ? c - '0'
+                                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                 : -1);
+    }
+  }
+} kHexDigits;
+
+inline int HexDigitValue(unsigned char c) { return kHexDigits.value[c]; }
 
 }  // namespace
 
@@ -40,6 +49,22 @@ bool ScanHexField(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, 
   while (p < length && text[p] != '\0' && IsScanSpace(static_cast<unsigned char>(text[p]))) ++p;
   std::uint32_t v = 0;
   int digits = 0;
+  if (width == 8 && length - p >= 8) {
+    // The block's words are eight digits: all eight at once, and the loop
+    // below only for a shorter run.
+    int any = 0;
+    std::uint32_t w = 0;
+    for (int i = 0; i < 8; ++i) {
+      const int d = HexDigitValue(static_cast<unsigned char>(text[p + i]));
+      any |= d;  // negative once a byte is no digit
+      w = (w << 4) | static_cast<std::uint32_t>(d & 0xF);
+    }
+    if (any >= 0) {
+      v = w;
+      digits = 8;
+      p += 8;
+    }
+  }
   while (p < length && digits < width) {
     const int d = HexDigitValue(static_cast<unsigned char>(text[p]));
     if (d < 0) break;

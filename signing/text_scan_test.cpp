@@ -69,6 +69,11 @@ TEST(ScanHexField, Cases) {
       {std::string("\0 12", 4), 8, true, false, 0, 0},
       {std::string(" \0" "12", 4), 8, true, false, 0, 0},
       {"\xA0" "12", 8, true, false, 0, 0},
+      // Fewer than eight digits with eight bytes or more to read.
+      {"1234567 9", 8, true, true, 0x1234567, 7},
+      {"1234567G", 8, true, true, 0x1234567, 7},
+      {std::string("abcdEF0\0" "1", 9), 8, true, true, 0xABCDEF0, 7},
+      {"  12345678\r\n", 8, true, true, 0x12345678, 10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.text));

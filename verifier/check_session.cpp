@@ -71,8 +71,13 @@ bool CheckSession::StartCheck(const CheckUi& ui) {
   busy = true;
   record.originalName.clear();
   record.typeFlags = 0;
+  VerifyOptions options;
+  options.certificateMemory = certificatesInMemory ? &certificateMemory : nullptr;
+  options.knownRegular = currentFileSeenRegular && readFrom.empty();
+  lastFileSize = -1;
+  options.fileSize = &lastFileSize;
   lastResult = VerifySignedFile(readFrom.empty() ? currentFile : readFrom, originalTemp, certificateTemp, record,
-                                &outputErrors);
+                                &outputErrors, options);
   if (originalTemp.empty() && offerRecoverWithoutOriginal && OutputsHandled(lastResult)) {
     record.resultFlags |= kResultOriginalWritten;
   }
@@ -86,6 +91,8 @@ void CheckSession::ShowUncheckedResult(int result, const CheckUi& ui) {
   reportExists = true;
   record = SignatureRecord{};
   outputErrors = OutputErrors{};
+  certificateMemory.used = false;
+  lastFileSize = -1;
   lastResult = result;
   RebuildReport(ui);
 }
@@ -94,7 +101,9 @@ void CheckSession::RebuildReport(const CheckUi& ui) {
   const bool closeRequested = closeAfterAbort;
   ClearReport();
   builder.fileKind = platform::FileKindOf(currentFile);
-  lastOutcome = ClassifyOutcome(lastResult, certificateTemp, record, builder.isTrusted, now);
+  lastOutcome = certificateMemory.used
+                    ? ClassifyOutcomeOfData(lastResult, certificateMemory.data, record, builder.isTrusted, now)
+                    : ClassifyOutcome(lastResult, certificateTemp, record, builder.isTrusted, now);
   const CheckOutcome& o = lastOutcome;
   const std::string path = shownPath ? shownPath(currentFile) : currentFile;
   const auto text = [this](const std::string& t) { return shownFileText ? shownFileText(t) : t; };

@@ -47,6 +47,17 @@ class CheckSession {
   std::string readFrom;
   // Why an output of the last check was not written.
   OutputErrors outputErrors;
+  // Keep the certificate data in memory instead of certificateTemp (which
+  // then receives only data too long for memory): for a caller that only
+  // reads it back. The window keeps its file, which the viewer reads.
+  bool certificatesInMemory = false;
+  CertificateMemory certificateMemory;  // the last check's, when used
+  // The caller has just found currentFile to be a regular file (a folder's
+  // entry type); the next check does not look at it once more before
+  // opening it.
+  bool currentFileSeenRegular = false;
+  // The size of the file the last check read; -1 when it was not opened.
+  std::int64_t lastFileSize = -1;
   // Without an originalTemp no original is written, but the report still
   // offers Recover as the window's does, whose check always writes one.
   bool offerRecoverWithoutOriginal = false;

@@ -39,10 +39,10 @@ CivilTime ToCivil(std::int64_t seconds) {
   return t;
 }
 
-std::string TwoDigits(int v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d", v);
-  return buf;
+// "%02d" of a day, an hour, a minute or a second (0 to 99), appended.
+void AppendTwoDigits(std::string& out, int v) {
+  out += static_cast<char>('0' + v / 10 % 10);
+  out += static_cast<char>('0' + v % 10);
 }
 
 constexpr const char* kAdvice =
@@ -97,6 +97,7 @@ std::string FormatUtcTime(std::int32_t seconds, const char* format) {
   if (seconds < 0) return "";
   const CivilTime t = ToCivil(seconds);
   std::string out;
+  out.reserve(64);
   for (const char* p = format; *p; ++p) {
     if (*p != '%' || p[1] == '\0') {
       out += *p;
@@ -104,11 +105,11 @@ std::string FormatUtcTime(std::int32_t seconds, const char* format) {
     }
     switch (*++p) {
       case 'b': out += kMonths[t.month - 1]; break;
-      case 'd': out += TwoDigits(t.day); break;
+      case 'd': AppendTwoDigits(out, t.day); break;
       case 'Y': out += std::to_string(t.year); break;
-      case 'H': out += TwoDigits(t.hour); break;
-      case 'M': out += TwoDigits(t.minute); break;
-      case 'S': out += TwoDigits(t.second); break;
+      case 'H': AppendTwoDigits(out, t.hour); break;
+      case 'M': AppendTwoDigits(out, t.minute); break;
+      case 'S': AppendTwoDigits(out, t.second); break;
       case '%': out += '%'; break;
       default: out += '%'; out += *p; break;
     }

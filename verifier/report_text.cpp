@@ -5,16 +5,14 @@
 namespace qlx {
 namespace {
 
-std::string WithLf(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
+// `text` with each CR LF and each lone CR as LF, appended to `out`.
+void AppendWithLf(std::string& out, std::string_view text) {
   std::size_t from = 0;
-  for (std::size_t cr; (cr = text.find('\r', from)) != std::string::npos; from = cr + 1) {
+  for (std::size_t cr; (cr = text.find('\r', from)) != std::string_view::npos; from = cr + 1) {
     out.append(text, from, cr - from);
     if (cr + 1 >= text.size() || text[cr + 1] != '\n') out += '\n';
   }
-  out.append(text, from, std::string::npos);
-  return out;
+  out.append(text, from, std::string_view::npos);
 }
 
 }  // namespace
@@ -42,28 +40,51 @@ const char* ButtonCommandName(ButtonId id) {
   return "";
 }
 
-std::string ReportText(const CheckSession& s, const TrustNote& note) {
+void AppendReportText(std::string& out, const CheckSession& s, const TrustNote& note) {
   const ReportState& r = s.builder.report;
-  std::string out;
+  const std::size_t start = out.size();
   switch (r.kind) {
     case ReportKind::Attention: out += "Attention!\n\n"; break;
     case ReportKind::Warning: out += "WARNING!\n\n"; break;
-    case ReportKind::Trusted: out += WithLf(r.headline) + "\n\n"; break;
+    case ReportKind::Trusted:
+      AppendWithLf(out, r.headline);
+      out += "\n\n";
+      break;
     default: break;
   }
-  out += WithLf(r.body);
-  if (!out.empty() && out.back() != '\n') out += '\n';
-  std::string steps;
+  AppendWithLf(out, r.body);
+  if (out.size() > start && out.back() != '\n') out += '\n';
+  if (note.listFailed && note.reliesOnList) {
+    out += '\n';
+    out += kReliesOnFailedList;
+    out += '\n';
+  }
+  bool anyStep = false;
+  std::string caption;
   for (ButtonId id : kButtonDrawOrder) {
     if (!ButtonActive(r, id)) continue;
-    std::string caption = WithLf(r.buttons[id].caption);
+    if (!anyStep) out += "\nNext steps in the verifier:\n";
+    anyStep = true;
+    caption.clear();
+    AppendWithLf(caption, r.buttons[id].caption);
     while (!caption.empty() && (caption.back() == '\n' || caption.back() == ' ')) caption.pop_back();
-    std::string indented;
-    for (char c : caption) indented += c == '\n' ? std::string("\n    ") : std::string(1, c);
-    steps += "  - " + indented + " [" + ButtonCommandName(id) + "]\n";
+    out += "  - ";
+    for (std::size_t from = 0;;) {
+      const std::size_t nl = caption.find('\n', from);
+      out.append(caption, from, nl == std::string::npos ? std::string::npos : nl - from);
+      if (nl == std::string::npos) break;
+      out += "\n    ";
+      from = nl + 1;
+    }
+    out += " [";
+    out += ButtonCommandName(id);
+    out += "]\n";
   }
-  if (note.listFailed && note.reliesOnList) out += "\n" + std::string(kReliesOnFailedList) + "\n";
-  if (!steps.empty()) out += "\nNext steps in the verifier:\n" + steps;
+}
+
+std::string ReportText(const CheckSession& s, const TrustNote& note) {
+  std::string out;
+  AppendReportText(out, s, note);
   return out;
 }
 

@@ -26,6 +26,8 @@ inline constexpr char kReliesOnFailedList[] =
 // The texts that came from the file or its path are expected to be escaped
 // already (CheckSession::shownPath, shownFileText).
 std::string ReportText(const CheckSession& session, const TrustNote& note = {});
+// The same, appended to `out`.
+void AppendReportText(std::string& out, const CheckSession& session, const TrustNote& note = {});
 
 // The record's Signature ID; "" when it holds no key (nothing was read).
 std::string RecordSignatureId(const SignatureRecord& record);

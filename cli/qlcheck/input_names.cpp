@@ -55,6 +55,7 @@ InputNames::~InputNames() = default;
 
 bool InputNames::Next(InputItem& item) {
   item.failed = false;
+  item.regular = false;
   if (NextFromFolders(item)) return true;
   std::string name;
   for (;;) {
@@ -79,6 +80,7 @@ bool InputNames::NextName(std::string& name) {
   bool any = false;
   for (;;) {
     if (listPos_ == listEnd_) {
+      if (s_.beforeListRead) s_.beforeListRead();
       ssize_t n;
       do n = ::read(s_.listFd, listBuf_.data(), listBuf_.size());
       while (n < 0 && errno == EINTR);
@@ -145,6 +147,7 @@ bool InputNames::NextFromFolders(InputItem& item) {
       continue;
     }
     item.path = top.prefix + key;
+    item.regular = true;
     return true;
   }
   return false;

@@ -19,6 +19,8 @@ struct InputItem {
   // the list, already told through the problem callback. It counts as an
   // error.
   bool failed = false;
+  // Found to be a regular file (or a link to one) by the folder walk.
+  bool regular = false;
 };
 
 class InputNames {
@@ -29,6 +31,8 @@ class InputNames {
     std::string listName;               // how the list is named in a problem
     char listSeparator = '\n';          // '\0' with --null
     bool recursive = false;
+    // Called before each read of the list, which may wait for its writer.
+    std::function<void()> beforeListRead;
   };
   // `problem(name, why)` tells one problem (on standard error).
   InputNames(Settings settings, std::function<void(const std::string&, const std::string&)> problem);

@@ -145,20 +145,49 @@ qlx::platform::MbAnswer TellOnStderr(const qlx::platform::MessageBoxRequest& box
 }
 
 // All of `text` to `fd`; 0 or the errno of the failure.
-int WriteAll(int fd, const std::string& text) { return qlx::platform::WriteAll(fd, text.data(), text.size()); }
+int WriteAll(int fd, std::string_view text) { return qlx::platform::WriteAll(fd, text.data(), text.size()); }
 
-// Standard output, written once per report, with its first failure kept: a
-// full disk or a closed file must not pass for a clean run.
-// Jobs look at `error` to stop starting checks.
-struct Output {
+// Standard output, with its first failure kept: a full disk or a closed
+// file must not pass for a clean run. Jobs look at `error` to stop starting
+// checks. Reports are gathered and written in chunks of whole reports (one
+// never spans two of our writes): at once on a terminal, else when a chunk
+// is full, when the oldest report waiting is older than a moment, before
+// anything goes to standard error (where the two meet, they keep their
+// order) and before the list of names is waited for.
+class Output {
+ public:
   std::atomic<int> error{0};
-  void Write(const std::string& text) {
-    if (error == 0) error = qlx::platform::WriteStandardOutput(text);
+
+  explicit Output(bool immediate) : immediate_(immediate) {}
+
+  // One report (`text`, after `separator`), kept whole.
+  void Write(std::string_view text, std::string_view separator = {}) {
+    if (error != 0) return;
+    const std::size_t size = separator.size() + text.size();
+    if (!pending_.empty() && pending_.size() + size > kChunk) Flush();
+    if (pending_.empty()) since_ = Clock::now();
+    pending_.append(separator);
+    pending_.append(text);
+    if (immediate_ || pending_.size() >= kChunk || Clock::now() - since_ >= kLongest) Flush();
+  }
+  void Flush() {
+    if (pending_.empty()) return;
+    if (error == 0) error = qlx::platform::WriteStandardOutput(pending_);
+    pending_.clear();
   }
   void Close() {
+    Flush();
     if (const int e = qlx::platform::FlushStandardOutput(); e != 0 && error == 0) error = e;
     if (!qlx::platform::CloseFile(qlx::platform::kStandardOutput) && error == 0 && errno != EINTR) error = errno;
   }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::size_t kChunk = 64 * 1024;
+  static constexpr auto kLongest = std::chrono::milliseconds(200);
+  const bool immediate_;
+  std::string pending_;
+  Clock::time_point since_;
 };
 
 // Why a file named on the command line cannot be checked, or "" when it is a
@@ -486,6 +515,7 @@ struct Checked {
   int status = 0;
   Verdict verdict = kError;
   bool checked = false;  // false: left unchecked after Ctrl+C
+  std::int64_t bytes = 0;  // the file's size, when it was read
 };
 
 // Checks one file after the other through its own session (one per job) and
@@ -502,9 +532,9 @@ class Checker {
 
   // False (after telling why) when the temporary file cannot be made.
   bool Prepare() {
-    // The certificate data of every check is written and read back at once:
-    // in memory, one truncating write per file on a disk file system would
-    // cost more than reading the file.
+    // Certificate data too long to be kept in memory is written here and
+    // read back at once: in memory, one truncating write per file on a disk
+    // file system would cost more than reading the file.
     certificateTemp_ = qlx::platform::CreateMemoryFile("qlcheck-certificates");
     certificatesInMemory_ = !certificateTemp_.empty();
     if (!certificatesInMemory_) certificateTemp_ = qlx::platform::CreateTempFile(tempDir_, "qlcheck");
@@ -523,30 +553,38 @@ class Checker {
     return true;
   }
 
-  // Checks `file` ("-": standard input) into `c`.
-  void Check(const std::string& file, Checked& c) {
+  // Checks `item` ("-": standard input) into `c`.
+  void Check(const qlx::InputItem& item, Checked& c) {
     c.err.clear();
     c.out.clear();
     problemSink = &c.err;
-    c.status = CheckFile(file);
+    c.status = CheckFile(item.path, item.regular);
     c.verdict = VerdictOf(session_);
     c.checked = true;
+    c.bytes = std::max<std::int64_t>(session_.lastFileSize, 0);
     if (o_.json) {
       c.out = qlx::ReportJson(session_, note());
       c.out += '\n';
     } else if (!o_.quiet || c.verdict != kTrusted) {
-      if (o_.Batch()) c.out = "== " + session_.shownPath(session_.currentFile) + "\n";
-      c.out += qlx::ReportText(session_, note());
+      if (o_.Batch()) {
+        c.out += "== ";
+        c.out += session_.shownPath(session_.currentFile);
+        c.out += '\n';
+      }
+      qlx::AppendReportText(c.out, session_, note());
     }
     problemSink = nullptr;
   }
 
  private:
-  int CheckFile(const std::string& file) {
+  int CheckFile(const std::string& file, bool seenRegular) {
     const bool fromStdin = file == "-";
     session_.currentFile = fromStdin ? std::string(kStdinName) : file;
+    session_.currentFileSeenRegular = seenRegular;
     session_.originalTemp = o_.original.temp;
     session_.certificateTemp = o_.certificates.temp.empty() ? certificateTemp_ : o_.certificates.temp;
+    // The data is only read back, unless the user asked for it (--certificates).
+    session_.certificatesInMemory = o_.certificates.temp.empty();
     session_.readFrom.clear();
     trustHits_ = 0;
     if (fromStdin) {
@@ -601,10 +639,10 @@ class Progress {
     start_ = last_ = Clock::now();
   }
 
-  void FileDone(const std::string& path) {
+  void FileDone(std::int64_t bytes) {
     if (!on_) return;
     ++done_;
-    if (!path.empty() && path != "-") bytes_ += qlx::platform::FileSize(path).value_or(0);
+    bytes_ += bytes;
     const auto now = Clock::now();
     if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(250)) return;
     last_ = now;
@@ -640,30 +678,21 @@ class Printer {
  public:
   Printer(const Options& o, Output& output) : o_(o), output_(output), progress_(qlx::platform::IsTerminal(qlx::platform::kStandardOutput)) {}
 
-  void Print(const Checked& c, const std::string& path) {
+  void Print(const Checked& c) {
     if (!c.checked) {
       ++unchecked_;
       return;
     }
-    if (!c.err.empty()) {
-      progress_.Erase(false);
-      WriteAll(qlx::platform::kStandardError, c.err);
-    }
+    if (!c.err.empty()) ToStderr(c.err);
     if (!c.out.empty() && output_.error == 0) {
       progress_.Erase(true);
-      if (!o_.json && printed_ > 0) {
-        joined_.assign(1, '\n');
-        joined_ += c.out;
-        output_.Write(joined_);
-      } else {
-        output_.Write(c.out);
-      }
+      output_.Write(c.out, !o_.json && printed_ > 0 ? std::string_view("\n") : std::string_view());
       ++printed_;
     }
     worst_ = std::max(worst_, c.status);
     ++counts_[c.verdict];
     ++items_;
-    progress_.FileDone(path);
+    progress_.FileDone(c.bytes);
   }
   // An item that was no file: a folder or list entry already told. It
   // counts among the errors, not among the files.
@@ -678,14 +707,14 @@ class Printer {
   // they came in the input.
   void Problems(std::string& text) {
     if (text.empty()) return;
-    progress_.Erase(false);
-    WriteAll(qlx::platform::kStandardError, text);
+    ToStderr(text);
     text.clear();
   }
   bool OutputFailed() const { return output_.error != 0; }
 
   // The summary on standard error, the end of the output and the exit status.
   int Finish() {
+    output_.Flush();
     progress_.Erase(false);
     const bool allTrusted = counts_[kTrusted] == items_ && failedEntries_ == 0;
     if (items_ + failedEntries_ + unchecked_ > 1 && (!o_.quiet || !allTrusted)) {
@@ -707,10 +736,16 @@ class Printer {
   }
 
  private:
+  // The reports before it go first.
+  void ToStderr(std::string_view text) {
+    output_.Flush();
+    progress_.Erase(false);
+    WriteAll(qlx::platform::kStandardError, text);
+  }
+
   const Options& o_;
   Output& output_;
   Progress progress_;
-  std::string joined_;
   unsigned long long printed_ = 0, items_ = 0, failedEntries_ = 0, unchecked_ = 0;
   unsigned long long counts_[kVerdicts] = {};
   int worst_ = 0;
@@ -744,8 +779,8 @@ void RunOneByOne(qlx::InputNames& names, Checker& checker, Printer& printer) {
       printer.Failed();
       continue;
     }
-    checker.Check(item.path, c);
-    printer.Print(c, item.path);
+    checker.Check(item, c);
+    printer.Print(c);
   }
   printer.Problems(inputProblems);
   printer.InputComplete();
@@ -753,7 +788,11 @@ void RunOneByOne(qlx::InputNames& names, Checker& checker, Printer& printer) {
 
 // Checks on `checkers.size()` threads. The items wait in a ring of a few per
 // job, so memory does not grow with the number of files; each is printed
-// once it and every item before it are done.
+// once it and every item before it are done. Hand-overs go by runs of
+// items, not one by one: the walk publishes what it has read when a job is
+// idle or a run is full, a job takes a share of what waits (fewer as the
+// input runs out, so the last files spread over every job), and a job or
+// the printer is woken only when it waits.
 void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& checkers, Printer& printer) {
   struct Slot {
     qlx::InputItem item;
@@ -761,76 +800,131 @@ void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& ch
     Checked result;
     bool done = false;
   };
-  const std::size_t window = checkers.size() * 16;
+  const std::size_t jobs = checkers.size();
+  constexpr std::size_t kRun = 16;  // the most items of one hand-over
+  const std::size_t window = jobs * 16 * kRun;
   std::vector<Slot> ring(window);
   std::mutex m;
   std::condition_variable workReady, slotDone;
-  std::size_t produced = 0, taken = 0, printed = 0;
-  bool inputEnded = false;
+  // Under `m`: items [printed, published) are in the ring, [taken,
+  // published) wait for a job; `filled` (the walk's own) runs ahead of
+  // `published`.
+  std::size_t published = 0, taken = 0, printed = 0;
+  std::size_t idleJobs = 0;
+  bool inputEnded = false, printerWaits = false;
+  std::atomic<std::size_t> idle{0};  // idleJobs, read by the walk without the lock
 
   auto work = [&](Checker& checker) {
     qlx::ScopedAbortSource abort(&stopChecks);
     std::unique_lock lock(m);
     for (;;) {
-      workReady.wait(lock, [&] { return taken < produced || inputEnded; });
-      if (taken == produced) return;
-      Slot& slot = ring[taken++ % window];
+      if (taken == published) {
+        if (inputEnded) return;
+        ++idleJobs;
+        idle.store(idleJobs, std::memory_order_relaxed);
+        workReady.wait(lock, [&] { return taken < published || inputEnded; });
+        --idleJobs;
+        idle.store(idleJobs, std::memory_order_relaxed);
+        continue;
+      }
+      const std::size_t waiting = published - taken;
+      const std::size_t n = std::clamp<std::size_t>(waiting / (2 * jobs), 1, kRun);
+      const std::size_t from = taken;
+      taken += n;
       lock.unlock();
-      if (slot.item.failed) {
-        slot.result.checked = true;
-      } else if (interrupted || printer.OutputFailed()) {
-        slot.result.checked = false;
-      } else {
-        checker.Check(slot.item.path, slot.result);
+      for (std::size_t i = from; i < from + n; ++i) {
+        Slot& slot = ring[i % window];
+        if (slot.item.failed) {
+          slot.result.checked = true;
+        } else if (interrupted || printer.OutputFailed()) {
+          slot.result.checked = false;
+        } else {
+          checker.Check(slot.item, slot.result);
+        }
       }
       lock.lock();
-      slot.done = true;
-      slotDone.notify_all();
+      for (std::size_t i = from; i < from + n; ++i) ring[i % window].done = true;
+      if (printerWaits) slotDone.notify_one();
     }
   };
   std::vector<std::thread> threads;
   for (auto& c : checkers) threads.emplace_back(work, std::ref(*c));
 
-  // Prints the oldest item; `lock` is held and is released while printing.
-  auto printOldest = [&](std::unique_lock<std::mutex>& lock) {
-    Slot& slot = ring[printed % window];
-    slotDone.wait(lock, [&] { return slot.done; });
-    lock.unlock();
-    printer.Problems(slot.problems);
-    if (slot.item.failed) {
-      printer.Failed();
-    } else {
-      printer.Print(slot.result, slot.item.path);
+  // Prints every item that is done, in order, from `printed` up to `upTo`;
+  // waits for each only while `wait`. `lock` is held and is released while
+  // printing.
+  auto printDone = [&](std::unique_lock<std::mutex>& lock, std::size_t upTo, bool wait) {
+    while (printed < upTo) {
+      std::size_t end = printed;
+      while (end < upTo && ring[end % window].done) ++end;
+      if (end == printed) {
+        if (!wait) return;
+        printerWaits = true;
+        slotDone.wait(lock, [&] { return ring[printed % window].done; });
+        printerWaits = false;
+        continue;
+      }
+      lock.unlock();
+      for (std::size_t i = printed; i < end; ++i) {
+        Slot& slot = ring[i % window];
+        printer.Problems(slot.problems);
+        if (slot.item.failed) {
+          printer.Failed();
+        } else {
+          printer.Print(slot.result);
+        }
+        slot.done = false;
+      }
+      lock.lock();
+      printed = end;
     }
-    lock.lock();
-    slot.done = false;
-    ++printed;
   };
 
-  qlx::InputItem item;
+  // Publishes the items filled so far; `m` is held.
+  std::size_t filled = 0;
+  auto publish = [&] {
+    published = filled;
+    if (idleJobs > 1) {
+      workReady.notify_all();
+    } else if (idleJobs == 1) {
+      workReady.notify_one();
+    }
+  };
+
   std::size_t rest = 0;
   {
     std::unique_lock lock(m);
     for (;;) {
-      while (printed < produced && ring[printed % window].done) printOldest(lock);
-      if (produced - printed == window) {
-        printOldest(lock);
+      printDone(lock, published, false);
+      if (filled - printed == window) {
+        // The ring is full: hand over what is filled and print the oldest.
+        if (published < filled) publish();
+        printDone(lock, printed + 1, true);
         continue;
       }
       lock.unlock();
-      const bool more = !interrupted && !printer.OutputFailed() && names.Next(item);
+      // Fill a run of items without the lock; the slots past `published`
+      // are the walk's alone.
+      bool more = true;
+      const std::size_t runEnd = std::min(filled + kRun, printed + window);
+      while (filled < runEnd) {
+        more = !interrupted && !printer.OutputFailed();
+        Slot& slot = ring[filled % window];
+        if (more) more = names.Next(slot.item);
+        if (!more) break;
+        slot.problems = std::move(inputProblems);
+        inputProblems.clear();
+        ++filled;
+        if (idle.load(std::memory_order_relaxed) > 0) break;  // a job waits: hand over now
+      }
       if (!more && interrupted) rest = CountRest(names);
       lock.lock();
+      if (published < filled) publish();
       if (!more) break;
-      ring[produced % window].item = std::move(item);
-      ring[produced % window].problems = std::move(inputProblems);
-      inputProblems.clear();
-      ++produced;
-      workReady.notify_one();
     }
     inputEnded = true;
     workReady.notify_all();
-    while (printed < produced) printOldest(lock);
+    printDone(lock, published, true);
   }
   for (std::thread& t : threads) t.join();
   printer.Problems(inputProblems);
@@ -878,13 +972,16 @@ int main(int argc, char** argv) {
       return kUsageError;
     }
   }
+  Output output(qlx::platform::IsTerminal(qlx::platform::kStandardOutput));
+  // Whoever feeds the list may wait for the reports of the names so far.
+  input.beforeListRead = [&output] { output.Flush(); };
   qlx::InputNames names(input, [](const std::string& name, const std::string& why) {
     inputProblems += "qlcheck: " + Shown(name) + ": " + why + "\n";
   });
 
-  Output output;
   if (trust.failed && !options.json) {
     output.Write(std::string(qlx::kListModifiedTitle) + "\n" + qlx::kListModifiedText + "\n\n");
+    output.Flush();  // before anything the set-up below tells on standard error
   }
   std::vector<std::unique_ptr<Checker>> checkers;
   for (unsigned i = 0; i < options.jobs; ++i) {

@@ -348,6 +348,51 @@ TEST(QlcheckBatch, JobsPrintWhatOneJobPrints) {
   }
 }
 
+// Reports are written in large chunks, yet where standard output and
+// standard error are one stream a problem still comes between the reports
+// before and after it, and the summary last, whatever the number of jobs.
+TEST(QlcheckBatch, ReportsAndProblemsKeepTheirOrderInOneStream) {
+  const fs::path dir = testing::FreshDir("qlcheck-batch-order");
+  std::string list;
+  std::vector<std::string> files;
+  for (int i = 0; i < 150; ++i) {  // some 200 KB of reports
+    const fs::path p = dir / ("f" + std::to_string(1000 + i) + ".txt");
+    WriteSigned(p, static_cast<std::uint32_t>(i), 'U');
+    files.push_back(p.string());
+    if (i == 100) files.push_back((dir / "missing.txt").string());
+  }
+  for (const std::string& f : files) list += f + "\n";
+  testing::WriteFileBytes(dir / "list", list);
+  std::string first;
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    const auto run = testing::RunProgram({"/bin/sh", "-c", "'" + testing::BuiltProgram("qlcheck") + "' -j " + jobs +
+                                                               " --files-from '" + (dir / "list").string() + "' 2>&1"});
+    EXPECT_EQ(run.exitCode, 2);
+    const std::string& all = run.out;
+    const std::string problem = "qlcheck: " + (dir / "missing.txt").string() + ": No such file or directory\n";
+    const std::size_t at = all.find(problem);
+    ASSERT_NE(at, std::string::npos) << all.substr(0, 2000);
+    EXPECT_LT(all.find("== " + files[100] + "\n"), at);
+    EXPECT_EQ(all.find("\n== " + (dir / "missing.txt").string() + "\n"), at + problem.size());
+    const std::string summary = "qlcheck: 151 files: 0 Trusted, 150 Attention, 0 Warning, 0 not signed, 1 error\n";
+    ASSERT_GE(all.size(), summary.size());
+    EXPECT_EQ(all.substr(all.size() - summary.size()), summary);
+    // Every report once, in the list's order.
+    std::size_t from = 0;
+    for (const std::string& f : files) {
+      const std::size_t hit = all.find("== " + f + "\n", from);
+      ASSERT_NE(hit, std::string::npos) << f;
+      from = hit + 1;
+    }
+    if (first.empty()) {
+      first = all;
+    } else {
+      EXPECT_EQ(all, first);
+    }
+  }
+}
+
 // --quiet leaves out the Trusted reports (never a JSON line); the summary
 // goes to standard error only, and with --quiet only when something was
 // not Trusted.
