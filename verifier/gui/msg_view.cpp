@@ -32,6 +32,7 @@
 #include "verifier/gui/wx_report_canvas.h"
 #include "verifier/help_contexts.h"
 #include "verifier/main_frame_model.h"
+#include "verifier/report_accessible.h"
 #include "verifier/report_text.h"
 
 namespace qlx {
@@ -251,6 +252,7 @@ bool CQlverMSGView::OnCreate(wxDocument* doc, long flags) {
   if (!main) return false;
   SetFrame(main);
   window_ = new ReportWindow(main, this);
+  MakeAccessible();
   Activate(true);
   return true;
 }
@@ -295,6 +297,7 @@ bool CQlverMSGView::OnClose(bool deleteWindow) {
   Shutdown();
   Activate(false);
   if (deleteWindow && window_) {
+    accessibility_.reset();
     window_->SetDropTarget(nullptr);
     window_->Destroy();
     window_ = nullptr;
@@ -432,10 +435,26 @@ void CQlverMSGView::ReportChanged() {
   // Told before the synchronous repaint below, which records the painted
   // state: a test that sees the new report then finds its log line too.
   if (WindowWatch* watch = InstalledWindowWatch()) watch->ReportShown(*this);
+  if (accessibility_) accessibility_->Update(DescribeReport(session_, TrustNote{listFailed_, reportTrustHits_ > 0}), true);
   if (window_) {
     window_->Refresh(true);
     window_->Update();
   }
+}
+
+void CQlverMSGView::MakeAccessible() {
+  ReportAccessibility::Hooks hooks;
+  hooks.press = [this](ButtonId id) {
+    // As a click on the button: only while it is drawn.
+    if (ButtonActive(report(), id)) RunButton(id);
+  };
+  hooks.placeOf = [this](ButtonId id) {
+    const wxPoint origin = window_->CalcUnscrolledPosition(wxPoint(0, 0));
+    const wxSize ppi = ScreenPpi();
+    return DeviceMapping{ppi.x, ppi.y, origin.x, origin.y}.ToWindow(report().buttons[id].drawnRect);
+  };
+  hooks.focused = [this] { return focus_.focused(); };
+  accessibility_ = std::make_unique<ReportAccessibility>(window_, std::move(hooks));
 }
 
 void CQlverMSGView::UpdateLayout() {
@@ -496,6 +515,7 @@ void CQlverMSGView::MoveFocus(bool forward) {
   if (forward) focus_.Next(report());
   else focus_.Previous(report());
   ScrollToFocused();
+  if (accessibility_) accessibility_->FocusMoved();
   if (window_) {
     window_->Refresh(false);
     window_->Update();
