@@ -503,12 +503,22 @@ void CQlverMSGView::DrawFocusRing(wxDC& dc) {
   const ButtonId id = focus_.focused();
   if (id == kButtonCount || !ButtonActive(report(), id)) return;
   // Around the caption and the picture, in document pixels (the DC is
-  // already scrolled), a dotted line in the window's text colour.
+  // already scrolled), a solid line in the system's focus colour, or its
+  // text colour where the focus colour would not stand out (dark themes).
   const wxSize ppi = ScreenPpi();
   const WindowRect r = DeviceMapping{ppi.x, ppi.y, 0, 0}.ToWindow(report().buttons[id].drawnRect);
-  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT), 1, wxPENSTYLE_DOT));
+  auto rgb = [](const wxColour& c) { return Rgb{c.Red(), c.Green(), c.Blue()}; };
+  const Rgb ring = FocusRingColour(rgb(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)),
+                                   rgb(window_->GetBackgroundColour()),
+                                   rgb(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)));
+  wxPen pen(wxColour(ring.r, ring.g, ring.b), kFocusRingWidth, wxPENSTYLE_SOLID);
+  pen.SetJoin(wxJOIN_MITER);
+  dc.SetPen(pen);
   dc.SetBrush(*wxTRANSPARENT_BRUSH);
-  dc.DrawRectangle(r.left - 2, r.top - 2, r.right - r.left + 4, r.bottom - r.top + 4);
+  // The pen is centred on the outline: the ring's inner edge keeps two
+  // pixels off the caption and the picture.
+  const int gap = 2 + kFocusRingWidth / 2;
+  dc.DrawRectangle(r.left - gap, r.top - gap, r.right - r.left + 2 * gap, r.bottom - r.top + 2 * gap);
 }
 
 void CQlverMSGView::MoveFocus(bool forward) {
