@@ -6,6 +6,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include "verifier/gui/accessible/accessible_names.h"
 #include "verifier/gui/pictures/pictures.h"
 #include "verifier/main_frame_model.h"
 
@@ -17,7 +18,11 @@ void ShowAboutBox(wxWindow* parent) {
   dialog.SetTitle(kAboutTitle);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   const wxIcon icon = Pictures().ProgramIcon(32);
-  if (icon.IsOk()) row->Add(new wxStaticBitmap(&dialog, wxID_ANY, icon), 0, wxALL, 10);
+  if (icon.IsOk()) {
+    auto* picture = new wxStaticBitmap(&dialog, wxID_ANY, icon);
+    NameForAssistiveTechnology(picture, "Quillseal Verifier", wxString(), AccessibleKind::Picture);
+    row->Add(picture, 0, wxALL, 10);
+  }
   auto* texts = new wxBoxSizer(wxVERTICAL);
   texts->Add(new wxStaticText(&dialog, 1038, kAboutLine), 0, wxBOTTOM, 6);
   texts->Add(new wxStaticText(&dialog, wxID_ANY, "Checks files signed by the QLX File Signer.\nCorvanta"), 0);

@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/gui/wx_text.h"
+#include "verifier/gui/accessible/accessible_names.h"
 #include "verifier/gui/dialogs/dialog_watch.h"
 
 namespace qlx {
@@ -140,6 +141,14 @@ CUnzipDialog::CUnzipDialog(wxWindow* parent, const std::string& zipPath, std::st
     if (c.id != kIdStatic) controls_[c.id] = w;
   }
   SetClientSize(ConvertDialogToPixels(wxSize(kUnzipDialogWidth, kUnzipDialogHeight)));
+  // A field's label is the last static text before it (the texts above
+  // the folder and the messages): a screen reader is told.
+  const char* label = nullptr;
+  for (const DialogControl& c : kUnzipDialogControls) {
+    if (c.kind == DialogControlKind::StaticText && *c.text) label = c.text;
+    const bool field = c.kind == DialogControlKind::SingleLineEdit || c.kind == DialogControlKind::ReadOnlyMultiLineEdit;
+    if (field && label) NameForAssistiveTechnology(controls_[c.id], label);
+  }
 
   Bind(wxEVT_BUTTON, &CUnzipDialog::OnUnzip, this, wxID_OK);
   Bind(wxEVT_BUTTON, &CUnzipDialog::OnExit, this, wxID_CANCEL);
