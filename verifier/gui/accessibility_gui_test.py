@@ -327,7 +327,7 @@ class Run:
     def all(self):
         hello = os.path.join(self.files, "hello.txt.sig")
         tampered = os.path.join(self.files, "tampered.txt.sig")
-        self.world.start([self.qlver, hello], stdout=subprocess.DEVNULL, stderr=sys.stderr)
+        verifier = self.world.start([self.qlver, hello], stdout=subprocess.DEVNULL, stderr=sys.stderr)
 
         # 1. Attention.
         attention_verdict = ('Attention! File "%s" is signed by a VALID digital signature, but the signature is '
@@ -412,6 +412,8 @@ class Run:
         self.wait_for("the error verdict announced", lambda: self.announced(since, error_verdict),
                       lambda: self.events[since:])
         self.wait_for("the second qlver to hand over and end", lambda: second.poll() is not None)
+        if second.returncode != 0:
+            fail("the qlver that handed the file over ended with %d" % second.returncode)
         self.no_unnamed_controls("error report")
 
         # 5. The dialogs: the Trusted List from the toolbar, the certificate
@@ -421,12 +423,20 @@ class Run:
                           [("list", "List of Trusted Digital Signatures"), ("image", "the deletion mark"),
                            ("push button", "Delete"), ("push button", "Undelete")])
         notarized = os.path.join(self.files, "notarized.txt.sig")
-        self.world.start([self.qlver, notarized], stdout=subprocess.DEVNULL, stderr=sys.stderr)
+        third = self.world.start([self.qlver, notarized], stdout=subprocess.DEVNULL, stderr=sys.stderr)
         doc = self.wait_for("the notarized file's report", lambda: (lambda d: d if d and notarized in self.text(d) and
                             "View Notary Certificates" in [b.name for b in self.buttons(d)] else None)(self.document()))
         view = [b for b in self.buttons(doc) if b.name == "View Notary Certificates"][0]
         self.check_dialog("Notary Certificate #1 for Signature", view, "Exit",
                           [("text", "Issued by:"), ("text", "Serial No:"), ("image", "Trust mark")])
+        self.wait_for("the third qlver to hand over and end", lambda: third.poll() is not None)
+
+        # 6. The end of the session closes the window cleanly (and, in the
+        # sanitizer build, without a leak or an error reported).
+        os.kill(verifier.pid, signal.SIGTERM)
+        self.wait_for("qlver to end", lambda: verifier.poll() is not None)
+        if verifier.returncode != 0 or third.returncode != 0:
+            fail("qlver ended with %d (the one handing over with %d)" % (verifier.returncode, third.returncode))
 
 
 if __name__ == "__main__":
