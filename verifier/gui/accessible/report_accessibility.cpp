@@ -148,7 +148,9 @@ gint DocumentCharacterCount(AtkText* text) { return static_cast<gint>(CharacterC
 
 gunichar DocumentCharacterAt(AtkText* text, gint offset) {
   const std::string c = CharacterRange(TextOf(text), offset, static_cast<long>(offset) + 1);
-  return c.empty() ? 0 : g_utf8_get_char_validated(c.c_str(), static_cast<gssize>(c.size()));
+  if (c.empty()) return 0;
+  const gunichar u = g_utf8_get_char_validated(c.c_str(), static_cast<gssize>(c.size()));
+  return u == static_cast<gunichar>(-1) || u == static_cast<gunichar>(-2) ? 0xFFFD : u;
 }
 
 gint DocumentCaret(AtkText*) { return 0; }
