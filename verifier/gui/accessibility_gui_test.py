@@ -201,7 +201,7 @@ class Run:
         app = self.application()
         for i in range(app.childCount):
             w = app.getChildAtIndex(i)
-            if w is not None and w.getRoleName() in ("dialog", "frame") and w.name.startswith(prefix):
+            if w is not None and w.getRoleName() in ("dialog", "frame", "file chooser") and w.name.startswith(prefix):
                 return w
         return None
 
@@ -274,10 +274,25 @@ class Run:
         spoken = any(t == "object:announcement" and data == verdict for t, _, _, data in seen)
         return inserted and notified and spoken
 
+    def label_of(self, node):
+        """A control's name, or, as a screen reader reads it, its label's."""
+        if node.name:
+            return node.name
+        for relation in node.getRelationSet():
+            if relation.getRelationType() == self.pyatspi.RELATION_LABELLED_BY:
+                for j in range(relation.getNTargets()):
+                    if relation.getTarget(j).name:
+                        return relation.getTarget(j).name
+        return ""
+
     def no_unnamed_controls(self, where, top=None):
+        # Every control on the screen; a toolkit's hidden parts (the file
+        # chooser's unmount buttons of absent drives) are not read out.
         for node in self.walk(top or self.application()):
             role = node.getRoleName()
-            if role in ("push button", "toggle button", "check box", "text", "list", "status bar") and not node.name:
+            if role not in ("push button", "toggle button", "check box", "text", "list", "status bar", "image"):
+                continue
+            if node.getState().contains(self.pyatspi.STATE_SHOWING) and not self.label_of(node):
                 parent = node.parent
                 fail("%s: an unnamed %s (in %s %r)" % (where, role, parent.getRoleName() if parent else "-",
                                                       parent.name if parent else ""))
@@ -298,9 +313,10 @@ class Run:
         # A dialog window is a "frame" to ATK where no window manager runs.
         dialog = self.wait_for("the dialog %r" % title, lambda: self.window_titled(title))
         controls = self.wait_for("the controls of %r" % title, lambda: [
-            n for n in self.walk(dialog) if n.getRoleName() in ("push button", "text", "list", "check box", "image")])
+            n for n in self.walk(dialog) if n.getRoleName() in ("push button", "text", "list", "check box", "image")
+            and n.getState().contains(self.pyatspi.STATE_SHOWING)])
         self.no_unnamed_controls(title, dialog)
-        names = [(n.getRoleName(), n.name) for n in controls]
+        names = [(n.getRoleName(), self.label_of(n)) for n in controls]
         for role, name in named:
             if (role, name) not in names:
                 fail("%s: no %s named %r among %r" % (title, role, name, names))
@@ -362,6 +378,13 @@ class Run:
                       lambda: self.events[since:])
         if not any(t.startswith("object:children-changed:remove") for t, _, _, _ in self.events[since:]):
             fail("the Add button left the tree without a children-changed event")
+
+        # Recover's save dialog: the toolkit's file chooser with our check box
+        # and Help button.
+        recover = [b for b in self.buttons(doc) if b.name == "Recover"][0]
+        self.check_dialog("Save the Recovered File As", recover, "Cancel",
+                          [("check box", "Automatically Open or Run the File Recovered"), ("push button", "Help"),
+                           ("text", "Name:")])
 
         # 3. The focus ring is the accessible focus, seen on the screen.
         window = self.wait_for("the main window on the X server", self.x_window)
