@@ -21,6 +21,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 SKIP = 77
 TIMEOUT = 90  # seconds for any one condition, on a loaded machine
@@ -311,7 +312,8 @@ class Run:
         else:
             open_with.queryAction().doAction(0)
         # A dialog window is a "frame" to ATK where no window manager runs.
-        dialog = self.wait_for("the dialog %r" % title, lambda: self.window_titled(title))
+        dialog = self.wait_for("the dialog %r" % title, lambda: self.window_titled(title), lambda: [
+            (w.getRoleName(), w.name) for w in self.walk(self.application()) if w.getRoleName() in ("dialog", "frame")])
         controls = self.wait_for("the controls of %r" % title, lambda: [
             n for n in self.walk(dialog) if n.getRoleName() in ("push button", "text", "list", "check box", "image")
             and n.getState().contains(self.pyatspi.STATE_SHOWING)])
@@ -454,12 +456,27 @@ class Run:
                           [("text", "Issued by:"), ("text", "Serial No:"), ("image", "Trust mark")])
         self.wait_for("the third qlver to hand over and end", lambda: third.poll() is not None)
 
+        # An unsigned ZIP archive: its report offers Unzip, and the Unzip
+        # dialog's fields are named by the texts above them.
+        archive = os.path.join(self.files, "unsigned.zip")
+        with zipfile.ZipFile(archive, "w") as z:
+            z.writestr("readme.txt", "not signed\n")
+        fourth = self.world.start([self.qlver, archive], stdout=subprocess.DEVNULL, stderr=sys.stderr)
+        doc = self.wait_for("the archive's report", lambda: (lambda d: d if d and archive in self.text(d) and
+                            "Unzip" in [b.name for b in self.buttons(d)] else None)(self.document()))
+        unzip = [b for b in self.buttons(doc) if b.name == "Unzip"][0]
+        self.check_dialog("Unzipping - [", unzip, "Exit",
+                          [("text", "Unzip to the folder: (will be created if the folder does not exist.)"),
+                           ("text", "Unzip output messages:"), ("push button", "Browse"), ("push button", "Unzip")])
+        self.wait_for("the fourth qlver to hand over and end", lambda: fourth.poll() is not None)
+
         # 6. The end of the session closes the window cleanly (and, in the
         # sanitizer build, without a leak or an error reported).
         os.kill(verifier.pid, signal.SIGTERM)
         self.wait_for("qlver to end", lambda: verifier.poll() is not None)
-        if verifier.returncode != 0 or third.returncode != 0:
-            fail("qlver ended with %d (the one handing over with %d)" % (verifier.returncode, third.returncode))
+        if verifier.returncode != 0 or third.returncode != 0 or fourth.returncode != 0:
+            fail("qlver ended with %d (those handing over with %d, %d)" % (
+                verifier.returncode, third.returncode, fourth.returncode))
 
 
 if __name__ == "__main__":
