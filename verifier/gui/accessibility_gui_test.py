@@ -366,6 +366,24 @@ class Run:
         if tools[:3] != ["Check Signature (Ctrl+C)", "Recover the original file signed (Ctrl+R)", "Open or Run(Ctrl+O)"]:
             fail("the toolbar's tools are not named by their short help: %r" % tools)
         self.no_unnamed_controls("Attention report")
+        # A screen reader's mouse review (or a magnifier) finds each button
+        # at its place on the screen.
+        page = doc.queryComponent()
+        for b in self.buttons(doc):
+            box = b.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+            if not b.getState().contains(self.pyatspi.STATE_SHOWING):
+                continue
+            hit = page.getAccessibleAtPoint(box.x + box.width // 2, box.y + box.height // 2,
+                                            self.pyatspi.DESKTOP_COORDS)
+            if hit is None or hit.name != b.name:
+                fail("the point in the middle of %r finds %r" % (b.name, hit.name if hit else None))
+        # The status bar's text follows the prompt of the tool under the mouse.
+        tool = self.find("push button", "Check Signature (Ctrl+C)")
+        box = tool.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(box.x + box.width // 2), str(box.y + box.height // 2)],
+                       env=self.world.env)
+        self.wait_for("the status bar to tell the tool's prompt", lambda: self.find("status bar").name ==
+                      "Check a file for data integrity and verify the digital signature attached.")
 
         # 2. Add, pressed through at-spi: the report becomes Trusted, and says so.
         since = len(self.events)

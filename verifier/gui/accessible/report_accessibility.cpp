@@ -487,6 +487,9 @@ ReportAccessibility::~ReportAccessibility() {
 
 void ReportAccessibility::Update(AccessibleReport report, bool announce) {
   Impl& s = *impl_;
+  // A report rebuilt as it was (after a dialog that changed nothing) is not
+  // told again.
+  announce = announce && report.text != s.report.text;
   if (!s.document) {  // nobody asked yet: nothing to tell
     s.report = std::move(report);
     s.noticeShown = announce && !s.report.verdict.empty();

@@ -35,7 +35,7 @@ class ReportAccessibility {
   ReportAccessibility& operator=(const ReportAccessibility&) = delete;
 
   // The report changed: the document's text and children follow it, and
-  // with `announce` its verdict is spoken.
+  // with `announce` its verdict is spoken when its text is new.
   void Update(AccessibleReport report, bool announce);
   // The focus ring moved to another button (or off them all).
   void FocusMoved();
