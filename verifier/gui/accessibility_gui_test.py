@@ -32,6 +32,18 @@ def fail(message):
     raise SystemExit(1)
 
 
+def contrast(a, b):
+    """WCAG 2 contrast ratio of two sRGB colours."""
+    def luminance(c):
+        def channel(v):
+            v = v / 255.0
+            return v / 12.92 if v <= 0.04045 else ((v + 0.055) / 1.055) ** 2.4
+        r, g, b = (channel(v) for v in c)
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b
+    hi, lo = sorted([luminance(a), luminance(b)], reverse=True)
+    return (hi + 0.05) / (lo + 0.05)
+
+
 def folded(text):
     return re.sub(r"\s+", " ", text).strip()
 
@@ -60,8 +72,8 @@ class World:
         env["GDK_BACKEND"] = "x11"
         self.env = env
 
-    def start(self, args, **kwargs):
-        p = subprocess.Popen(args, env=self.env, start_new_session=True, **kwargs)
+    def start(self, args, env=None, **kwargs):
+        p = subprocess.Popen(args, env=env or self.env, start_new_session=True, **kwargs)
         self.processes.append(p)
         return p
 
@@ -80,7 +92,7 @@ class World:
         os.close(read_end)
         if not number.strip():
             fail("Xvfb did not start")
-        self.env["DISPLAY"] = ":" + number.decode().strip()
+        return ":" + number.decode().strip()
 
     def start_session_bus(self):
         bus = self.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
@@ -117,7 +129,7 @@ def main():
             return SKIP
     world = World()
     try:
-        world.start_display()
+        world.env["DISPLAY"] = world.start_display()
         world.start_session_bus()
         # pyatspi finds the accessibility bus through the session bus.
         os.environ.update({k: world.env[k] for k in ["DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"]})
@@ -144,6 +156,7 @@ class Run:
         for name in ["hello.txt.sig", "tampered.txt.sig", "notarized.txt.sig"]:
             shutil.copy(os.path.join(samples, name), self.files)
         self.events = []
+        self.pid = None
         self.listener = lambda event: self.events.append(
             (event.type, event.source, event.detail1, event.any_data))
         for kind in ["object:text-changed:insert", "object:state-changed:showing", "object:announcement",
@@ -177,10 +190,11 @@ class Run:
     # ---- the tree
 
     def application(self):
+        """The verifier being read (by its process when more than one runs)."""
         desktop = self.pyatspi.Registry.getDesktop(0)
         for i in range(desktop.childCount):
             app = desktop.getChildAtIndex(i)
-            if app is not None and app.name == "qlver":
+            if app is not None and app.name == "qlver" and (self.pid is None or app.get_process_id() == self.pid):
                 return app
         return None
 
@@ -329,15 +343,58 @@ class Run:
         close[0].queryAction().doAction(0)
         self.wait_for("the dialog %r to close" % title, lambda: self.window_titled(title) is None)
 
-    def x_window(self):
-        out = subprocess.run(["xdotool", "search", "--name", "Quillseal"], env=self.world.env,
+    def focus_ring(self, doc, env, theme):
+        """Tab and Shift+Tab move the accessible focus over the buttons, and
+        the ring is seen on the screen of `env`: at least two pixels of one
+        colour that stands out from the page (3:1, as WCAG asks of an outline)."""
+        window = self.wait_for("the main window on the X server", lambda: self.x_window(env))
+        subprocess.run(["xdotool", "windowactivate", "--sync", window], env=env, capture_output=True)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, capture_output=True)
+        doc_box = doc.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        # A click on the empty page gives the report the keyboard focus.
+        subprocess.run(["xdotool", "mousemove", "--sync", str(doc_box.x + doc_box.width - 8),
+                        str(doc_box.y + doc_box.height - 8), "click", "1"], env=env)
+        self.wait_for("the report's keyboard focus", lambda: doc.getState().contains(self.pyatspi.STATE_FOCUSED))
+        since = len(self.events)
+        subprocess.run(["xdotool", "key", "Tab"], env=env)
+        first = self.buttons(doc)[0]
+        self.wait_for("Tab to focus %r" % first.name,
+                      lambda: first.getState().contains(self.pyatspi.STATE_FOCUSED) and any(
+                          t == "object:state-changed:focused" and d1 == 1 and src is not None and src.name == first.name
+                          for t, src, d1, _ in self.events[since:]))
+        subprocess.run(["xdotool", "key", "shift+Tab"], env=env)
+        last = self.buttons(doc)[-1]
+        self.wait_for("Shift+Tab to focus %r" % last.name, lambda: last.getState().contains(self.pyatspi.STATE_FOCUSED))
+        if first.getState().contains(self.pyatspi.STATE_FOCUSED):
+            fail("two buttons are focused")
+        # Just outside the focused button's extents (its left edge, halfway down).
+        box = last.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+
+        def ring_seen():
+            rows = self.pixel_rows(env, box.x - 8, box.y + box.height // 2, 8, 1)
+            if not rows:
+                return None
+            row = rows[0]
+            page = row[0]
+            inked = [c for c in row[1:] if c != page]
+            if len(inked) >= 2 and len(set(inked)) == 1:
+                return page, inked
+            return None
+        page, ring = self.wait_for("the focus ring on the screen (%s)" % theme, ring_seen)
+        if contrast(page, ring[0]) < 3.0:
+            fail("%s: the focus ring %s hardly stands out from the page %s" % (theme, ring[0], page))
+        print("-- focus ring (%s) beside %r: %d pixels wide, colour %s on %s, contrast %.1f" % (
+            theme, last.name, len(ring), ring[0], page, contrast(page, ring[0])))
+
+    def x_window(self, env):
+        out = subprocess.run(["xdotool", "search", "--name", "Quillseal"], env=env,
                              capture_output=True, text=True).stdout.split()
         return out[0] if out else None
 
-    def pixel_rows(self, x, y, w, h):
+    def pixel_rows(self, env, x, y, w, h):
         """The screen's pixels in a rectangle, as rows of (r, g, b)."""
         raw = subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y),
-                              "-depth", "8", "rgb:-"], env=self.world.env, capture_output=True).stdout
+                              "-depth", "8", "rgb:-"], env=env, capture_output=True).stdout
         if len(raw) < w * h * 3:
             return None
         return [[tuple(raw[(r * w + c) * 3:(r * w + c) * 3 + 3]) for c in range(w)] for r in range(h)]
@@ -407,40 +464,7 @@ class Run:
                            ("text", "Name:")])
 
         # 3. The focus ring is the accessible focus, seen on the screen.
-        window = self.wait_for("the main window on the X server", self.x_window)
-        subprocess.run(["xdotool", "windowactivate", "--sync", window], env=self.world.env, capture_output=True)
-        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=self.world.env, capture_output=True)
-        doc_box = doc.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
-        # A click on the empty page gives the report the keyboard focus.
-        subprocess.run(["xdotool", "mousemove", "--sync", str(doc_box.x + doc_box.width - 8),
-                        str(doc_box.y + doc_box.height - 8), "click", "1"], env=self.world.env)
-        self.wait_for("the report's keyboard focus", lambda: doc.getState().contains(self.pyatspi.STATE_FOCUSED))
-        since = len(self.events)
-        subprocess.run(["xdotool", "key", "Tab"], env=self.world.env)
-        first = self.buttons(doc)[0]
-        self.wait_for("Tab to focus %r" % first.name,
-                      lambda: first.getState().contains(self.pyatspi.STATE_FOCUSED) and any(
-                          t == "object:state-changed:focused" and d1 == 1 and src is not None and src.name == first.name
-                          for t, src, d1, _ in self.events[since:]))
-        subprocess.run(["xdotool", "key", "shift+Tab"], env=self.world.env)
-        last = self.buttons(doc)[-1]
-        self.wait_for("Shift+Tab to focus %r" % last.name, lambda: last.getState().contains(self.pyatspi.STATE_FOCUSED))
-        if first.getState().contains(self.pyatspi.STATE_FOCUSED):
-            fail("two buttons are focused")
-        # The ring: at least two pixels of one colour, unlike the page, just
-        # outside the focused button's extents (its left edge, halfway down).
-        box = last.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
-
-        def ring_seen():
-            rows = self.pixel_rows(box.x - 8, box.y + box.height // 2, 8, 1)
-            if not rows:
-                return None
-            row = rows[0]
-            page = row[0]
-            inked = [c for c in row[1:] if c != page]
-            return len(inked) >= 2 and len(set(inked)) == 1 and inked
-        ring = self.wait_for("the focus ring on the screen", ring_seen)
-        print("-- focus ring beside %r: %d pixels wide, colour %s" % (last.name, len(ring), ring[0]))
+        self.focus_ring(doc, self.world.env, "light theme")
 
         # 4. An error report: a second qlver hands the file to this one.
         since = len(self.events)
@@ -487,6 +511,20 @@ class Run:
                           [("text", "Unzip to the folder: (will be created if the folder does not exist.)"),
                            ("text", "Unzip output messages:"), ("push button", "Browse"), ("push button", "Unzip")])
         self.wait_for("the fourth qlver to hand over and end", lambda: fourth.poll() is not None)
+
+        # A dark theme, on a second display (one verifier per display): the
+        # ring is seen there too.
+        dark_env = dict(self.world.env, DISPLAY=self.world.start_display(), GTK_THEME="Adwaita:dark")
+        dark = self.world.start([self.qlver, hello], env=dark_env, stdout=subprocess.DEVNULL, stderr=sys.stderr)
+        self.pid = dark.pid
+        doc = self.wait_for("the dark verifier's report", lambda: (lambda d: d if d and hello in self.text(d) and
+                            self.buttons(d) else None)(self.document()))
+        self.focus_ring(doc, dark_env, "dark theme")
+        self.pid = None
+        os.kill(dark.pid, signal.SIGTERM)
+        self.wait_for("the dark verifier to end", lambda: dark.poll() is not None)
+        if dark.returncode != 0:
+            fail("the dark verifier ended with %d" % dark.returncode)
 
         # 6. The end of the session closes the window cleanly (and, in the
         # sanitizer build, without a leak or an error reported).
