@@ -403,6 +403,8 @@ class Run:
         hello = os.path.join(self.files, "hello.txt.sig")
         tampered = os.path.join(self.files, "tampered.txt.sig")
         verifier = self.world.start([self.qlver, hello], stdout=subprocess.DEVNULL, stderr=sys.stderr)
+        # The ones started later only hand their file over to it.
+        self.pid = verifier.pid
 
         # 1. Attention.
         attention_verdict = ('Attention! File "%s" is signed by a VALID digital signature, but the signature is '
@@ -520,7 +522,7 @@ class Run:
         doc = self.wait_for("the dark verifier's report", lambda: (lambda d: d if d and hello in self.text(d) and
                             self.buttons(d) else None)(self.document()))
         self.focus_ring(doc, dark_env, "dark theme")
-        self.pid = None
+        self.pid = verifier.pid
         os.kill(dark.pid, signal.SIGTERM)
         self.wait_for("the dark verifier to end", lambda: dark.poll() is not None)
         if dark.returncode != 0:
