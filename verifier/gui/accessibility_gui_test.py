@@ -246,9 +246,10 @@ class Run:
             fail("%s: the first sentence %r is not in the text %r" % (label, first_sentence, text[:300]))
         # The same text as qlcheck prints for the file (and Copy Report Text
         # gives), while the Trusted List on disk is the one the window uses.
-        printed = subprocess.run([self.qlcheck, path], env=self.world.env, capture_output=True, text=True).stdout
-        if as_qlcheck and text != printed:
-            fail("%s: the document's text differs from qlcheck's:\n%r\n%r" % (label, text, printed))
+        if as_qlcheck:
+            printed = subprocess.run([self.qlcheck, path], env=self.world.env, capture_output=True, text=True).stdout
+            if text != printed:
+                fail("%s: the document's text differs from qlcheck's:\n%r\n%r" % (label, text, printed))
         self.wait_for("%s: the verdict as the description" % label, lambda: doc.description == verdict)
         shown = self.wait_for("%s: the buttons %s" % (label, button_names),
                               lambda: (lambda b: b if [x.name for x in b] == button_names else None)(self.buttons(doc)))
@@ -415,6 +416,10 @@ class Run:
             'the Trusted List.' % hello,
             ["Look up Signature in ID Server", "Add Signature to Trusted List", "Open or Run", "Recover",
              "Check Signature"], attention_verdict)
+        # Made before anyone read the window, the first verdict is told
+        # once a reader does.
+        self.wait_for("the Attention verdict announced", lambda: self.announced(0, attention_verdict),
+                      lambda: self.events)
         add = [b for b in self.buttons(doc) if b.name == "Add Signature to Trusted List"][0]
         if not add.description.startswith("If you want to trust all files signed by this signature"):
             fail("Add's description is not its caption: %r" % add.description)

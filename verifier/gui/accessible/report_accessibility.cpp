@@ -71,6 +71,9 @@ struct ReportAccessibility::Impl {
   std::vector<AtkObject*> children;  // one per entry of report.buttons
   AtkObject* notice = nullptr;
   bool noticeShown = false;
+  // A verdict came before anyone read the report (the file of the command
+  // line): told as soon as someone does.
+  bool untold = false;
   ButtonId focused = kButtonCount;
   // Set to false when this goes, for the presses still waiting in the loop.
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
@@ -105,6 +108,7 @@ struct ReportAccessibility::Impl {
   // A button's place on the screen, or relative to the toplevel window or
   // the document.
   bool Extents(ButtonId id, AtkCoordType type, int* x, int* y, int* w, int* h) const;
+  void Announce();
   void Detach();
 };
 
@@ -423,6 +427,12 @@ AtkObject* ReportAccessibility::Impl::Document() {
   notice = ATK_OBJECT(n);
   atk_object_set_role(notice, ATK_ROLE_NOTIFICATION);
   SetText(notice, report.verdict, "");
+  if (untold && wxTheApp) {
+    // Not inside the reader's request that made the document.
+    wxTheApp->CallAfter([alive = alive, this] {
+      if (*alive && untold) Announce();
+    });
+  }
   return document;
 }
 
@@ -444,6 +454,22 @@ bool ReportAccessibility::Impl::Extents(ButtonId id, AtkCoordType type, int* x, 
   *w = r.right - r.left;
   *h = r.bottom - r.top;
   return true;
+}
+
+void ReportAccessibility::Impl::Announce() {
+  untold = false;
+  if (!document || report.verdict.empty()) return;
+  // The notice shows the verdict anew.
+  if (noticeShown) {
+    noticeShown = false;
+    atk_object_notify_state_change(notice, ATK_STATE_SHOWING, FALSE);
+  }
+  SetText(notice, report.verdict, "");
+  noticeShown = true;
+  atk_object_notify_state_change(notice, ATK_STATE_SHOWING, TRUE);
+  // And told as an announcement where ATK has them (2.46 and later).
+  static const bool canAnnounce = g_signal_lookup("announcement", ATK_TYPE_OBJECT) != 0;
+  if (canAnnounce) g_signal_emit_by_name(document, "announcement", report.verdict.c_str());
 }
 
 void ReportAccessibility::Impl::Detach() {
@@ -490,9 +516,9 @@ void ReportAccessibility::Update(AccessibleReport report, bool announce) {
   // A report rebuilt as it was (after a dialog that changed nothing) is not
   // told again.
   announce = announce && report.text != s.report.text;
-  if (!s.document) {  // nobody asked yet: nothing to tell
+  if (!s.document) {  // nobody asked yet: told when first asked
     s.report = std::move(report);
-    s.noticeShown = announce && !s.report.verdict.empty();
+    s.untold = s.untold || (announce && !s.report.verdict.empty());
     if (s.focused != kButtonCount && !s.EntryOf(s.focused)) s.focused = kButtonCount;
     return;
   }
@@ -545,19 +571,7 @@ void ReportAccessibility::Update(AccessibleReport report, bool announce) {
   }
   SetText(s.document, s.report.name, s.report.verdict);
   g_signal_emit_by_name(s.document, "visible-data-changed");
-  // The verdict: the notice shows it anew.
-  if (announce && !s.report.verdict.empty()) {
-    if (s.noticeShown) {
-      s.noticeShown = false;
-      atk_object_notify_state_change(s.notice, ATK_STATE_SHOWING, FALSE);
-    }
-    SetText(s.notice, s.report.verdict, "");
-    s.noticeShown = true;
-    atk_object_notify_state_change(s.notice, ATK_STATE_SHOWING, TRUE);
-    // And told as an announcement where ATK has them (2.46 and later).
-    static const bool canAnnounce = g_signal_lookup("announcement", ATK_TYPE_OBJECT) != 0;
-    if (canAnnounce) g_signal_emit_by_name(s.document, "announcement", s.report.verdict.c_str());
-  }
+  if (announce) s.Announce();
   FocusMoved();
 }
 
