@@ -516,7 +516,8 @@ class Run:
         unzip = [b for b in self.buttons(doc) if b.name == "Unzip"][0]
         self.check_dialog("Unzipping - [", unzip, "Exit",
                           [("text", "Unzip to the folder: (will be created if the folder does not exist.)"),
-                           ("text", "Unzip output messages:"), ("push button", "Browse"), ("push button", "Unzip")])
+                           ("text", "Unzip output messages:"), ("push button", "Browse"), ("push button", "Unzip"),
+                           ("check box", "Always overwrite existing file (even if it is newer)")])
         self.wait_for("the fourth qlver to hand over and end", lambda: fourth.poll() is not None)
 
         # A dark theme, on a second display (one verifier per display): the

@@ -5,6 +5,7 @@
 #include <wx/checkbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include "platform/files.h"
 #include "platform/gui/wx_text.h"
@@ -131,6 +132,8 @@ CUnzipDialog::CUnzipDialog(wxWindow* parent, const std::string& zipPath, std::st
       case DialogControlKind::CheckBox:
         overwrite_ = new wxCheckBox(this, id, wxEmptyString, at, size);
         overwrite_->SetLabel(WrapToWidth(overwrite_, c.text, size.x - kCheckIndicatorWidth));
+        // Read out as one line, not as the lines it is wrapped into.
+        NameForAssistiveTechnology(overwrite_, wxStripMenuCodes(c.text));
         w = overwrite_;
         break;
       case DialogControlKind::ReadOnlyMultiLineEdit:
