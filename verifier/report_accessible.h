@@ -19,8 +19,17 @@ namespace qlx {
 
 inline constexpr char kReportAccessibleName[] = "Verification report";
 
+// What an object is to assistive technology; each toolkit's glue maps these
+// to its own roles (ATK, MSAA).
+enum class AccessibleRole {
+  Document,      // the report
+  PushButton,    // a drawn action button
+  Notification,  // where a new verdict is told
+};
+
 // One drawn action button.
 struct AccessibleButton {
+  AccessibleRole role = AccessibleRole::PushButton;
   ButtonId id = kButtonCount;
   std::string name;         // the command it runs, as the menu names it
   std::string description;  // its caption, on one line
@@ -29,6 +38,8 @@ struct AccessibleButton {
 };
 
 struct AccessibleReport {
+  AccessibleRole role = AccessibleRole::Document;
+  AccessibleRole verdictRole = AccessibleRole::Notification;  // the verdict's own child, after the buttons
   std::string name = kReportAccessibleName;
   std::string text;     // the report as the clipboard gets it (LF line ends)
   std::string verdict;  // the banner word or headline and the body's first sentence, on one line

@@ -74,11 +74,14 @@ TEST(DescribeReport, TextVerdictAndOneButtonPerDrawnActionInDrawingOrder) {
     SCOPED_TRACE(c.what);
     const CheckSession s = Showing(path, c.listed, c.show);
     const AccessibleReport r = DescribeReport(s);
+    EXPECT_EQ(r.role, AccessibleRole::Document);
+    EXPECT_EQ(r.verdictRole, AccessibleRole::Notification);
     EXPECT_EQ(r.name, kReportAccessibleName);
     EXPECT_EQ(r.verdict, c.verdict);
     EXPECT_EQ(r.text, s.builder.report.kind == ReportKind::None ? "" : ReportText(s));
     EXPECT_EQ(Ids(r), c.buttons);
     for (const AccessibleButton& b : r.buttons) {
+      EXPECT_EQ(b.role, AccessibleRole::PushButton);
       EXPECT_EQ(b.name, ButtonCommandName(b.id));
       EXPECT_EQ(b.command, CommandOfButton(b.id));
       EXPECT_NE(b.command, 0);
@@ -151,7 +154,13 @@ std::vector<ButtonId> Apply(std::vector<ButtonId> ids, const std::vector<Accessi
 
 AccessibleReport With(std::vector<ButtonId> ids, const char* caption = "c") {
   AccessibleReport r;
-  for (ButtonId id : ids) r.buttons.push_back(AccessibleButton{id, ButtonCommandName(id), caption, 0, {}});
+  for (ButtonId id : ids) {
+    AccessibleButton b;
+    b.id = id;
+    b.name = ButtonCommandName(id);
+    b.description = caption;
+    r.buttons.push_back(b);
+  }
   return r;
 }
 

@@ -54,6 +54,15 @@ GType DocumentType();
 GType ButtonType();
 GType NoticeType();
 
+AtkRole AtkRoleOf(AccessibleRole role) {
+  switch (role) {
+    case AccessibleRole::Document: return ATK_ROLE_DOCUMENT_FRAME;
+    case AccessibleRole::PushButton: return ATK_ROLE_PUSH_BUTTON;
+    case AccessibleRole::Notification: return ATK_ROLE_NOTIFICATION;
+  }
+  return ATK_ROLE_UNKNOWN;
+}
+
 GQuark OwnerQuark() {
   static const GQuark quark = g_quark_from_static_string("qlx-report-accessibility");
   return quark;
@@ -408,8 +417,10 @@ AtkObject* ReportAccessibility::Impl::NewButton(ButtonId id) {
   b->owner = this;
   b->id = id;
   AtkObject* object = ATK_OBJECT(b);
-  atk_object_set_role(object, ATK_ROLE_PUSH_BUTTON);
-  if (const AccessibleButton* entry = EntryOf(id)) SetText(object, entry->name, entry->description);
+  if (const AccessibleButton* entry = EntryOf(id)) {
+    atk_object_set_role(object, AtkRoleOf(entry->role));
+    SetText(object, entry->name, entry->description);
+  }
   return object;
 }
 
@@ -419,13 +430,13 @@ AtkObject* ReportAccessibility::Impl::Document() {
   d->owner = this;
   document = ATK_OBJECT(d);
   atk_object_initialize(document, widget);
-  atk_object_set_role(document, ATK_ROLE_DOCUMENT_FRAME);
+  atk_object_set_role(document, AtkRoleOf(report.role));
   SetText(document, report.name, report.verdict);
   for (const AccessibleButton& b : report.buttons) children.push_back(NewButton(b.id));
   auto* n = static_cast<Notice*>(g_object_new(NoticeType(), nullptr));
   n->owner = this;
   notice = ATK_OBJECT(n);
-  atk_object_set_role(notice, ATK_ROLE_NOTIFICATION);
+  atk_object_set_role(notice, AtkRoleOf(report.verdictRole));
   SetText(notice, report.verdict, "");
   if (untold && wxTheApp) {
     // Not inside the reader's request that made the document.
