@@ -546,6 +546,8 @@ void ReportAccessibility::Update(AccessibleReport report, bool announce) {
   // The buttons: those that stay keep their objects.
   const std::vector<AccessibleEdit> edits = EditsBetween(s.report, report);
   AccessibleReport before = std::move(s.report);
+  s.report.role = report.role;
+  s.report.verdictRole = report.verdictRole;
   s.report.name = report.name;
   s.report.text = report.text;
   s.report.verdict = report.verdict;
