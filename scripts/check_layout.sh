@@ -30,7 +30,7 @@ declare -A allowed=(
 declare -A order=(
   [platform]="platform platform/gui platform/qlxreg"
   [verifier]="verifier verifier/res verifier/layout verifier/actions verifier/unzip verifier/dialogs
-              verifier/gui/pictures verifier/gui/actions verifier/gui/dialogs verifier/gui"
+              verifier/gui/pictures verifier/gui/accessible verifier/gui/actions verifier/gui/dialogs verifier/gui"
   [setup]="setup/zip setup/install setup/gui setup/app"
   [cli]="cli/qlcheck"
 )

@@ -9,10 +9,11 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   googletest libgtest-dev libgmock-dev
-  libwxgtk3.2-dev libarchive-dev
+  libwxgtk3.2-dev libgtk-3-dev libarchive-dev
   zlib1g-dev zip unzip python3
   xvfb xdotool xclip imagemagick x11-utils xauth fonts-dejavu-core
   desktop-file-utils appstream groff-base man-db mandoc
+  at-spi2-core dbus-daemon python3-pyatspi
 )
 # scripts/package.sh also needs Debian's packaging tools and lintian.
 if [[ "${1:-}" == "--package" ]]; then

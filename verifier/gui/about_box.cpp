@@ -6,6 +6,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include "verifier/gui/accessible/accessible_names.h"
 #include "verifier/gui/pictures/pictures.h"
 #include "verifier/main_frame_model.h"
 #include "qlx_settings.h"
@@ -18,7 +19,11 @@ void ShowAboutBox(wxWindow* parent) {
   dialog.SetTitle(kAboutTitle);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   const wxBitmapBundle icon = Pictures().ProgramIcon(32);  // with its 2x copy
-  if (icon.IsOk()) row->Add(new wxStaticBitmap(&dialog, wxID_ANY, icon), 0, wxALL, 10);
+  if (icon.IsOk()) {
+    auto* picture = new wxStaticBitmap(&dialog, wxID_ANY, icon);
+    NameForAssistiveTechnology(picture, "Quillseal Verifier", wxString(), AccessibleKind::Picture);
+    row->Add(picture, 0, wxALL, 10);
+  }
   auto* texts = new wxBoxSizer(wxVERTICAL);
   texts->Add(new wxStaticText(&dialog, 1038, kAboutLine), 0, wxBOTTOM, 6);
   texts->Add(new wxStaticText(&dialog, wxID_ANY,

@@ -13,6 +13,7 @@
 
 #include "verifier/actions/shell_verb.h"
 #include "verifier/check_session.h"
+#include "verifier/gui/accessible/accessible_names.h"
 #include "verifier/gui/msg_view.h"
 #include "verifier/gui/pictures/pictures.h"
 #include "verifier/gui/qlver_app.h"
@@ -177,6 +178,8 @@ bool CMainFrame::Build() {
     tools->SetToolLongHelp(WindowIdOf(command), c->prompt);
   }
   if (!tools->Realize()) return false;
+  // The tools show pictures only: a screen reader reads their short help.
+  NameToolbarTools(tools);
 
   // The status bar: the message pane, then CAP, NUM and SCRL.
   wxStatusBar* status = CreateStatusBar(4);
@@ -193,6 +196,12 @@ bool CMainFrame::Build() {
   keys[1].Set(wxACCEL_SHIFT, WXK_F1, WindowIdOf(kCmdContextHelp));
   SetAcceleratorTable(wxAcceleratorTable(2, keys));
   return true;
+}
+
+wxStatusBar* CMainFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) {
+  auto* bar = new AccessibleStatusBar(this, id, style, name);
+  bar->SetFieldsCount(number);
+  return bar;
 }
 
 void CMainFrame::UpdateRecentFiles(const RecentFileList& list) {

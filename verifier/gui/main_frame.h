@@ -51,6 +51,10 @@ class CMainFrame : public wxDocParentFrame {
   // maximised, the maximised state and the bars.
   WindowPlacement CurrentPlacement() const;
 
+ protected:
+  // The status bar tells assistive technology its message pane's text.
+  wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
+
  private:
   void OnClose(wxCloseEvent& event);
   void OnHelpEvent(wxHelpEvent& event);

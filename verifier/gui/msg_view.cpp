@@ -31,6 +31,7 @@
 #include "verifier/gui/wx_report_canvas.h"
 #include "verifier/help_contexts.h"
 #include "verifier/main_frame_model.h"
+#include "verifier/report_accessible.h"
 #include "verifier/report_text.h"
 
 namespace qlx {
@@ -250,6 +251,7 @@ bool CQlverMSGView::OnCreate(wxDocument* doc, long flags) {
   if (!main) return false;
   SetFrame(main);
   window_ = new ReportWindow(main, this);
+  MakeAccessible();
   Activate(true);
   return true;
 }
@@ -294,6 +296,7 @@ bool CQlverMSGView::OnClose(bool deleteWindow) {
   Shutdown();
   Activate(false);
   if (deleteWindow && window_) {
+    accessibility_.reset();
     window_->SetDropTarget(nullptr);
     window_->Destroy();
     window_ = nullptr;
@@ -422,10 +425,26 @@ void CQlverMSGView::ReportChanged() {
   // The menus' and the toolbar's greying follow the new report's flags at
   // once, before the report is painted.
   if (frame()) frame()->UpdateCommandStates();
+  if (accessibility_) accessibility_->Update(DescribeReport(session_, TrustNote{listFailed_, reportTrustHits_ > 0}), true);
   if (window_) {
     window_->Refresh(true);
     window_->Update();
   }
+}
+
+void CQlverMSGView::MakeAccessible() {
+  ReportAccessibility::Hooks hooks;
+  hooks.press = [this](ButtonId id) {
+    // As a click on the button: only while it is drawn.
+    if (ButtonActive(report(), id)) RunButton(id);
+  };
+  hooks.placeOf = [this](ButtonId id) {
+    const wxPoint origin = window_->CalcUnscrolledPosition(wxPoint(0, 0));
+    const wxSize ppi = ScreenPpi();
+    return DeviceMapping{ppi.x, ppi.y, origin.x, origin.y}.ToWindow(report().buttons[id].drawnRect);
+  };
+  hooks.focused = [this] { return focus_.focused(); };
+  accessibility_ = std::make_unique<ReportAccessibility>(window_, std::move(hooks));
 }
 
 void CQlverMSGView::UpdateLayout() {
@@ -469,18 +488,29 @@ void CQlverMSGView::DrawFocusRing(wxDC& dc) {
   const ButtonId id = focus_.focused();
   if (id == kButtonCount || !ButtonActive(report(), id)) return;
   // Around the caption and the picture, in document pixels (the DC is
-  // already scrolled), a dotted line in the window's text colour.
+  // already scrolled), a solid line in the system's focus colour, or its
+  // text colour where the focus colour would not stand out (dark themes).
   const wxSize ppi = ScreenPpi();
   const WindowRect r = DeviceMapping{ppi.x, ppi.y, 0, 0}.ToWindow(report().buttons[id].drawnRect);
-  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT), 1, wxPENSTYLE_DOT));
+  auto rgb = [](const wxColour& c) { return Rgb{c.Red(), c.Green(), c.Blue()}; };
+  const Rgb ring = FocusRingColour(rgb(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)),
+                                   rgb(window_->GetBackgroundColour()),
+                                   rgb(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)));
+  wxPen pen(wxColour(ring.r, ring.g, ring.b), kFocusRingWidth, wxPENSTYLE_SOLID);
+  pen.SetJoin(wxJOIN_MITER);
+  dc.SetPen(pen);
   dc.SetBrush(*wxTRANSPARENT_BRUSH);
-  dc.DrawRectangle(r.left - 2, r.top - 2, r.right - r.left + 4, r.bottom - r.top + 4);
+  // The pen is centred on the outline: the ring's inner edge keeps two
+  // pixels off the caption and the picture.
+  const int gap = 2 + kFocusRingWidth / 2;
+  dc.DrawRectangle(r.left - gap, r.top - gap, r.right - r.left + 2 * gap, r.bottom - r.top + 2 * gap);
 }
 
 void CQlverMSGView::MoveFocus(bool forward) {
   if (forward) focus_.Next(report());
   else focus_.Previous(report());
   ScrollToFocused();
+  if (accessibility_) accessibility_->FocusMoved();
   if (window_) {
     window_->Refresh(false);
     window_->Update();

@@ -13,6 +13,7 @@
 #include <wx/timer.h>
 
 #include "trust/trusted_list.h"
+#include "verifier/gui/accessible/report_accessibility.h"
 #include "verifier/actions/auto_check.h"
 #include "verifier/check_session.h"
 #include "verifier/layout/report_layout.h"
@@ -115,6 +116,7 @@ class CQlverMSGView : public wxView {
   void RunButton(ButtonId id);
   void ScrollToFocused();
   void DrawFocusRing(wxDC& dc);
+  void MakeAccessible();
   void Shutdown();
   // Saves the Trusted List without undoing another verifier's save.
   void SaveTrustedList();
@@ -155,6 +157,8 @@ class CQlverMSGView : public wxView {
   bool listFailed_ = false;
   int trustHits_ = 0, reportTrustHits_ = 0;
   ReportWindow* window_ = nullptr;
+  // The report as assistive technology reads it (made with the window).
+  std::unique_ptr<ReportAccessibility> accessibility_;
   wxTimer autoCheckTimer_;
   std::unique_ptr<AutoCheck> autoCheck_;
   // What a request that arrives now leads to (a check, a wait, nothing).

@@ -43,4 +43,8 @@ ReportColours ReportColoursOn(Rgb window) {
   return c;
 }
 
+Rgb FocusRingColour(Rgb highlight, Rgb window, Rgb windowText) {
+  return ContrastRatio(highlight, window) >= kOutlineContrast ? highlight : windowText;
+}
+
 }  // namespace qlx

@@ -36,4 +36,12 @@ struct ReportColours {
 };
 ReportColours ReportColoursOn(Rgb window);
 
+// The keyboard focus ring: a solid line this many pixels wide (at the
+// window's scale), in the system's focus colour (its selection highlight)
+// where that stands out from the window as much as WCAG asks of a control's
+// outline (3:1), otherwise in the window's text colour.
+inline constexpr int kFocusRingWidth = 2;
+inline constexpr double kOutlineContrast = 3.0;
+Rgb FocusRingColour(Rgb highlight, Rgb window, Rgb windowText);
+
 }  // namespace qlx

@@ -67,5 +67,23 @@ TEST(ReportColours, ThePaintsColoursAndBackdrop) {
   EXPECT_EQ(d.backdrop, dark);  // no white boxes
 }
 
+TEST(ReportColours, TheFocusRingIsTheHighlightWhereItStandsOutElseTheTextColour) {
+  struct Case {
+    const char* what;
+    Rgb highlight, window, text, expected;
+  } cases[] = {
+      {"light theme, blue highlight", {53, 132, 228}, kWhite, kBlack, {53, 132, 228}},
+      {"dark theme, blue highlight", {53, 132, 228}, {36, 36, 36}, {238, 238, 236}, {53, 132, 228}},
+      {"dark theme, dark blue highlight", {21, 83, 158}, {45, 45, 45}, {238, 238, 236}, {238, 238, 236}},
+      {"highlight like the window", {250, 250, 250}, kWhite, kBlack, kBlack},
+      {"yellow highlight on white", {255, 255, 0}, kWhite, kBlack, kBlack},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Rgb ring = FocusRingColour(c.highlight, c.window, c.text);
+    EXPECT_EQ(ring, c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace qlx

@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 
 #include "platform/gui/wx_text.h"
+#include "verifier/gui/accessible/accessible_names.h"
 
 namespace qlx {
 namespace {
@@ -70,19 +71,24 @@ CCertificateViewerDialog::CCertificateViewerDialog(wxWindow* parent, Certificate
       {kViewerLabels[2], kIdOnDate},   {kViewerLabels[3], kIdCertValidity}};
   for (const auto& [caption, id] : rows) {
     grid->Add(fixed(caption), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(text(id), 1, wxEXPAND);
+    // A field's label is a text beside it: a screen reader is told.
+    wxTextCtrl* field = text(id);
+    NameForAssistiveTechnology(field, caption);
+    grid->Add(field, 1, wxEXPAND);
   }
   all->Add(grid, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 12);
 
   all->Add(fixed(kViewerLabels[4]), 0, wxLEFT | wxRIGHT | wxTOP, 12);
   wxTextCtrl* issuer = text(kIdIssuerIdValidity);
   issuer->SetMinSize(wxSize(lineWidth, -1));
+  NameForAssistiveTechnology(issuer, kViewerLabels[4]);
   all->Add(issuer, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 12);
 
   all->Add(fixed(kViewerLabels[5]), 0, wxLEFT | wxRIGHT | wxTOP, 12);
   auto* statement = new wxTextCtrl(this, kIdStatement, wxEmptyString, wxDefaultPosition,
                                    wxSize(lineWidth, 8 * GetCharHeight() + 12), wxTE_MULTILINE | wxTE_READONLY);
   controls_[kIdStatement] = statement;
+  NameForAssistiveTechnology(statement, kViewerLabels[5]);
   all->Add(statement, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 12);
 
   // The trust icon and line, with Add and Delete.
@@ -92,6 +98,7 @@ CCertificateViewerDialog::CCertificateViewerDialog(wxWindow* parent, Certificate
   trustIcon_->SetMinSize(wxSize(kTrustIconSize, kTrustIconSize));
   trustIcon_->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { PaintTrustIcon(); });
   controls_[kIdTrustIcon] = trustIcon_;
+  NameForAssistiveTechnology(trustIcon_, "Trust mark", wxString(), AccessibleKind::Picture);
   trust->Add(trustIcon_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
   wxStaticText* trustLine = label(kIdTrustLine, wxST_NO_AUTORESIZE);
   trustLine->SetMinSize(wxSize(GetTextExtent("Issuer is NOT in the Trusted List.M").x, -1));

@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 
 #include "platform/gui/wx_text.h"
+#include "verifier/gui/accessible/accessible_names.h"
 
 namespace qlx {
 namespace {
@@ -43,6 +44,12 @@ CTrustedListDialog::CTrustedListDialog(wxWindow* parent, TrustedListDialogLogic&
   // logic, so row i of the control is row i of the logic.
   list_ = new wxListCtrl(this, kIdTrustListControl, wxDefaultPosition, wxDefaultSize,
                          wxLC_REPORT | wxBORDER_SUNKEN);
+  // The list is drawn by wxWidgets itself: it and its window of rows, the
+  // one that takes the focus, are named for a screen reader.
+  NameForAssistiveTechnology(list_, kTrustedListDialogTitle, wxString(), AccessibleKind::List);
+  for (wxWindow* part : list_->GetChildren()) {
+    if (part->AcceptsFocus()) NameForAssistiveTechnology(part, kTrustedListDialogTitle, wxString(), AccessibleKind::List);
+  }
 
   // The images have the size of bitmap 168: image 0 is bitmap 169, image 1
   // bitmap 168, each with its 2x copy for a 2x screen.
@@ -86,7 +93,9 @@ CTrustedListDialog::CTrustedListDialog(wxWindow* parent, TrustedListDialogLogic&
   // "Items marked by" [bitmap 168] "will be" "permanently removed ...".
   auto* marks = new wxBoxSizer(wxHORIZONTAL);
   marks->Add(new wxStaticText(this, wxID_ANY, kTrustListMarkedLegend1), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-  marks->Add(new wxStaticBitmap(this, wxID_ANY, markedShown), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+  auto* mark = new wxStaticBitmap(this, wxID_ANY, markedShown);
+  NameForAssistiveTechnology(mark, "the deletion mark", wxString(), AccessibleKind::Picture);
+  marks->Add(mark, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
   marks->Add(new wxStaticText(this, wxID_ANY, kTrustListMarkedLegend2), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
   marks->Add(new wxStaticText(this, wxID_ANY, kTrustListMarkedLegend3), 0, wxALIGN_CENTER_VERTICAL);
 

@@ -5,10 +5,12 @@
 #include <wx/checkbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include "platform/files.h"
 #include "platform/gui/file_chooser.h"
 #include "platform/gui/wx_text.h"
+#include "verifier/gui/accessible/accessible_names.h"
 
 namespace qlx {
 namespace {
@@ -136,6 +138,8 @@ CUnzipDialog::CUnzipDialog(wxWindow* parent, const std::string& zipPath, std::st
       case DialogControlKind::CheckBox:
         overwrite_ = new wxCheckBox(this, id, wxEmptyString, at, size);
         overwrite_->SetLabel(WrapToWidth(overwrite_, c.text, size.x - kCheckIndicatorWidth));
+        // Read out as one line, not as the lines it is wrapped into.
+        NameForAssistiveTechnology(overwrite_, wxStripMenuCodes(c.text));
         w = overwrite_;
         break;
       case DialogControlKind::ReadOnlyMultiLineEdit:
@@ -146,6 +150,14 @@ CUnzipDialog::CUnzipDialog(wxWindow* parent, const std::string& zipPath, std::st
     if (c.id != kIdStatic) controls_[c.id] = w;
   }
   SetClientSize(ConvertDialogToPixels(wxSize(kUnzipDialogWidth, kUnzipDialogHeight)));
+  // A field's label is the last static text before it (the texts above
+  // the folder and the messages): a screen reader is told.
+  const char* label = nullptr;
+  for (const DialogControl& c : kUnzipDialogControls) {
+    if (c.kind == DialogControlKind::StaticText && *c.text) label = c.text;
+    const bool field = c.kind == DialogControlKind::SingleLineEdit || c.kind == DialogControlKind::ReadOnlyMultiLineEdit;
+    if (field && label) NameForAssistiveTechnology(controls_[c.id], label);
+  }
 
   Bind(wxEVT_BUTTON, &CUnzipDialog::OnUnzip, this, wxID_OK);
   Bind(wxEVT_BUTTON, &CUnzipDialog::OnExit, this, wxID_CANCEL);
