@@ -22,7 +22,9 @@ function(qlx_collect_static_libraries dir out)
 endfunction()
 
 function(qlx_add_link_alone_checks)
-  if(NOT QLX_BUILD_TESTS)
+  # The Linux build checks the libraries' declarations; they are the same
+  # in the Windows build.
+  if(NOT QLX_BUILD_TESTS OR WIN32)
     return()
   endif()
   qlx_collect_static_libraries(${CMAKE_SOURCE_DIR} libraries)

@@ -62,6 +62,10 @@ std::int64_t StreamPosition(std::FILE* f);
 // (moved on) to the output's position: bytes copied, 0 at the input's end,
 // -1 with errno (ENOSYS where there is none, as on Windows).
 long long KernelCopy(int inFd, std::int64_t* inOffset, int outFd, std::size_t size);
+// Reads up to `size` bytes at the descriptor's position and moves it on
+// (also a pipe or FIFO, which has no offsets); an interrupted read is
+// resumed. Bytes read, 0 at the end, -1 with errno on a failure.
+long long ReadSome(int fd, void* buffer, std::size_t size);
 // Whether a write's errno says the disk (or the user's quota) is full.
 bool IsOutOfSpace(int error);
 // Writes everything at the current position; 0, or the errno of the failure.

@@ -147,6 +147,14 @@ std::int64_t ReadAt(int fd, void* buffer, std::size_t size, std::int64_t offset)
   return static_cast<std::int64_t>(done);
 }
 
+long long ReadSome(int fd, void* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, size);
+    if (n < 0 && errno == EINTR) continue;
+    return n;
+  }
+}
+
 long long KernelCopy(int inFd, std::int64_t* inOffset, int outFd, std::size_t size) {
   off_t in = static_cast<off_t>(*inOffset);
   const ssize_t n = ::copy_file_range(inFd, &in, outFd, nullptr, size, 0);

@@ -206,6 +206,24 @@ std::int64_t ReadAt(int fd, void* buffer, std::size_t size, std::int64_t offset)
   return static_cast<std::int64_t>(done);
 }
 
+long long ReadSome(int fd, void* buffer, std::size_t size) {
+  const HANDLE h = HandleOf(fd);
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return -1;
+  }
+  const DWORD want = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+  DWORD got = 0;
+  if (!ReadFile(h, buffer, want, &got, nullptr)) {
+    const DWORD err = GetLastError();
+    // A pipe whose writer has gone has reached its end.
+    if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) return 0;
+    errno = ErrnoOf(err);
+    return -1;
+  }
+  return got;
+}
+
 long long KernelCopy(int, std::int64_t*, int, std::size_t) {
   errno = ENOSYS;
   return -1;

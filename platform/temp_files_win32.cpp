@@ -182,6 +182,12 @@ int RemoveStaleTempFiles(const std::string& folder, std::string_view program) {
   return RemoveStaleFiles(folder, marker, marker);
 }
 
+// No record of a run's temporary files is kept on Windows yet: a killed
+// run's files in the temporary folder go at the next start
+// (RemoveStaleTempFiles), but one it made beside an output stays.
+int RemoveTempFilesOfDeadRuns() { return 0; }
+int StartTempFileRecord() { return 0; }
+
 // The registry keeps no files of ours on Windows; only the Trusted List's
 // interrupted saves can be left.
 int RemoveStaleSaveFiles(const std::string& trustListPath) {

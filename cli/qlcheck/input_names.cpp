@@ -1,20 +1,20 @@
 #include "cli/qlcheck/input_names.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/console.h"
+#include "platform/file_io.h"
+#include "platform/files.h"
+#include "platform/folder_list.h"
+
 namespace qlx {
 
 struct InputNames::Folder {
-  std::string prefix;  // the folder's path with its final "/"
-  // The entries' names, each of a folder with a "/" appended: sorted so, the
-  // walk yields paths in byte order ("a.txt" before "a/b").
+  std::string prefix;  // the folder's path with its final separator
+  // The entries' names, each of a folder with the separator appended: sorted
+  // so, the walk yields paths in byte order ("a.txt" before "a/b").
   std::vector<std::string> keys;
   std::size_t next = 0;
 };
@@ -22,29 +22,6 @@ struct InputNames::Folder {
 namespace {
 
 constexpr std::size_t kListBuffer = 1 << 16;
-
-enum class EntryKind { Skip, File, Folder };
-
-// What an entry of a folder is to the walk. Links to files are followed,
-// links to folders are not; FIFOs, sockets and devices are never opened.
-EntryKind KindOf(int dirFd, const dirent* e) {
-  switch (e->d_type) {
-    case DT_REG: return EntryKind::File;
-    case DT_DIR: return EntryKind::Folder;
-    case DT_LNK:
-    case DT_UNKNOWN: break;
-    default: return EntryKind::Skip;
-  }
-  struct stat st {};
-  if (e->d_type == DT_UNKNOWN) {
-    if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Skip;
-    if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
-    if (S_ISREG(st.st_mode)) return EntryKind::File;
-    if (!S_ISLNK(st.st_mode)) return EntryKind::Skip;
-  }
-  if (::fstatat(dirFd, e->d_name, &st, 0) != 0) return EntryKind::Skip;
-  return S_ISREG(st.st_mode) ? EntryKind::File : EntryKind::Skip;
-}
 
 }  // namespace
 
@@ -81,9 +58,9 @@ bool InputNames::NextName(std::string& name) {
   for (;;) {
     if (listPos_ == listEnd_) {
       if (s_.beforeListRead) s_.beforeListRead();
-      ssize_t n;
-      do n = ::read(s_.listFd, listBuf_.data(), listBuf_.size());
-      while (n < 0 && errno == EINTR);
+      const long long n = s_.listFd == platform::kStandardInput
+                              ? platform::ReadStandardInput(listBuf_.data(), listBuf_.size())
+                              : platform::ReadSome(s_.listFd, listBuf_.data(), listBuf_.size());
       if (n <= 0) {
         if (n < 0) problem_(s_.listName, std::strerror(errno));
         listDone_ = true;
@@ -116,8 +93,8 @@ bool InputNames::NextName(std::string& name) {
 }
 
 bool InputNames::Expand(const std::string& name, InputItem& item) {
-  struct stat st {};
-  if (s_.recursive && name != "-" && ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  platform::FileInfo info;
+  if (s_.recursive && name != "-" && platform::FileInfoOf(name, &info) && info.folder) {
     if (!ReadFolder(name)) {
       item.path = name;
       item.failed = true;
@@ -137,7 +114,7 @@ bool InputNames::NextFromFolders(InputItem& item) {
       continue;
     }
     const std::string& key = top.keys[top.next++];
-    if (key.back() == '/') {
+    if (key.back() == platform::kSep) {
       const std::string path = top.prefix + key.substr(0, key.size() - 1);
       if (!ReadFolder(path)) {
         item.path = path;
@@ -153,37 +130,26 @@ bool InputNames::NextFromFolders(InputItem& item) {
   return false;
 }
 
+// Links to files are followed, links to folders are not; FIFOs, sockets and
+// devices are never opened.
 bool InputNames::ReadFolder(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
-  if (!dir) {
-    const int err = errno;
-    if (fd >= 0) ::close(fd);
-    problem_(path, std::strerror(err));
+  platform::FolderListing listing = platform::ListFolderEntries(path);
+  if (!listing.error.empty()) {
+    problem_(path, listing.error);
     return false;
   }
   auto folder = std::make_unique<Folder>();
-  folder->prefix = path.back() == '/' ? path : path + "/";
-  for (;;) {
-    errno = 0;
-    const dirent* e = ::readdir(dir);
-    if (!e) {
-      if (errno != 0) {
-        const int err = errno;
-        ::closedir(dir);
-        problem_(path, std::strerror(err));
-        return false;
-      }
-      break;
-    }
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    switch (KindOf(::dirfd(dir), e)) {
-      case EntryKind::File: folder->keys.emplace_back(e->d_name); break;
-      case EntryKind::Folder: folder->keys.push_back(std::string(e->d_name) + "/"); break;
-      case EntryKind::Skip: break;
+  const char last = path.back();
+  folder->prefix = last == platform::kSep || last == '/' ? path : path + platform::kSep;
+  for (platform::FolderListEntry& e : listing.entries) {
+    switch (e.kind) {
+      case platform::EntryKind::File:
+      case platform::EntryKind::LinkToFile: folder->keys.push_back(std::move(e.name)); break;
+      case platform::EntryKind::Folder: folder->keys.push_back(std::move(e.name) + platform::kSep); break;
+      case platform::EntryKind::LinkToFolder:
+      case platform::EntryKind::Other: break;
     }
   }
-  ::closedir(dir);
   std::sort(folder->keys.begin(), folder->keys.end());
   folders_.push_back(std::move(folder));
   return true;

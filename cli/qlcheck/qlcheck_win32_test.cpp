@@ -1,14 +1,17 @@
 // qlcheck.exe under Windows: the report names a file as Windows writes its
-// path, a name beyond ASCII comes back intact, and a recovered original gets
-// the attributes and all three times its record holds.
+// path, a name beyond ASCII comes back intact, a recovered original gets
+// the attributes and all three times its record holds, and a walked tree or
+// a list of names reaches every file by its Windows path.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "cli/qlcheck/qlcheck_test_util.h"
 #include "platform/files.h"
 #include "platform/utf16_win32.h"  // windows.h, without the macros that hide our names
+#include "testing/run_program.h"
 #include "testing/signedfile/signed_file_writer.h"
 #include "testing/test_world.h"
 
@@ -87,6 +90,62 @@ TEST(QlcheckOnWindows, TheRecoveredOriginalHasItsAttributesAndTimes) {
   EXPECT_EQ(ticks(w), testing::kSampleWrite);
   SetFileAttributesW(out.wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(testing::ReadFileBytes(out), parts.original);
+}
+
+std::vector<std::string> FilesOf(const std::string& jsonLines) {
+  std::vector<std::string> files;
+  std::size_t from = 0;
+  for (std::size_t nl; (nl = jsonLines.find('\n', from)) != std::string::npos; from = nl + 1)
+    files.push_back(ParseLine(jsonLines.substr(from, nl - from)).Str("file").value_or("?"));
+  EXPECT_EQ(from, jsonLines.size()) << "the output does not end with a whole line";
+  return files;
+}
+
+// -r joins with "\\" and sorts by the paths' UTF-8 bytes, not by the order
+// the folder lists them in nor by UTF-16 units: "Z" before "a", "a b" and
+// "a.sig" before the folder "a", "a_x.sig" after it, U+FF21 before U+1F600
+// (whose UTF-16 surrogates sort first). The same names come back from a
+// list, by file and by standard input.
+TEST(QlcheckOnWindows, WalksATreeAndReadsListsOfNamesBeyondAscii) {
+  const fs::path dir = testing::FreshDir("walk");
+  const std::string fullA = "\xEF\xBC\xA1", smile = "\xF0\x9F\x98\x80";  // U+FF21, U+1F600
+  const std::string names[] = {"a_x.sig", "Z.sig", "a\\b.sig", smile + ".sig", "a.sig",
+                               "Gr\xC3\xBC\xC3\x9F" "e\\\xC3\xA9.sig", "a b\\c.sig", fullA + ".sig"};
+  std::uint32_t serial = 0;
+  for (const std::string& n : names) {
+    testing::SignedFileParts parts;
+    parts.serialNumber = ++serial;
+    fs::create_directories((dir / "tree" / testing::PathOfUtf8(n)).parent_path());
+    testing::WriteFileBytes(dir / "tree" / testing::PathOfUtf8(n), testing::MakeSignedFile(parts).bytes);
+  }
+  const std::string tree = testing::Utf8(dir / "tree");
+  ASSERT_EQ(tree.find('/'), std::string::npos) << tree;
+  std::vector<std::string> expected;
+  for (const char* n : {"Gr\xC3\xBC\xC3\x9F" "e\\\xC3\xA9.sig", "Z.sig", "a b\\c.sig", "a.sig", "a\\b.sig",
+                        "a_x.sig", "\xEF\xBC\xA1.sig", "\xF0\x9F\x98\x80.sig"})
+    expected.push_back(tree + "\\" + n);
+
+  const auto walk = Qlcheck({"--json", "-r", tree});
+  EXPECT_EQ(FilesOf(walk.out), expected);
+  EXPECT_EQ(walk.exitCode, 1) << walk.err;
+  EXPECT_EQ(walk.err, "qlcheck: 8 files: 0 Trusted, 8 Attention, 0 Warning, 0 not signed, 0 errors\n");
+
+  std::string list;
+  for (const std::string& p : expected) list += p + std::string(1, '\0');
+  testing::WriteFileBytes(dir / "list", list);
+  const auto fromFile = Qlcheck({"--json", "-0", "--files-from", testing::Utf8(dir / "list")});
+  EXPECT_EQ(FilesOf(fromFile.out), expected);
+  EXPECT_EQ(fromFile.exitCode, 1) << fromFile.err;
+  testing::RunOptions withList;
+  withList.input = list;
+  const auto fromInput = testing::RunProgram({testing::BuiltProgram("qlcheck"), "--json", "-0", "--files-from", "-"},
+                                             withList);
+  EXPECT_EQ(FilesOf(fromInput.out), expected);
+  EXPECT_EQ(fromInput.exitCode, 1) << fromInput.err;
+
+  // A folder named with its final separator gets no second one.
+  const auto slashed = Qlcheck({"--json", "-r", tree + "\\"});
+  EXPECT_EQ(FilesOf(slashed.out), expected);
 }
 
 }  // namespace
