@@ -77,5 +77,20 @@ TEST(ZipArchiveOnWindows, NamesWindowsWouldTakeOtherwiseAreRefused) {
   }
 }
 
+// The reason names the level and what is in its way, as on POSIX.
+TEST(ZipArchiveOnWindows, AFileWhereAFolderMustGoIsNamedWithItsLevel) {
+  const fs::path source = testing::FreshDir("zip-source");
+  testing::WriteFileBytes(source / "data1.qlz", StoredZip({{"a", "a file"}, {"a/b.txt", "below it"}}));
+  const fs::path target = testing::FreshDir("zip-target");
+  testing::ScriptedMessageBoxes boxes;
+  boxes.Expect(kCreateFolderErrorTitle, platform::MbAnswer::Ok);
+  ExtractFailure failure;
+  EXPECT_EQ(ExtractArchive(source.string(), "data1.qlz", target.string(), nullptr, nullptr, &failure),
+            kExtractFolderFailed);
+  EXPECT_EQ(failure.member, "a\\b.txt");
+  EXPECT_EQ(failure.reason, "its folder a cannot be created: a file is where a folder must go");
+  EXPECT_EQ(testing::ReadFileBytes(target / "a"), "a file");
+}
+
 }  // namespace
 }  // namespace qlx
