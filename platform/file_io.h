@@ -132,11 +132,15 @@ class OpenFolder {
   OpenFolder(const OpenFolder&) = delete;
   OpenFolder& operator=(const OpenFolder&) = delete;
   bool valid() const { return fd_ >= 0 || !path_.empty(); }
-  // Makes the folder `relative` when missing (its levels above must exist);
-  // with `refuseLinks`, false when it is a symbolic link. False otherwise
-  // only when it cannot be made.
-  bool MakeFolder(const std::string& relative, bool refuseLinks);
-  // Removes the file `relative`; true when it is gone (also when missing).
+  // Makes the folder `relative` when missing (its levels above must exist).
+  // 0 when it is there; otherwise the errno of the failure: with
+  // `refuseLinks` also ELOOP when it is a symbolic link and ENOTDIR when it
+  // is something other than a folder; EINVAL for a name the system would
+  // take as something else.
+  int MakeFolder(const std::string& relative, bool refuseLinks);
+  // Removes the file `relative` (a link itself, not what it leads to); true
+  // when it is gone (also when missing), else false with errno (EISDIR for
+  // a folder).
   bool RemoveFile(const std::string& relative);
   // Creates the new file `relative` for writing, not through a link: its
   // descriptor, or -1 with errno (EEXIST when anything has the name).

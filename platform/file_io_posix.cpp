@@ -250,11 +250,13 @@ OpenFolder::~OpenFolder() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool OpenFolder::MakeFolder(const std::string& relative, bool refuseLinks) {
-  if (::mkdirat(fd_, relative.c_str(), 0777) != 0 && errno != EEXIST) return false;
-  if (!refuseLinks) return true;
+int OpenFolder::MakeFolder(const std::string& relative, bool refuseLinks) {
+  if (::mkdirat(fd_, relative.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+  if (!refuseLinks) return 0;
   struct stat st {};
-  return ::fstatat(fd_, relative.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode);
+  if (::fstatat(fd_, relative.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (S_ISLNK(st.st_mode)) return ELOOP;
+  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
 bool OpenFolder::RemoveFile(const std::string& relative) {

@@ -375,32 +375,59 @@ bool NoLinkOnTheWay(const std::string& base, const std::string& relative) {
 
 OpenFolder::OpenFolder(const std::string& path) {
   std::string full = FullPath(path.empty() ? "." : path);
-  if (!FolderExists(full)) return;
+  if (!FolderExists(full)) {
+    errno = ENOENT;
+    return;
+  }
   if (full.back() != '\\') full += '\\';
   path_ = full;
 }
 
 OpenFolder::~OpenFolder() = default;
 
-bool OpenFolder::MakeFolder(const std::string& relative, bool refuseLinks) {
-  if (path_.empty() || ForeignLevel(relative)) return false;
+int OpenFolder::MakeFolder(const std::string& relative, bool refuseLinks) {
+  if (path_.empty()) return EBADF;
+  if (ForeignLevel(relative)) return EINVAL;
   const std::string full = path_ + relative;
-  if (!CreateDirectoryW(win32::FilePath(full).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-    return false;
-  if (!FolderExists(full)) return false;
-  return !refuseLinks || NoLinkOnTheWay(path_, relative);
+  if (!CreateDirectoryW(win32::FilePath(full).c_str(), nullptr)) {
+    const DWORD err = GetLastError();
+    if (err != ERROR_ALREADY_EXISTS) return ErrnoOf(err);
+  }
+  if (refuseLinks && !NoLinkOnTheWay(path_, relative)) return ELOOP;
+  return FolderExists(full) ? 0 : ENOTDIR;
 }
 
 bool OpenFolder::RemoveFile(const std::string& relative) {
-  if (path_.empty() || ForeignLevel(relative)) return false;
-  if (DeleteFileW(win32::FilePath(path_ + relative).c_str())) return true;
+  if (path_.empty()) {
+    errno = EBADF;
+    return false;
+  }
+  if (ForeignLevel(relative)) {
+    errno = EINVAL;
+    return false;
+  }
+  // The levels above must be no links (the name's own may be one: the link
+  // goes, not what it leads to).
+  const std::size_t last = relative.find_last_of("\\/");
+  if (last != std::string::npos && !NoLinkOnTheWay(path_, relative.substr(0, last))) {
+    errno = ELOOP;
+    return false;
+  }
+  const std::string full = path_ + relative;
+  if (DeleteFileW(win32::FilePath(full).c_str())) return true;
   const DWORD err = GetLastError();
-  return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
+  if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return true;
+  errno = err == ERROR_ACCESS_DENIED && FolderExists(full) ? EISDIR : ErrnoOf(err);
+  return false;
 }
 
 int OpenFolder::CreateNewFile(const std::string& relative) {
-  if (path_.empty() || ForeignLevel(relative) || !NoLinkOnTheWay(path_, relative)) {
-    errno = EINVAL;
+  if (path_.empty() || ForeignLevel(relative)) {
+    errno = path_.empty() ? EBADF : EINVAL;
+    return -1;
+  }
+  if (!NoLinkOnTheWay(path_, relative)) {
+    errno = ELOOP;
     return -1;
   }
   const std::string full = path_ + relative;

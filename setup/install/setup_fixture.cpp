@@ -168,9 +168,11 @@ std::map<std::string, std::string> WorldOutside(const std::vector<std::filesyste
       it.disable_recursion_pending();
       continue;
     }
-    if (it->is_symlink()) world[it->path()] = "link to " + fs::read_symlink(it->path()).string();
-    else if (it->is_directory()) world[it->path()] = "folder";
-    else world[it->path()] = qlx::testing::ReadFileBytes(it->path());
+    // Keyed by the UTF-8 name: a path's native string is a wide one on Windows.
+    const std::string key = qlx::testing::Utf8(it->path());
+    if (it->is_symlink()) world[key] = "link to " + fs::read_symlink(it->path()).string();
+    else if (it->is_directory()) world[key] = "folder";
+    else world[key] = qlx::testing::ReadFileBytes(it->path());
   }
   return world;
 }

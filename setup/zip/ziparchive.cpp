@@ -1,10 +1,5 @@
 #include "setup/zip/ziparchive.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include <cctype>
@@ -17,6 +12,7 @@
 
 #include "installlog/install_log.h"
 #include "platform/byte_order.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
 #include "setup/zip/crc32.h"
@@ -38,23 +34,16 @@ constexpr std::size_t kProgressStep = 2000;
 
 
 bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+  const int error = platform::WriteAll(fd, data, size);
+  if (error != 0) errno = error;
+  return error == 0;
 }
 
 class Descriptor {
  public:
   explicit Descriptor(int fd = -1) : fd_(fd) {}
   ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) platform::CloseFile(fd_);
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
@@ -138,7 +127,7 @@ class FileSink : public InflateSink {
   int writeErrno_ = 0;
 };
 
-bool IsNoSpace(int error) { return error == ENOSPC || error == EDQUOT; }
+bool IsNoSpace(int error) { return platform::IsOutOfSpace(error); }
 
 // The member's DOS date and time, taken as local time, as the file's
 // last-write time. An invalid date or time sets nothing.
@@ -162,18 +151,14 @@ void SetMemberTime(int fd, std::uint16_t date, std::uint16_t time) {
   std::time_t t = std::mktime(&local);
   if (t == static_cast<std::time_t>(-1)) {
     struct tm asUtc = tm;
-    t = timegm(&asUtc);  // no local-time conversion: the local value as it is
+    t = static_cast<std::time_t>(platform::UtcSecondsOf(asUtc));  // no local-time conversion: the local value as it is
   }
-  struct timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;  // the last-access time stays
-  times[1].tv_sec = t;
-  times[1].tv_nsec = 0;
-  ::futimens(fd, times);
+  platform::SetLastWriteTime(fd, static_cast<std::int64_t>(t));  // the last-access time stays
 }
 
 // Why a file or folder could not be made, as the messages say it.
 std::string ErrnoReason(int error) {
+  if (IsNoSpace(error)) return "the file system is full";
   switch (error) {
     case ENAMETOOLONG:
       return "the name is too long for the file system";
@@ -186,9 +171,6 @@ std::string ErrnoReason(int error) {
       return "permission denied";
     case EROFS:
       return "the file system is read-only";
-    case ENOSPC:
-    case EDQUOT:
-      return "the file system is full";
     case EILSEQ:
     case EINVAL:
       return "the file system does not accept the name";
@@ -197,30 +179,25 @@ std::string ErrnoReason(int error) {
   }
 }
 
-// CreateFolderLevels relative to `dirFd` (AT_FDCWD: the current folder).
-// With `ownLevelsOnly` (the levels of a member name) a level that exists as
-// a symbolic link or as a file is refused, so that no member is written
+// CreateFolderLevels relative to `folder` (null: the path as it is). With
+// `ownLevelsOnly` (the levels of a member name) a level that exists as a
+// symbolic link or as a file is refused, so that no member is written
 // through a link. `reason` (when given) tells why a level failed.
-int CreateFolderLevelsAt(int dirFd, const std::string& path, std::size_t length, bool ownLevelsOnly,
-                         std::string* reason = nullptr) {
+int CreateFolderLevelsAt(platform::OpenFolder* folder, const std::string& path, std::size_t length,
+                         bool ownLevelsOnly, std::string* reason = nullptr) {
   if (length > path.size()) length = path.size();
   for (std::size_t i = 1; i < length; ++i) {
     if (path[i] != kSep) continue;
     const std::string partial = path.substr(0, i);
-    bool ok = ::mkdirat(dirFd, partial.c_str(), 0777) == 0 || errno == EEXIST;
-    std::string why = ok ? std::string() : ErrnoReason(errno);
-    if (ok && ownLevelsOnly) {
-      struct stat st;
-      if (::fstatat(dirFd, partial.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        ok = false;
-        why = ErrnoReason(errno);
-      } else if (S_ISLNK(st.st_mode)) {
-        ok = false;
-        why = "a symbolic link is where a folder must go";
-      } else if (!S_ISDIR(st.st_mode)) {
-        ok = false;
-        why = "a file is where a folder must go";
-      }
+    bool ok = true;
+    std::string why;
+    if (folder != nullptr) {
+      const int error = folder->MakeFolder(partial, ownLevelsOnly);
+      ok = error == 0;
+      if (error == ELOOP) why = "a symbolic link is where a folder must go";
+      else if (error != 0) why = ErrnoReason(error);
+    } else {
+      ok = platform::CreateFolder(partial) || platform::GetFileAttributes(partial).has_value();
     }
     if (!ok) {
       if (reason != nullptr) *reason = "its folder " + partial + " cannot be created: " + why;
@@ -336,10 +313,11 @@ constexpr char kNeedsZip64[] = "it needs Zip64 (more than 65535 files or 4 GiB),
 int FindDirectory(int fd, OpenedArchive* found, ExtractFailure* failure) {
   // The end record: the first signature from the end within the last 32000
   // bytes, at least 22 bytes before the end.
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return Refuse(failure, kExtractFailed, "", "", "it cannot be read: " + ErrnoReason(errno));
-  if (!S_ISREG(st.st_mode)) return Refuse(failure, kExtractFailed, "", "", "it is not a file");
-  const std::int64_t size = st.st_size;
+  platform::FileInfo st;
+  if (!platform::FileInfoOfDescriptor(fd, &st))
+    return Refuse(failure, kExtractFailed, "", "", "it cannot be read: " + ErrnoReason(errno));
+  if (!st.regular) return Refuse(failure, kExtractFailed, "", "", "it is not a file");
+  const std::int64_t size = st.size;
   const std::size_t tailSize = static_cast<std::size_t>(std::min<std::int64_t>(size, kEndSearch));
   std::vector<unsigned char> tail(tailSize);
   if (!platform::ReadExactly(fd, tail.data(), tailSize, size - static_cast<std::int64_t>(tailSize)))
@@ -542,13 +520,12 @@ int Inspect(int fd, OpenedArchive* opened, std::vector<MemberPlan>* plans, Extra
 
 // The target's file system must hold every member at its declared size
 // (in whole blocks) before anything is written.
-bool NotEnoughSpace(int folderFd, const std::vector<MemberPlan>& plans, const std::string& target) {
-  struct statvfs fsInfo;
-  if (::fstatvfs(folderFd, &fsInfo) != 0) return false;  // not known: the writes will tell
-  const std::uint64_t block = fsInfo.f_frsize ? fsInfo.f_frsize : 4096;
+bool NotEnoughSpace(const platform::OpenFolder& folder, const std::vector<MemberPlan>& plans,
+                    const std::string& target) {
+  std::uint64_t available = 0, block = 0;
+  if (!folder.FreeSpace(&available, &block)) return false;  // not known: the writes will tell
   std::uint64_t needed = 0;
   for (const MemberPlan& p : plans) needed += (p.header.uncompressedSize + block - 1) / block * block;
-  const std::uint64_t available = static_cast<std::uint64_t>(fsInfo.f_bavail) * block;
   if (needed <= available) return false;
   platform::MessageBox(NoSpaceText(target, needed, available), kNoSpaceTitle, MbButtons::Ok, MbIcon::Error);
   return true;
@@ -573,7 +550,7 @@ std::string NameRefusal(const MemberPlan& plan, const std::string& memberName) {
 
 int ExtractMembers(ExtractionRun& run, const std::vector<MemberPlan>& plans, const std::string& target,
                    const ExtractLogFn& log, ExtractFailure* failure) {
-  if (NotEnoughSpace(run.folderFd, plans, target))
+  if (NotEnoughSpace(*run.folder, plans, target))
     return Refuse(failure, kExtractNoSpace, kNoSpaceTitle, "", "the installation folder's file system is too full");
 
   for (const MemberPlan& plan : plans) {
@@ -593,7 +570,7 @@ int ExtractMembers(ExtractionRun& run, const std::vector<MemberPlan>& plans, con
       return Refuse(failure, kExtractFailed, kUnsafeNameTitle, shown, refusal);
     }
     std::string why;
-    if (CreateFolderLevelsAt(run.folderFd, memberName, memberName.size(), true, &why) != 0)
+    if (CreateFolderLevelsAt(run.folder, memberName, memberName.size(), true, &why) != 0)
       return Refuse(failure, kExtractFolderFailed, kCreateFolderErrorTitle, shown, why);
     if (!memberName.empty() && memberName.back() == kSep) continue;  // a folder entry
 
@@ -628,7 +605,7 @@ bool IsUnsafeMemberName(const std::string& name) {
 }
 
 int CreateFolderLevels(const std::string& path, std::size_t length) {
-  return CreateFolderLevelsAt(AT_FDCWD, path, length, false);
+  return CreateFolderLevelsAt(nullptr, path, length, false);
 }
 
 bool IsReservedMemberName(const std::string& name) {
@@ -663,11 +640,11 @@ int ExtractEntry(ExtractionRun& run, const ZipLocalHeader& header, const std::st
   // An existing file is removed and the member made anew: never written
   // through a symbolic link, never truncated in place (a running program
   // keeps its old file, and nothing has to be flushed on close).
-  if (::unlinkat(run.folderFd, name.c_str(), 0) != 0 && errno != ENOENT) {
+  if (!run.folder->RemoveFile(name)) {
     run.reason = "it cannot be created: " + ErrnoReason(errno);
     return kExtractFailed;
   }
-  const int fd = ::openat(run.folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd = run.folder->CreateNewFile(name);
   if (fd < 0) {
     run.reason = "it cannot be created: " + ErrnoReason(errno);
     return kExtractFailed;
@@ -763,7 +740,7 @@ int ExtractEntry(ExtractionRun& run, const ZipLocalHeader& header, const std::st
   }
   SetMemberTime(fd, header.date, header.time);
   // A failed close can be a failed write of the last data.
-  if (::close(fd) != 0 && result == kExtractOk) {
+  if (!platform::CloseFile(fd) && result == kExtractOk) {
     writeErrno = errno;
     run.reason = "it cannot be written: " + ErrnoReason(writeErrno);
     result = kExtractFailed;
@@ -779,7 +756,7 @@ int ExtractEntry(ExtractionRun& run, const ZipLocalHeader& header, const std::st
 
 int InspectArchive(const std::string& sourceFolder, const std::string& archiveName,
                    std::vector<ArchiveEntry>* entries, ExtractFailure* failure) {
-  Descriptor archive(::open((WithFinalSeparator(sourceFolder) + archiveName).c_str(), O_RDONLY | O_CLOEXEC));
+  Descriptor archive(platform::OpenFile(WithFinalSeparator(sourceFolder) + archiveName, platform::OpenFor::Read));
   if (archive.get() < 0) return Refuse(failure, kExtractFailed, "", "", "it cannot be opened: " + ErrnoReason(errno));
   OpenedArchive opened;
   std::vector<MemberPlan> plans;
@@ -799,7 +776,7 @@ int ExtractArchive(const std::string& sourceFolder, const std::string& archiveNa
   ExtractFailure local;
   if (failure == nullptr) failure = &local;
   const std::string archivePath = WithFinalSeparator(sourceFolder) + archiveName;
-  Descriptor archive(::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC));
+  Descriptor archive(platform::OpenFile(archivePath, platform::OpenFor::Read));
   if (archive.get() < 0) return Refuse(failure, kExtractFailed, "", "", "it cannot be opened: " + ErrnoReason(errno));
   // Nothing is written, not even the target folder, for an archive that
   // cannot be read whole. A member that cannot be read (its method, its
@@ -818,14 +795,14 @@ int ExtractArchive(const std::string& sourceFolder, const std::string& archiveNa
   const std::string target = WithFinalSeparator(destFolder);
   if (CreateFolderLevels(target) != 0)
     return Refuse(failure, kExtractFailed, kCreateFolderErrorTitle, "", "the folder " + target + " cannot be created");
-  Descriptor folder(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() < 0)
+  platform::OpenFolder folder(target);
+  if (!folder.valid())
     return Refuse(failure, kExtractFailed, "", "", "the folder " + target + " cannot be opened: " + ErrnoReason(errno));
 
   ExtractionRun run;
   run.archiveFd = archive.get();
   run.archiveSize = opened.size;
-  run.folderFd = folder.get();
+  run.folder = &folder;
   run.progress = progress;
   if (progress != nullptr) progress->Open("Installing files to: " + target, "Decompressing: " + archivePath);
   const int result = ExtractMembers(run, plans, target, log, failure);
