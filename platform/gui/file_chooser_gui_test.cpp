@@ -12,19 +12,17 @@
 #include <wx/dialog.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
-#include <wx/init.h>
 #include <wx/modalhook.h>
 
 #include "platform/gui/file_chooser.h"
+#include "platform/gui/testing/toolkit_test.h"
 #include "platform/gui/wx_text.h"
 #include "testing/test_world.h"
-#include "testing/x_session.h"
 
 namespace qlx::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using qlx::testing::XSession;
 
 // Runs `answer` on each chooser once it is open, from inside its modal loop.
 class ChooserWatch : public wxModalDialogHook {
@@ -61,41 +59,18 @@ class ChooserWatch : public wxModalDialogHook {
   }
 };
 
-class FileChooserWindow : public ::testing::Test {
+class FileChooserWindow : public qlx::testing::ToolkitTest {
  protected:
-  static void SetUpTestSuite() {
-    XSession* x = XSession::Get(&why_, false);
-    if (!x) return;
-    setenv("DISPLAY", x->display().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("GSETTINGS_BACKEND", "memory", 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
-    static int argc = 1;
-    static char name[] = "file_chooser_gui_test";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
-      why_ = "the toolkit did not start on " + x->display();
-      return;
-    }
-    wxTheApp->CallOnInit();
-    started_ = true;
-  }
-  static void TearDownTestSuite() {
-    if (started_) wxEntryCleanup();
-    started_ = false;
-  }
   void SetUp() override {
-    if (!started_) GTEST_SKIP() << why_;
+    ToolkitTest::SetUp();
+    if (IsSkipped()) return;
     watch_.Register();
   }
   void TearDown() override {
-    if (started_) watch_.Unregister();
+    if (ToolkitStarted()) watch_.Unregister();
   }
 
   ChooserWatch watch_;
-  static inline std::string why_;
-  static inline bool started_ = false;
 };
 
 TEST_F(FileChooserWindow, AnOpenChooserShowsWhatWasAskedAndACancelAnswersNothing) {

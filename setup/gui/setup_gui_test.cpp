@@ -12,10 +12,10 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
-#include <wx/init.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "platform/gui/testing/toolkit_test.h"
 #include "platform/gui/wx_text.h"
 #include "setup/gui/setup_windows.h"
 #include "setup/install/setup_fixture.h"
@@ -29,34 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 using qlx::testing::XSession;
 
-class SetupWindowsTest : public ::testing::Test {
+class SetupWindowsTest : public qlx::testing::ToolkitTest {
  protected:
-  static void SetUpTestSuite() {
-    // In-process windows need no xdotool; the pictures need ImageMagick only.
-    XSession* x = XSession::Get(&why_, false);
-    if (!x) return;
-    setenv("DISPLAY", x->display().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("GSETTINGS_BACKEND", "memory", 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
-    static int argc = 1;
-    static char name[] = "setup_gui_test";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
-      why_ = "the toolkit did not start on " + x->display();
-      return;
-    }
-    wxTheApp->CallOnInit();
-    started_ = true;
-  }
-  static void TearDownTestSuite() {
-    if (started_) wxEntryCleanup();
-    started_ = false;
-  }
-  void SetUp() override {
-    if (!started_) GTEST_SKIP() << why_;
-  }
   // A picture of a window as it is on the screen.
   static void Picture(wxWindow& w, const std::string& name) {
     w.Update();
@@ -75,8 +49,6 @@ class SetupWindowsTest : public ::testing::Test {
   static bool Checked(wxDialog& page, int id) { return dynamic_cast<wxCheckBox*>(page.FindWindow(id))->GetValue(); }
   static void Check(wxDialog& page, int id, bool on) { dynamic_cast<wxCheckBox*>(page.FindWindow(id))->SetValue(on); }
 
-  static inline std::string why_;
-  static inline bool started_ = false;
 };
 
 TEST_F(SetupWindowsTest, WalkThePagesForwardsAndBack) {

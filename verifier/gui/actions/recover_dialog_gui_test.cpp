@@ -9,52 +9,20 @@
 
 #include <wx/app.h>
 #include <wx/filedlg.h>
-#include <wx/init.h>
 
+#include "platform/gui/testing/toolkit_test.h"
 #include "platform/gui/wx_text.h"
 #include "platform/testing/registry_folder.h"
 #include "testing/signedfile/signed_file_writer.h"
 #include "testing/test_world.h"
-#include "testing/x_session.h"
 #include "verifier/gui/actions/recover_file_dialog.h"
 
 namespace qlx {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::XSession;
 
-class RecoverSaveDialog : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    XSession* x = XSession::Get(&why_, false);
-    if (!x) return;
-    setenv("DISPLAY", x->display().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("GSETTINGS_BACKEND", "memory", 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
-    static int argc = 1;
-    static char name[] = "recover_dialog_gui_test";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
-      why_ = "the toolkit did not start on " + x->display();
-      return;
-    }
-    wxTheApp->CallOnInit();
-    started_ = true;
-  }
-  static void TearDownTestSuite() {
-    if (started_) wxEntryCleanup();
-    started_ = false;
-  }
-  void SetUp() override {
-    if (!started_) GTEST_SKIP() << why_;
-  }
-
-  static inline std::string why_;
-  static inline bool started_ = false;
-};
+class RecoverSaveDialog : public qlx::testing::ToolkitTest {};
 
 // The offer is the recorded name's last component as it is ("/" and "\"
 // both separate): no extension added to a dot file or a name without one,
