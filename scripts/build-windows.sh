@@ -26,8 +26,9 @@ if [[ "$(cat "$gtest/.version" 2>/dev/null)" != "$gtest_version" ]]; then
   echo "$gtest_version" > "$gtest/.version"
 fi
 
+deps=$("$top/scripts/windows-deps.sh" --cmake-args) && mapfile -t deps_args <<<"$deps"
 if [[ ! -f "$dir/build.ninja" ]]; then
   cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DGTest_DIR="$gtest/lib/cmake/GTest" >/dev/null
+    -DGTest_DIR="$gtest/lib/cmake/GTest" "${deps_args[@]}" >/dev/null
 fi
 cmake --build "$dir" -- -k 0

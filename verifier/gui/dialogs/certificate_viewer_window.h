@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include <wx/bitmap.h>
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
