@@ -9,19 +9,27 @@ set(QLX_REFERENCE_DIR "${CMAKE_SOURCE_DIR}/../shared/reference"
 # programs they start (what GTK keeps to the end of a process).
 set(QLX_LSAN_SUPPRESSIONS "${CMAKE_SOURCE_DIR}/testing/lsan.supp")
 
-# qlx_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l] [PREFIX p.])
+# qlx_add_test(NAME SOURCES a.cpp b.cpp [POSIX_SOURCES c.cpp] [WINDOWS_SOURCES d.cpp]
+#              LIBS lib1 lib2 [LABELS l] [PREFIX p.])
 # One GoogleTest program, run through CTest. Every test program links
 # qlx_testmain, which gives each process its own temporary world (HOME,
 # registry folder, temporary folder, XDG folders) so that no test ever touches
 # the real user's settings. Tests labelled gui run with the LeakSanitizer
-# suppressions.
+# suppressions. POSIX_SOURCES are the cases of what the POSIX side does on
+# its own (signals, permission bits, the registry's files); WINDOWS_SOURCES
+# those of the Windows side: each is built on its system only.
 function(qlx_add_test name)
   if(NOT QLX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMEOUT;PREFIX" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;PREFIX" "SOURCES;POSIX_SOURCES;WINDOWS_SOURCES;LIBS;LABELS" ${ARGN})
+  if(WIN32)
+    list(APPEND T_SOURCES ${T_WINDOWS_SOURCES})
+  else()
+    list(APPEND T_SOURCES ${T_POSIX_SOURCES})
+  endif()
   # The window tests drive an X server (Xvfb); on Windows they are not made.
-  if(WIN32 AND "gui" IN_LIST T_LABELS)
+  if(NOT T_SOURCES OR (WIN32 AND "gui" IN_LIST T_LABELS))
     return()
   endif()
   add_executable(${name} ${T_SOURCES})

@@ -297,7 +297,7 @@ TEST_F(DigestFileTest, DigestStartsAtTheCurrentPosition) {
 TEST_F(DigestFileTest, StreamFailures) {
   // A stream that cannot tell its position (a pipe).
   int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_TRUE(testing::MakePipe(fds));
   std::FILE* pipeIn = fdopen(fds[0], "rb");
   ASSERT_NE(pipeIn, nullptr);
   Digest d(16);

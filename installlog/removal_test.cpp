@@ -32,7 +32,7 @@ fs::path WriteLog(const fs::path& dir, const std::vector<std::string>& lines,
 }
 
 int RemoveFromLog(const fs::path& log, int group) {
-  std::FILE* f = std::fopen(log.c_str(), "r");
+  std::FILE* f = std::fopen(log.string().c_str(), "r");
   EXPECT_NE(f, nullptr) << log;
   if (!f) return -1;
   const int rc = RemoveInstalledItems(f, group);
@@ -149,7 +149,7 @@ TEST(RemoveInstalledItems, GroupsSelectTheirOwnTags) {
     }
     // Leave the world clean for the next round: the other group, on the same
     // open log, as the uninstaller does after its second question.
-    std::FILE* f = std::fopen(log.c_str(), "r");
+    std::FILE* f = std::fopen(log.string().c_str(), "r");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(RemoveInstalledItems(f, 0), 0);
     EXPECT_EQ(RemoveInstalledItems(f, 1), 0);
@@ -255,7 +255,7 @@ TEST(RemoveInstalledItems, PiecesOfAnOverlongLineAreNotActedOn) {
   ASSERT_LT(line.size(), 2 * 1998u);
 
   const fs::path log = WriteLog(dir, {line, "File:" + listed.string()});
-  std::FILE* f = std::fopen(log.c_str(), "r");
+  std::FILE* f = std::fopen(log.string().c_str(), "r");
   ASSERT_NE(f, nullptr);
   std::vector<std::string> pieces;
   char buf[InstallLog::kLineBufferSize];
@@ -331,7 +331,7 @@ TEST(RemoveInstalledItems, ReadsBackALogStillOpenForWriting) {
   const fs::path a = dir / "a", b = dir / "b";
   Touch(a);
   Touch(b);
-  std::FILE* f = std::fopen((dir / "deinst.lst").c_str(), "w+");
+  std::FILE* f = std::fopen((dir / "deinst.lst").string().c_str(), "w+");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(WriteLogLine(f, InstallLog::kName, "Quillseal Verifier"), 0);
   EXPECT_EQ(WriteLogLine(f, InstallLog::kFile, a.string()), 0);
@@ -346,7 +346,7 @@ TEST(RemoveInstalledItems, ReadErrorsAndFailedRewindsGiveOne) {
 
   // Reading a folder fails (EISDIR) once the first line is asked for.
   const fs::path dir = testing::FreshDir("readerror");
-  std::FILE* folder = std::fopen(dir.c_str(), "r");
+  std::FILE* folder = std::fopen(dir.string().c_str(), "r");
   ASSERT_NE(folder, nullptr);
   EXPECT_EQ(RemoveInstalledItems(folder, 0), 1);
   std::fclose(folder);
@@ -355,7 +355,7 @@ TEST(RemoveInstalledItems, ReadErrorsAndFailedRewindsGiveOne) {
   const fs::path keep = dir / "keep";
   Touch(keep);
   int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_TRUE(testing::MakePipe(fds));
   const std::string text = "Name:X\r\nFile:" + keep.string() + "\r\n";
   ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
   close(fds[1]);

@@ -83,18 +83,20 @@ void SyncFolder(const std::string& folder);
 
 // An exclusive lock held for the object's lifetime, for writers that must
 // take turns: flock on `path` (an existing folder or file; not held when it
-// is missing), or on Windows LockFileEx on the hidden file ".lock" inside
-// `path` when it is a folder (a folder cannot be locked there), else on `path`.
+// is missing). On Windows, where a folder cannot be locked, a named mutex of
+// the user's session stands for `path` (its full name, ignoring case), so
+// that no lock file is left in the user's folder.
 class ExclusiveLock {
  public:
   explicit ExclusiveLock(const std::string& path);
   ~ExclusiveLock();
   ExclusiveLock(const ExclusiveLock&) = delete;
   ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return fd_ >= 0 || handle_ != nullptr; }
 
  private:
   int fd_ = -1;
+  void* handle_ = nullptr;  // Windows: the mutex
 };
 
 // The calendar fields of a time in UTC; false when it cannot be shown.

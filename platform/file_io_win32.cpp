@@ -4,6 +4,7 @@
 #include <io.h>
 
 #include <cerrno>
+#include <cwchar>
 #include <ctime>
 
 #include "platform/file_io.h"
@@ -53,7 +54,7 @@ bool InfoOfPath(const std::string& path, DWORD flags, FileInfo* info) {
   return false;
 }
 
-HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+HANDLE HandleOf(int fd) { return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
 // A Windows handle as a C runtime descriptor; -1 with errno set.
 int Descriptor(HANDLE h, int flags) {
@@ -225,24 +226,29 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 void SyncFolder(const std::string&) {}
 
 ExclusiveLock::ExclusiveLock(const std::string& path) {
-  std::string file = path;
-  if (FolderExists(path)) {
-    if (file.back() != '\\' && file.back() != '/') file += '\\';
-    file += ".lock";
-  }
-  HANDLE h = CreateFileW(win32::FilePath(file).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                         OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return;
-  OVERLAPPED whole{};
-  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-    CloseHandle(h);
+  std::wstring full = win32::Widen(FullPath(path));
+  while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+  CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+  // A kernel object's name holds no "\\" past its namespace: the path goes in as a hash.
+  std::uint64_t h = 1469598103934665603ULL;
+  for (wchar_t c : full) h = (h ^ static_cast<std::uint16_t>(c)) * 1099511628211ULL;
+  wchar_t name[64];
+  swprintf(name, 64, L"Local\\QLX lock %016llx", static_cast<unsigned long long>(h));
+  HANDLE m = CreateMutexW(nullptr, FALSE, name);
+  if (!m) return;
+  const DWORD w = WaitForSingleObject(m, INFINITE);
+  if (w != WAIT_OBJECT_0 && w != WAIT_ABANDONED) {
+    CloseHandle(m);
     return;
   }
-  fd_ = Descriptor(h, _O_RDWR);  // closing it releases the lock
+  handle_ = m;
 }
 
 ExclusiveLock::~ExclusiveLock() {
-  if (fd_ >= 0) _close(fd_);
+  if (handle_) {
+    ReleaseMutex(static_cast<HANDLE>(handle_));
+    CloseHandle(static_cast<HANDLE>(handle_));
+  }
 }
 
 bool UtcCalendar(std::int64_t unixSeconds, std::tm* out) {

@@ -133,6 +133,12 @@ std::string ProgramPath(const std::string& token);
 // The running program's own file (/proc/self/exe), "" when unknown.
 std::string ExecutablePath();
 
+// ---- the environment
+// A variable of this process's environment in UTF-8; nullopt when unset.
+std::optional<std::string> EnvironmentValue(const std::string& name);
+// Sets it (nullopt: removes it); true on success.
+bool SetEnvironmentValue(const std::string& name, const std::optional<std::string>& value);
+
 // ---- places
 // $TMPDIR or /tmp/, always with a final "/".
 std::string SystemTempFolder();

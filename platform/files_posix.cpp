@@ -349,6 +349,17 @@ std::string ExecutablePath() {
   }
 }
 
+// ---- the environment
+
+std::optional<std::string> EnvironmentValue(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  return v ? std::optional<std::string>(v) : std::nullopt;
+}
+
+bool SetEnvironmentValue(const std::string& name, const std::optional<std::string>& value) {
+  return (value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str())) == 0;
+}
+
 // ---- places
 
 std::string SystemTempFolder() { return WithFinalSep(EnvOr("TMPDIR", "/tmp")); }

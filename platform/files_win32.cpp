@@ -3,10 +3,11 @@
 #include "platform/utf16_win32.h"  // windows.h, without the macros that hide our names
 
 #include <algorithm>
+#include <cstdlib>
+#include <cwchar>
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/utf16_win32.h"
 
 namespace qlx::platform {
 namespace {
@@ -227,6 +228,19 @@ std::string ExecutablePath() {
     if (n < buf.size()) return Narrow(buf.data(), n);
     buf.resize(buf.size() * 2);
   }
+}
+
+// ---- the environment
+
+std::optional<std::string> EnvironmentValue(const std::string& name) {
+  const wchar_t* v = _wgetenv(Widen(name).c_str());
+  return v ? std::optional<std::string>(Narrow(v, wcslen(v))) : std::nullopt;
+}
+
+// _wputenv_s keeps the C runtime's copies (narrow and wide) and the
+// process's own environment the same; an empty value removes the variable.
+bool SetEnvironmentValue(const std::string& name, const std::optional<std::string>& value) {
+  return _wputenv_s(Widen(name).c_str(), value ? Widen(*value).c_str() : L"") == 0;
 }
 
 // ---- places

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/registry_folder.h"
+#include "platform/files.h"
 
 namespace qlx::platform {
 namespace {
@@ -50,10 +51,10 @@ TEST(KeyPaths, OpenPathCreate) {
   EXPECT_EQ(OpenPathCreate(RootKey::HKCU, "", "Software", &key), 0);
   EXPECT_EQ(key.path, "Software");
   // No right to write: the last level cannot be created.
-  setenv("QLX_REGISTRY_READONLY", "HKLM", 1);
+  platform::SetEnvironmentValue("QLX_REGISTRY_READONLY", "HKLM");
   EXPECT_EQ(OpenPathCreate(RootKey::HKLM, "Software", "New", &key), -104);
   EXPECT_EQ(OpenPathCreate(RootKey::HKLM, "Missing", "New", &key), -103);
-  unsetenv("QLX_REGISTRY_READONLY");
+  platform::SetEnvironmentValue("QLX_REGISTRY_READONLY", std::nullopt);
 }
 
 TEST(KeyPaths, RegisterShellVerbAndRemoveItAgain) {
@@ -73,9 +74,9 @@ TEST(KeyPaths, RegisterShellVerbAndRemoveItAgain) {
   EXPECT_EQ(KeyPathExists(RootKey::HKCR, "*\\shell\\checksig"), 0);
   EXPECT_EQ(KeyPathExists(RootKey::HKCR, "*\\shell"), 1);
 
-  setenv("QLX_REGISTRY_READONLY", "HKCR", 1);
+  platform::SetEnvironmentValue("QLX_REGISTRY_READONLY", "HKCR");
   EXPECT_EQ(RegisterShellVerb("checksig", "&Verify Signature", "x"), -104);
-  unsetenv("QLX_REGISTRY_READONLY");
+  platform::SetEnvironmentValue("QLX_REGISTRY_READONLY", std::nullopt);
   EXPECT_EQ(KeyPathExists(RootKey::HKCR, "*\\shell\\checksig"), 0);
 }
 

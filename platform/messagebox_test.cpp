@@ -6,16 +6,17 @@
 #include <cstdlib>
 
 #include "platform/testing/scripted_messagebox.h"
+#include "platform/files.h"
 
 namespace qlx::platform {
 namespace {
 
 struct EnvGuard {
   explicit EnvGuard(const char* value) {
-    if (value) setenv("QLX_MESSAGEBOX_ANSWERS", value, 1);
-    else unsetenv("QLX_MESSAGEBOX_ANSWERS");
+    if (value) platform::SetEnvironmentValue("QLX_MESSAGEBOX_ANSWERS", value);
+    else platform::SetEnvironmentValue("QLX_MESSAGEBOX_ANSWERS", std::nullopt);
   }
-  ~EnvGuard() { unsetenv("QLX_MESSAGEBOX_ANSWERS"); }
+  ~EnvGuard() { platform::SetEnvironmentValue("QLX_MESSAGEBOX_ANSWERS", std::nullopt); }
 };
 
 TEST(MessageBox, DefaultButtonWithoutImplementation) {

@@ -104,7 +104,7 @@ TEST(StartCommand, SplitsStartsInTheFolderWithoutAShell) {
   // An open descriptor without close-on-exec must not reach the child.
   const int fd = ::open(script.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
-  setenv("FD", std::to_string(fd).c_str(), 1);
+  platform::SetEnvironmentValue("FD", std::to_string(fd).c_str());
   const std::string line = "\"" + script.string() + "\" \"" + out.string() +
                            "\" \"two words\" a;b $(echo x) >redir \"q\\\"q\"";
   EXPECT_TRUE(StartCommand(line, work.string()));
@@ -112,7 +112,7 @@ TEST(StartCommand, SplitsStartsInTheFolderWithoutAShell) {
   EXPECT_EQ(CurrentFolder(), fs::canonical(work).string());
   EXPECT_EQ(WaitForFile(out),
             fs::canonical(work).string() + "\ntwo words\na;b\n$(echo\nx)\n>redir\nq\"q\n");
-  unsetenv("FD");
+  platform::SetEnvironmentValue("FD", std::nullopt);
   ::close(fd);
   EXPECT_FALSE(fs::exists(work / "redir"));
   ASSERT_TRUE(SetCurrentFolder(saved));

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "signing/signature_id.h"
 #include "testing/signedfile/signed_file_writer.h"
+#include "testing/test_world.h"
 
 namespace qlx {
 namespace {
@@ -37,8 +38,9 @@ CertificateParts Parts() {
 // Reads every certificate of `data` as ReadNextCertificate cuts them.
 std::vector<std::pair<int, std::string>> ReadAll(const std::string& data) {
   std::vector<std::pair<int, std::string>> out;
-  std::FILE* f = fmemopen(const_cast<char*>(data.data()), data.size(), "rb");
-  if (data.empty()) f = std::tmpfile();
+  const auto file = testing::FreshDir("certificates") / "data";
+  testing::WriteFileBytes(file, data);
+  std::FILE* f = std::fopen(file.string().c_str(), "rb");
   for (int i = 0; i < 10; ++i) {
     std::string text;
     const int r = ReadNextCertificate(f, text);

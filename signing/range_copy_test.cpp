@@ -1,12 +1,12 @@
 #include "signing/range_copy.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <unistd.h>  // lseek
 
 #include <filesystem>
 #include <string>
 
+#include "platform/file_io.h"
 #include "testing/signer/test_signer.h"
 #include "testing/test_world.h"
 
@@ -28,7 +28,7 @@ TEST(CopyRange, BothWaysAcrossBufferBoundaries) {
   const std::size_t mib = kRangeCopyBuffer;
   const std::string data = Pattern(2 * mib + 100);
   testing::WriteFileBytes(dir / "in", data);
-  const int in = ::open((dir / "in").c_str(), O_RDONLY);
+  const int in = platform::OpenFile((dir / "in").string(), platform::OpenFor::Read);
   ASSERT_GE(in, 0);
   struct Case {
     std::int64_t from, length, copied;
@@ -42,10 +42,10 @@ TEST(CopyRange, BothWaysAcrossBufferBoundaries) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::to_string(static_cast<int>(way)) + " " + std::to_string(c.from) + "+" +
                    std::to_string(c.length));
-      const int out = ::open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int out = platform::OpenFile((dir / "out").string(), platform::OpenFor::WriteTruncate);
       ASSERT_GE(out, 0);
       const RangeCopyResult r = CopyRange(in, c.from, out, c.length, way);
-      ASSERT_EQ(::close(out), 0);
+      ASSERT_TRUE(platform::CloseFile(out));
       EXPECT_FALSE(r.failed);
       EXPECT_EQ(r.copied, c.copied);
       const auto from = static_cast<std::size_t>(std::min(c.from, size));
@@ -54,33 +54,33 @@ TEST(CopyRange, BothWaysAcrossBufferBoundaries) {
   }
   // The input's own position is left alone.
   EXPECT_EQ(::lseek(in, 0, SEEK_CUR), 0);
-  ::close(in);
+  platform::CloseFile(in);
 }
 
 TEST(CopyRange, Failures) {
   const fs::path dir = testing::FreshDir("range-copy-fail");
   testing::WriteFileBytes(dir / "in", Pattern(1000));
-  const int in = ::open((dir / "in").c_str(), O_RDONLY);
+  const int in = platform::OpenFile((dir / "in").string(), platform::OpenFor::Read);
   ASSERT_GE(in, 0);
   for (const RangeCopyWay way : {RangeCopyWay::KernelFirst, RangeCopyWay::ReadWrite}) {
     // An output opened for reading only cannot be written.
-    const int readOnly = ::open((dir / "in").c_str(), O_RDONLY);
+    const int readOnly = platform::OpenFile((dir / "in").string(), platform::OpenFor::Read);
     EXPECT_TRUE(CopyRange(in, 0, readOnly, 100, way).failed);
-    ::close(readOnly);
+    platform::CloseFile(readOnly);
     // A full device: nothing fits.
-    if (const int full = ::open("/dev/full", O_WRONLY); full >= 0) {
+    if (const int full = platform::OpenFile("/dev/full", platform::OpenFor::WriteExisting); full >= 0) {
       EXPECT_TRUE(CopyRange(in, 0, full, 100, way).failed);
-      ::close(full);
+      platform::CloseFile(full);
     }
-    // A folder as input reads nothing.
-    const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    const int out = ::open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // A folder as input reads nothing (on Windows it cannot even be opened).
+    const int folder = platform::OpenFile(dir.string(), platform::OpenFor::Read);
+    const int out = platform::OpenFile((dir / "out").string(), platform::OpenFor::WriteTruncate);
     EXPECT_TRUE(CopyRange(folder, 0, out, 100, way).failed);
-    ::close(out);
-    ::close(folder);
+    platform::CloseFile(out);
+    platform::CloseFile(folder);
     EXPECT_TRUE(CopyRange(in, -1, out, 100, way).failed);
   }
-  ::close(in);
+  platform::CloseFile(in);
 }
 
 }  // namespace

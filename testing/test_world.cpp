@@ -1,11 +1,14 @@
 #include "testing/test_world.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
+
+#include "platform/files.h"
 
 namespace fs = std::filesystem;
 
@@ -13,25 +16,21 @@ namespace qlx::testing {
 namespace {
 
 fs::path MakeWorld() {
-  const char* base = std::getenv("QLX_TEST_TMP");
-  fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
-  std::string tmpl = (root / "qlx-world-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot create test world");
-  fs::path w(tmpl);
-  auto sub = [&](const char* name) {
-    fs::create_directories(w / name);
-    return (w / name).string();
-  };
-  setenv("HOME", sub("home").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", sub("home/.config").c_str(), 1);
-  setenv("XDG_DATA_HOME", sub("home/.local/share").c_str(), 1);
-  setenv("XDG_CACHE_HOME", sub("home/.cache").c_str(), 1);
-  setenv("XDG_DESKTOP_DIR", sub("home/Desktop").c_str(), 1);
-  setenv("QLX_REGISTRY_DIR", sub("registry").c_str(), 1);
-  setenv("QLX_WINDOWS_DIR", sub("windows").c_str(), 1);
-  setenv("TMPDIR", sub("tmp").c_str(), 1);
-  unsetenv("QLX_MESSAGEBOX_ANSWERS");
-  return w;
+  const auto base = platform::EnvironmentValue("QLX_TEST_TMP");
+  fs::path root = base && !base->empty() ? fs::path(*base) : fs::temp_directory_path();
+  // A name nobody has: created (not merely looked up) by this process.
+  std::random_device random;
+  for (int attempt = 0;; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "qlx-world-%08x", static_cast<unsigned>(random()));
+    fs::path w = root / name;
+    std::error_code ec;
+    if (fs::create_directory(w, ec)) {
+      PrepareWorld(w);
+      return w;
+    }
+    if (attempt > 100) throw std::runtime_error("cannot create test world");
+  }
 }
 
 }  // namespace
@@ -78,14 +77,10 @@ void WriteFileBytes(const fs::path& p, const std::string& bytes) {
 }
 
 ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
-  if (const char* old = std::getenv(name)) previous_ = old;
-  if (value) ::setenv(name, value, 1);
-  else ::unsetenv(name);
+  previous_ = platform::EnvironmentValue(name);
+  platform::SetEnvironmentValue(name, value ? std::optional<std::string>(value) : std::nullopt);
 }
 
-ScopedEnv::~ScopedEnv() {
-  if (previous_) ::setenv(name_.c_str(), previous_->c_str(), 1);
-  else ::unsetenv(name_.c_str());
-}
+ScopedEnv::~ScopedEnv() { platform::SetEnvironmentValue(name_, previous_); }
 
 }  // namespace qlx::testing

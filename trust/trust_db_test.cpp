@@ -201,7 +201,7 @@ TEST(TrustDbTest, DamagedImagesEndTheReadingKeepingCompleteRecords) {
 TEST(TrustDbTest, ReadsFromAFileAsFromMemory) {
   const auto dir = testing::FreshDir("trustdb-file");
   testing::WriteFileBytes(dir / "t.db", kTwoRecords.substr(0, kTwoRecords.size() - 3));
-  std::FILE* f = std::fopen((dir / "t.db").c_str(), "rb");
+  std::FILE* f = std::fopen((dir / "t.db").string().c_str(), "rb");
   ASSERT_NE(f, nullptr);
   TrustMap map;
   std::size_t records = 0;
@@ -210,7 +210,7 @@ TEST(TrustDbTest, ReadsFromAFileAsFromMemory) {
   EXPECT_EQ(records, 1u);
 
   testing::WriteFileBytes(dir / "t.db", kTwoRecords);
-  f = std::fopen((dir / "t.db").c_str(), "rb");
+  f = std::fopen((dir / "t.db").string().c_str(), "rb");
   ASSERT_NE(f, nullptr);
   TrustMap whole;
   EXPECT_EQ(ReadTrustDb(f, whole, &records), kTrustDbOk);

@@ -18,6 +18,7 @@
 #include "signing/signature_id.h"
 #include "testing/test_world.h"
 #include "trust/trust_db.h"
+#include "platform/files.h"
 
 namespace qlx {
 namespace {
@@ -452,7 +453,7 @@ TEST_F(TrustedListTest, ACodeThatCannotBeStoredIsReported) {
   Save({MakeItem("old", 1)});
   const std::string oldCode = *StoredCode();
   ::chmod(path_.c_str(), 0640);
-  ::setenv("QLX_REGISTRY_READONLY", "HKCU", 1);
+  platform::SetEnvironmentValue("QLX_REGISTRY_READONLY", "HKCU");
   {
     ScriptedMessageBoxes boxes;
     boxes.Expect(kCodeWriteTitle, MbAnswer::Ok);
@@ -463,7 +464,7 @@ TEST_F(TrustedListTest, ACodeThatCannotBeStoredIsReported) {
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, kCodeWriteText);
   }
-  ::unsetenv("QLX_REGISTRY_READONLY");
+  platform::SetEnvironmentValue("QLX_REGISTRY_READONLY", std::nullopt);
   EXPECT_EQ(*StoredCode(), oldCode);
   // The list itself was saved, with the permissions it had.
   struct stat st;

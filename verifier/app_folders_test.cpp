@@ -19,9 +19,9 @@ class AppStartup : public ::testing::Test {
   void SetUp() override {
     const std::string home = testing::FreshDir("home").string();
     previousHome_ = std::getenv("HOME");
-    setenv("HOME", home.c_str(), 1);
+    platform::SetEnvironmentValue("HOME", home.c_str());
   }
-  void TearDown() override { setenv("HOME", previousHome_.c_str(), 1); }
+  void TearDown() override { platform::SetEnvironmentValue("HOME", previousHome_.c_str()); }
 
  private:
   testing::ScopedRegistryFolder registry_;

@@ -289,20 +289,5 @@ TEST(CheckSession, TemporaryFilesFallBackToFixedNames) {
   EXPECT_FALSE(platform::FileExists(s.certificateTemp));
 }
 
-TEST(CheckSession, TemporaryFilesOfADeadVerifierGoAtTheNextStartThoseOfALiveOneStay) {
-  const auto dir = testing::FreshDir("stale").string() + "/";
-  // A process id that is free (none can be above the kernel's limit) and
-  // one that runs: this process's parent.
-  const std::string dead = dir + "ori-4194305-AbCdEf";
-  const std::string live = dir + "cer-" + std::to_string(::getppid()) + "-AbCdEf";
-  for (const std::string& f : {dead, live}) testing::WriteFileBytes(f, "left over");
-  CheckSession s;
-  s.ReserveTemporaryFiles(dir);
-  EXPECT_NE(s.originalTemp.find("ori-" + platform::PidTag()), std::string::npos) << s.originalTemp;
-  EXPECT_FALSE(platform::FileExists(dead));
-  EXPECT_TRUE(platform::FileExists(live));
-  s.DeleteTemporaryFiles();
-}
-
 }  // namespace
 }  // namespace qlx

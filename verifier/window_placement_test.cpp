@@ -8,6 +8,7 @@
 #include "platform/testing/registry_folder.h"
 #include "testing/test_world.h"
 #include "verifier/app_folders.h"
+#include "platform/files.h"
 
 namespace qlx {
 namespace {
@@ -17,7 +18,7 @@ TEST(WindowPlacement, TheStartUpsSettingsKeepItAcrossRuns) {
   const std::string home = testing::FreshDir("home").string();
   const char* oldHome = std::getenv("HOME");
   const std::string savedHome = oldHome ? oldHome : "";
-  setenv("HOME", home.c_str(), 1);
+  platform::SetEnvironmentValue("HOME", home.c_str());
   const std::string program = testing::FreshDir("install").string() + "/qlver";
 
   {
@@ -49,7 +50,7 @@ TEST(WindowPlacement, TheStartUpsSettingsKeepItAcrossRuns) {
     EXPECT_TRUE(read.maximized);
     EXPECT_FALSE(read.toolbarShown);
   }
-  setenv("HOME", savedHome.c_str(), 1);
+  platform::SetEnvironmentValue("HOME", savedHome.c_str());
 }
 
 TEST(WindowPlacement, ARectangleOffEveryScreenIsCentredAndAnyIsMadeToFit) {

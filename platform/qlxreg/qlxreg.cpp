@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 
@@ -33,6 +34,8 @@ const char kUsage[] =
     "KEY is ROOT or ROOT\\path\\to\\key with ROOT one of HKCR HKCU HKLM HKU HKCC HKDD\n"
     "(or the long names such as HKEY_CURRENT_USER); quote it for the shell.\n"
     "The registry folder is $QLX_REGISTRY_DIR, else $XDG_CONFIG_HOME/quillseal/registry/.\n"
+    "(On Windows the keys are the Windows registry itself and \"where\" prints an\n"
+    "empty line; the file format below is only how \"tree\" shows them.)\n"
     "\n"
     "Each root is one text file there. A line \"[path\\of\\key]\" starts a key; the\n"
     "lines below it are its values: @=sz:\"text\" (the default value),\n"
@@ -202,6 +205,8 @@ int Run(std::vector<std::string> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  // UTF-8 on every system (Windows hands the arguments over in UTF-16).
+  std::vector<std::string> args = qlx::platform::CommandLineArguments(argc, argv);
+  if (!args.empty()) args.erase(args.begin());
   return Run(std::move(args));
 }

@@ -3,17 +3,18 @@
 #include <cstdlib>
 
 #include "testing/test_world.h"
+#include "platform/files.h"
 
 namespace qlx::testing {
 
 ScopedRegistryFolder::ScopedRegistryFolder(const std::string& hint) : path_(FreshDir(hint)) {
   if (const char* old = std::getenv("QLX_REGISTRY_DIR")) previous_ = old;
-  setenv("QLX_REGISTRY_DIR", path_.c_str(), 1);
+  platform::SetEnvironmentValue("QLX_REGISTRY_DIR", path_.string());
 }
 
 ScopedRegistryFolder::~ScopedRegistryFolder() {
-  if (previous_) setenv("QLX_REGISTRY_DIR", previous_->c_str(), 1);
-  else unsetenv("QLX_REGISTRY_DIR");
+  if (previous_) platform::SetEnvironmentValue("QLX_REGISTRY_DIR", *previous_);
+  else platform::SetEnvironmentValue("QLX_REGISTRY_DIR", std::nullopt);
 }
 
 }  // namespace qlx::testing

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,7 @@ class ScopedRegistryFolder {
  private:
   std::filesystem::path path_;
   std::optional<std::string> previous_;
+  std::shared_ptr<void> roots_;  // Windows: the keys the roots pointed to before
 };
 
 }  // namespace qlx::testing
