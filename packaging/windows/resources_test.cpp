@@ -32,7 +32,7 @@ const std::map<std::string, Expected> kPrograms = {
 std::vector<std::string> BuiltPrograms() {
   std::vector<std::string> names;
   std::istringstream in(QLX_PROGRAMS_WITH_RESOURCES);
-  for (std::string name; std::getline(in, name, ';');)
+  for (std::string name; std::getline(in, name, ',');)
     if (!name.empty()) names.push_back(name);
   return names;
 }
