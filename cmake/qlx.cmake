@@ -10,19 +10,21 @@ set(QLX_REFERENCE_DIR "${CMAKE_SOURCE_DIR}/../shared/reference"
 set(QLX_LSAN_SUPPRESSIONS "${CMAKE_SOURCE_DIR}/testing/lsan.supp")
 
 # qlx_add_test(NAME SOURCES a.cpp b.cpp [POSIX_SOURCES c.cpp] [WINDOWS_SOURCES d.cpp]
-#              LIBS lib1 lib2 [LABELS l] [PREFIX p.])
+#              [NOT_ON_WINDOWS Suite.Case ...] LIBS lib1 lib2 [LABELS l] [PREFIX p.])
 # One GoogleTest program, run through CTest. Every test program links
 # qlx_testmain, which gives each process its own temporary world (HOME,
 # registry folder, temporary folder, XDG folders) so that no test ever touches
 # the real user's settings. Tests labelled gui run with the LeakSanitizer
 # suppressions. POSIX_SOURCES are the cases of what the POSIX side does on
 # its own (signals, permission bits, the registry's files); WINDOWS_SOURCES
-# those of the Windows side: each is built on its system only.
+# those of the Windows side: each is built on its system only. NOT_ON_WINDOWS
+# names the cases of a shared source that hold for POSIX only (the caller
+# says why); the Windows run leaves them out.
 function(qlx_add_test name)
   if(NOT QLX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMEOUT;PREFIX" "SOURCES;POSIX_SOURCES;WINDOWS_SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;PREFIX" "SOURCES;POSIX_SOURCES;WINDOWS_SOURCES;NOT_ON_WINDOWS;LIBS;LABELS" ${ARGN})
   if(WIN32)
     list(APPEND T_SOURCES ${T_WINDOWS_SOURCES})
   else()
@@ -47,7 +49,12 @@ function(qlx_add_test name)
   # Under Wine each process start costs seconds: on Windows one CTest test
   # runs a whole test program.
   if(WIN32)
-    add_test(NAME ${T_PREFIX}${name} COMMAND ${name})
+    set(filter)
+    if(T_NOT_ON_WINDOWS)
+      list(JOIN T_NOT_ON_WINDOWS ":" skipped)
+      set(filter "--gtest_filter=-${skipped}")
+    endif()
+    add_test(NAME ${T_PREFIX}${name} COMMAND ${name} ${filter})
     set_tests_properties(${T_PREFIX}${name} PROPERTIES ${props})
     return()
   endif()

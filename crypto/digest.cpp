@@ -1,7 +1,5 @@
 #include "crypto/digest.h"
 
-#include <sys/types.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -14,6 +12,7 @@
 #endif
 
 #include "crypto/md5.h"
+#include "platform/file_io.h"
 
 namespace qlx {
 
@@ -238,12 +237,12 @@ void SetProgressHook(ProgressHookFn hook) { installedHook = hook ? hook : NoProg
 void ProgressHook(std::int64_t done, std::int64_t total) { installedHook(done, total); }
 
 std::int64_t DigestFile(std::FILE* file, unsigned char digestOut[16], std::int64_t limit, int flags) {
-  const off_t start = ftello(file);
+  const std::int64_t start = platform::StreamPosition(file);
   if (start < 0) return kDigestTellFailed;
-  if (fseeko(file, 0, SEEK_END) != 0) return kDigestSeekEndFailed;
-  const off_t size = ftello(file);
+  if (!platform::SeekStream(file, 0, true)) return kDigestSeekEndFailed;
+  const std::int64_t size = platform::StreamPosition(file);
   if (size < 0) return kDigestEndTellFailed;
-  if (fseeko(file, start, SEEK_SET) != 0) return kDigestSeekBackFailed;
+  if (!platform::SeekStream(file, start)) return kDigestSeekBackFailed;
   const std::int64_t total = limit < size ? limit : static_cast<std::int64_t>(size);
 
   Md5 md5;

@@ -304,10 +304,14 @@ TEST_F(DigestFileTest, StreamFailures) {
   EXPECT_EQ(DigestFile(pipeIn, d.data(), 10, 0), kDigestTellFailed);
   std::fclose(pipeIn);
   close(fds[1]);
+}
 
-  // A stream opened only for writing: reading fails. Text mode reports the
-  // read error; binary mode's first read yields nothing, which it reports
-  // first.
+// A stream opened only for writing: reading fails. Text mode reports the
+// read error; binary mode's first read yields nothing, which it reports
+// first. (Windows' C runtime reads nothing from such a stream without
+// calling it an error.)
+TEST_F(DigestFileTest, AStreamOpenedOnlyForWriting) {
+  Digest d(16);
   std::string path = WriteTemp("writeonly", "");
   std::FILE* w = std::fopen(path.c_str(), "wb");
   ASSERT_NE(w, nullptr);

@@ -15,7 +15,7 @@ namespace {
 std::vector<std::string> ReadAllLines(const std::string& bytes) {
   const auto path = testing::FreshDir("read") / "log.lst";
   testing::WriteFileBytes(path, bytes);
-  std::FILE* f = std::fopen(path.string().c_str(), "r");
+  std::FILE* f = std::fopen(path.string().c_str(), "rb");
   EXPECT_NE(f, nullptr);
   std::vector<std::string> lines;
   char buf[InstallLog::kLineBufferSize];
@@ -53,7 +53,7 @@ TEST(ReadLogLine, SplitsAndCutsLines) {
 TEST(ReadLogLine, RefusesBuffersThatHoldNoLine) {
   const auto path = testing::FreshDir("tiny") / "log.lst";
   testing::WriteFileBytes(path, "Name:X\r\n");
-  std::FILE* f = std::fopen(path.string().c_str(), "r");
+  std::FILE* f = std::fopen(path.string().c_str(), "rb");
   ASSERT_NE(f, nullptr);
   char buf[4] = {'z', 'z', 'z', 'z'};
   EXPECT_FALSE(ReadLogLine(buf, 1, f));
@@ -68,7 +68,7 @@ TEST(ReadLogLine, RefusesBuffersThatHoldNoLine) {
 
 TEST(WriteLogLine, WritesTagArgumentAndCrLf) {
   const auto path = testing::FreshDir("write") / "deinst.lst";
-  std::FILE* f = std::fopen(path.string().c_str(), "w");
+  std::FILE* f = std::fopen(path.string().c_str(), "wb");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(WriteLogLine(f, InstallLog::kName, "Quillseal Verifier"), 0);
   EXPECT_EQ(WriteLogLine(f, InstallLog::kFile, "/opt/q v/qlver"), 0);
@@ -82,7 +82,7 @@ TEST(WriteLogLine, WritesTagArgumentAndCrLf) {
 // No argument can split a line or end it early: nothing of it is written.
 TEST(WriteLogLine, RefusesLineEndsAndNulInTheArgument) {
   const auto path = testing::FreshDir("writebad") / "deinst.lst";
-  std::FILE* f = std::fopen(path.string().c_str(), "w");
+  std::FILE* f = std::fopen(path.string().c_str(), "wb");
   ASSERT_NE(f, nullptr);
   for (const std::string& bad : {std::string("x\nFile:/any/path"), std::string("x\rDire:/"),
                                 std::string("victim\0.bak", 11), std::string("\n")}) {

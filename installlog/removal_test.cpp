@@ -32,7 +32,7 @@ fs::path WriteLog(const fs::path& dir, const std::vector<std::string>& lines,
 }
 
 int RemoveFromLog(const fs::path& log, int group) {
-  std::FILE* f = std::fopen(log.string().c_str(), "r");
+  std::FILE* f = std::fopen(log.string().c_str(), "rb");
   EXPECT_NE(f, nullptr) << log;
   if (!f) return -1;
   const int rc = RemoveInstalledItems(f, group);
@@ -149,7 +149,7 @@ TEST(RemoveInstalledItems, GroupsSelectTheirOwnTags) {
     }
     // Leave the world clean for the next round: the other group, on the same
     // open log, as the uninstaller does after its second question.
-    std::FILE* f = std::fopen(log.string().c_str(), "r");
+    std::FILE* f = std::fopen(log.string().c_str(), "rb");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(RemoveInstalledItems(f, 0), 0);
     EXPECT_EQ(RemoveInstalledItems(f, 1), 0);
@@ -255,7 +255,7 @@ TEST(RemoveInstalledItems, PiecesOfAnOverlongLineAreNotActedOn) {
   ASSERT_LT(line.size(), 2 * 1998u);
 
   const fs::path log = WriteLog(dir, {line, "File:" + listed.string()});
-  std::FILE* f = std::fopen(log.string().c_str(), "r");
+  std::FILE* f = std::fopen(log.string().c_str(), "rb");
   ASSERT_NE(f, nullptr);
   std::vector<std::string> pieces;
   char buf[InstallLog::kLineBufferSize];
@@ -346,7 +346,7 @@ TEST(RemoveInstalledItems, ReadErrorsAndFailedRewindsGiveOne) {
 
   // Reading a folder fails (EISDIR) once the first line is asked for.
   const fs::path dir = testing::FreshDir("readerror");
-  std::FILE* folder = std::fopen(dir.string().c_str(), "r");
+  std::FILE* folder = std::fopen(dir.string().c_str(), "rb");
   ASSERT_NE(folder, nullptr);
   EXPECT_EQ(RemoveInstalledItems(folder, 0), 1);
   std::fclose(folder);

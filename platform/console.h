@@ -14,6 +14,11 @@ namespace qlx::platform {
 // command line, which the narrow argv cannot hold unchanged).
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
+// Makes standard output and error carry the program's UTF-8 bytes as they
+// are (Windows: binary mode, no CR added, and a console shown UTF-8);
+// nothing to do on POSIX.
+void PrepareStandardStreams();
+
 // Writes `text` to standard output; 0, or the errno of the failure.
 int WriteStandardOutput(const std::string& text);
 // 0, or the errno of the failure.

@@ -12,6 +12,8 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + (argc > 0 ? argc : 0));
 }
 
+void PrepareStandardStreams() {}
+
 int WriteStandardOutput(const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size()) return 0;
   return errno ? errno : EIO;

@@ -43,6 +43,14 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return out;
 }
 
+void PrepareStandardStreams() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  BinaryStream(_fileno(stdout));
+  BinaryStream(_fileno(stderr));
+  SetConsoleOutputCP(CP_UTF8);
+}
+
 int WriteStandardOutput(const std::string& text) {
   if (const HANDLE console = ConsoleOutput()) {
     const std::wstring w = win32::Widen(text);

@@ -40,12 +40,18 @@ enum class OpenFor {
 // A descriptor, or -1 with errno set.
 int OpenFile(const std::string& path, OpenFor how);
 bool CloseFile(int fd);  // false when the close reports a failed write
+// std::fopen for a UTF-8 path (on Windows through _wfopen: the narrow
+// fopen would take the ANSI code page); the same modes.
+std::FILE* OpenStream(const std::string& path, const char* mode);
 // A stdio stream over an open descriptor ("rb", "wb"); null on failure (the
 // descriptor is then still open).
 std::FILE* StreamOf(int fd, const char* mode);
 int DescriptorOf(std::FILE* f);
-// Moves a stream to `offset` from the start, beyond 2 GiB too.
-bool SeekStream(std::FILE* f, std::int64_t offset);
+// Moves a stream to `offset` from the start (or, with `fromEnd`, from its
+// end), beyond 2 GiB too; false on failure. The end-of-file mark is cleared.
+bool SeekStream(std::FILE* f, std::int64_t offset, bool fromEnd = false);
+// A stream's position; -1 when it has none (a pipe).
+std::int64_t StreamPosition(std::FILE* f);
 
 // Reads up to `size` bytes at `offset` without moving the descriptor's file
 // position, so that another thread may read it meanwhile; the count, 0 at the
@@ -55,6 +61,8 @@ long long ReadAt(int fd, void* buffer, std::size_t size, std::int64_t offset);
 // (moved on) to the output's position: bytes copied, 0 at the input's end,
 // -1 with errno (ENOSYS where there is none, as on Windows).
 long long KernelCopy(int inFd, std::int64_t* inOffset, int outFd, std::size_t size);
+// Whether a write's errno says the disk (or the user's quota) is full.
+bool IsOutOfSpace(int error);
 // Writes everything at the current position; 0, or the errno of the failure.
 int WriteAll(int fd, const void* data, std::size_t size);
 bool TruncateFile(int fd, std::int64_t size);
@@ -101,5 +109,40 @@ class ExclusiveLock {
 
 // The calendar fields of a time in UTC; false when it cannot be shown.
 bool UtcCalendar(std::int64_t unixSeconds, std::tm* out);
+// The seconds since 1970 of calendar fields taken as UTC (timegm).
+std::int64_t UtcSecondsOf(const std::tm& fields);
+// Sets the last-write time of an open file to whole seconds since 1970;
+// the last-access time stays.
+bool SetLastWriteTime(int fd, std::int64_t unixSeconds);
+
+// A folder held open, to make what is inside it by names relative to it,
+// never through a symbolic link: on POSIX by its descriptor (the *at calls),
+// so that a link put in place of the folder later is not followed; on
+// Windows by its full path, every level checked for a reparse point, and a
+// name that Windows would take as a stream (":") or a device refused.
+class OpenFolder {
+ public:
+  explicit OpenFolder(const std::string& path);
+  ~OpenFolder();
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+  bool valid() const { return fd_ >= 0 || !path_.empty(); }
+  // Makes the folder `relative` when missing (its levels above must exist);
+  // with `refuseLinks`, false when it is a symbolic link. False otherwise
+  // only when it cannot be made.
+  bool MakeFolder(const std::string& relative, bool refuseLinks);
+  // Removes the file `relative`; true when it is gone (also when missing).
+  bool RemoveFile(const std::string& relative);
+  // Creates the new file `relative` for writing, not through a link: its
+  // descriptor, or -1 with errno (EEXIST when anything has the name).
+  int CreateNewFile(const std::string& relative);
+  // Bytes this user may still use there, and the allocation unit; false
+  // when unknown.
+  bool FreeSpace(std::uint64_t* available, std::uint64_t* block) const;
+
+ private:
+  int fd_ = -1;       // POSIX
+  std::string path_;  // Windows, with a final separator
+};
 
 }  // namespace qlx::platform

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,11 +76,17 @@ int OpenFile(const std::string& path, OpenFor how) {
 
 bool CloseFile(int fd) { return ::close(fd) == 0; }
 
+std::FILE* OpenStream(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
 std::FILE* StreamOf(int fd, const char* mode) { return ::fdopen(fd, mode); }
 
 int DescriptorOf(std::FILE* f) { return ::fileno(f); }
 
-bool SeekStream(std::FILE* f, std::int64_t offset) { return ::fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0; }
+bool SeekStream(std::FILE* f, std::int64_t offset, bool fromEnd) {
+  return ::fseeko(f, static_cast<off_t>(offset), fromEnd ? SEEK_END : SEEK_SET) == 0;
+}
+
+std::int64_t StreamPosition(std::FILE* f) { return ::ftello(f); }
 
 long long ReadAt(int fd, void* buffer, std::size_t size, std::int64_t offset) {
   for (;;) {
@@ -95,6 +102,8 @@ long long KernelCopy(int inFd, std::int64_t* inOffset, int outFd, std::size_t si
   if (n > 0) *inOffset = in;
   return n;
 }
+
+bool IsOutOfSpace(int error) { return error == ENOSPC || error == EDQUOT; }
 
 int WriteAll(int fd, const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
@@ -158,6 +167,51 @@ ExclusiveLock::ExclusiveLock(const std::string& path) {
 
 ExclusiveLock::~ExclusiveLock() {
   if (fd_ >= 0) ::close(fd_);  // releases the lock
+}
+
+std::int64_t UtcSecondsOf(const std::tm& fields) {
+  std::tm copy = fields;
+  return static_cast<std::int64_t>(::timegm(&copy));
+}
+
+bool SetLastWriteTime(int fd, std::int64_t unixSeconds) {
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;  // the last-access time stays
+  times[1].tv_sec = static_cast<time_t>(unixSeconds);
+  times[1].tv_nsec = 0;
+  return ::futimens(fd, times) == 0;
+}
+
+OpenFolder::OpenFolder(const std::string& path) {
+  fd_ = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+OpenFolder::~OpenFolder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool OpenFolder::MakeFolder(const std::string& relative, bool refuseLinks) {
+  if (::mkdirat(fd_, relative.c_str(), 0777) != 0 && errno != EEXIST) return false;
+  if (!refuseLinks) return true;
+  struct stat st {};
+  return ::fstatat(fd_, relative.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode);
+}
+
+bool OpenFolder::RemoveFile(const std::string& relative) {
+  return ::unlinkat(fd_, relative.c_str(), 0) == 0 || errno == ENOENT;
+}
+
+int OpenFolder::CreateNewFile(const std::string& relative) {
+  return ::openat(fd_, relative.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+bool OpenFolder::FreeSpace(std::uint64_t* available, std::uint64_t* block) const {
+  struct statvfs fsInfo;
+  if (::fstatvfs(fd_, &fsInfo) != 0) return false;
+  *block = fsInfo.f_frsize ? fsInfo.f_frsize : 4096;
+  *available = static_cast<std::uint64_t>(fsInfo.f_bavail) * *block;
+  return true;
 }
 
 bool UtcCalendar(std::int64_t unixSeconds, std::tm* out) {

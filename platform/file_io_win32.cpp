@@ -4,6 +4,7 @@
 #include <io.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cwchar>
 #include <ctime>
 
@@ -56,10 +57,12 @@ bool InfoOfPath(const std::string& path, DWORD flags, FileInfo* info) {
 
 HANDLE HandleOf(int fd) { return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
-// A Windows handle as a C runtime descriptor; -1 with errno set.
-int Descriptor(HANDLE h, int flags) {
+// A Windows handle as a C runtime descriptor; -1 with errno set (EISDIR
+// for a folder, which Windows refuses as "access denied").
+int Descriptor(HANDLE h, int flags, const std::string& path) {
   if (h == INVALID_HANDLE_VALUE) {
-    errno = ErrnoOf(GetLastError());
+    const DWORD err = GetLastError();
+    errno = err == ERROR_ACCESS_DENIED && FolderExists(path) ? EISDIR : ErrnoOf(err);
     return -1;
   }
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), flags | _O_BINARY);
@@ -92,8 +95,7 @@ int OpenFile(const std::string& path, OpenFor how) {
   switch (how) {
     case OpenFor::Read:
       return Descriptor(CreateFileW(w.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr),
-                        _O_RDONLY);
+                                    FILE_ATTRIBUTE_NORMAL, nullptr), _O_RDONLY, path);
     case OpenFor::WriteTruncate: {
       // OPEN_ALWAYS and then emptied: an existing file keeps its attributes,
       // as with O_TRUNC.
@@ -105,16 +107,14 @@ int OpenFile(const std::string& path, OpenFor how) {
         SetLastError(err);
         h = INVALID_HANDLE_VALUE;
       }
-      return Descriptor(h, _O_WRONLY);
+      return Descriptor(h, _O_WRONLY, path);
     }
     case OpenFor::WriteNew:
       return Descriptor(CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr),
-                        _O_WRONLY);
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr), _O_WRONLY, path);
     case OpenFor::WriteExisting:
       return Descriptor(CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr),
-                        _O_WRONLY);
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr), _O_WRONLY, path);
   }
   errno = EINVAL;
   return -1;
@@ -122,11 +122,47 @@ int OpenFile(const std::string& path, OpenFor how) {
 
 bool CloseFile(int fd) { return _close(fd) == 0; }
 
+std::FILE* OpenStream(const std::string& path, const char* mode) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  std::string m = mode;
+  const std::size_t x = m.find('x');
+  if (x == std::string::npos) return _wfopen(win32::FilePath(path).c_str(), win32::Widen(m).c_str());
+  // "x" (fail when the file exists) is not the runtime's: made here.
+  m.erase(x, 1);
+  const int fd = Descriptor(CreateFileW(win32::FilePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr),
+                            _O_RDWR, path);
+  if (fd < 0) return nullptr;
+  std::FILE* f = _fdopen(fd, m.c_str());
+  if (!f) _close(fd);
+  return f;
+}
+
 std::FILE* StreamOf(int fd, const char* mode) { return _fdopen(fd, mode); }
 
 int DescriptorOf(std::FILE* f) { return _fileno(f); }
 
-bool SeekStream(std::FILE* f, std::int64_t offset) { return _fseeki64(f, offset, SEEK_SET) == 0; }
+bool SeekStream(std::FILE* f, std::int64_t offset, bool fromEnd) {
+  // The runtime's 64-bit seek leaves the end-of-file mark as it was (and
+  // sets it at the end), unlike a seek by the C standard: clear it, keeping
+  // a read error that came before.
+  const bool failedBefore = std::ferror(f) != 0;
+  if (_fseeki64(f, offset, fromEnd ? SEEK_END : SEEK_SET) != 0) return false;
+  if (!failedBefore) std::clearerr(f);
+  return true;
+}
+
+std::int64_t StreamPosition(std::FILE* f) {
+  // A pipe or a console has no position, whatever the runtime would answer.
+  const int fd = _fileno(f);
+  const HANDLE h = HandleOf(fd);
+  if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) return -1;
+  return _ftelli64(f);
+}
 
 long long ReadAt(int fd, void* buffer, std::size_t size, std::int64_t offset) {
   const HANDLE h = HandleOf(fd);
@@ -160,6 +196,8 @@ long long KernelCopy(int, std::int64_t*, int, std::size_t) {
   errno = ENOSYS;
   return -1;
 }
+
+bool IsOutOfSpace(int error) { return error == ENOSPC; }
 
 int WriteAll(int fd, const void* data, std::size_t size) {
   const HANDLE h = HandleOf(fd);
@@ -249,6 +287,107 @@ ExclusiveLock::~ExclusiveLock() {
     ReleaseMutex(static_cast<HANDLE>(handle_));
     CloseHandle(static_cast<HANDLE>(handle_));
   }
+}
+
+std::int64_t UtcSecondsOf(const std::tm& fields) {
+  std::tm copy = fields;
+  return static_cast<std::int64_t>(_mkgmtime64(&copy));
+}
+
+bool SetLastWriteTime(int fd, std::int64_t unixSeconds) {
+  const HANDLE h = HandleOf(fd);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const FILETIME w = win32::ToFileTime(UnixSecondsToFileTime(unixSeconds));
+  return SetFileTime(h, nullptr, nullptr, &w) != 0;
+}
+
+namespace {
+
+// A level Windows would not take as a plain name: a stream (":"), a device
+// (CON, NUL, COM1 ...), or one ending in a dot or a blank (which Windows
+// drops, so that it would name another file).
+bool ForeignLevel(const std::string& relative) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= relative.size(); ++i) {
+    if (i < relative.size() && relative[i] != '\\' && relative[i] != '/') {
+      if (relative[i] == ':') return true;
+      continue;
+    }
+    std::string level = relative.substr(start, i - start);
+    start = i + 1;
+    if (level.empty() || level == "." || level == "..") continue;
+    if (level.back() == '.' || level.back() == ' ') return true;
+    std::string stem = level.substr(0, level.find('.'));
+    for (char& c : stem) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+      if (stem == device) return true;
+    if (stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) && stem[3] >= '0' &&
+        stem[3] <= '9')
+      return true;
+  }
+  return false;
+}
+
+// No level of `relative` below the folder is a reparse point (a link).
+bool NoLinkOnTheWay(const std::string& base, const std::string& relative) {
+  for (std::size_t i = 0; i <= relative.size(); ++i) {
+    if (i < relative.size() && relative[i] != '\\' && relative[i] != '/') continue;
+    if (i == 0) continue;
+    FileInfo info;
+    if (FileInfoOfLink(base + relative.substr(0, i), &info) && info.link) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+OpenFolder::OpenFolder(const std::string& path) {
+  std::string full = FullPath(path.empty() ? "." : path);
+  if (!FolderExists(full)) return;
+  if (full.back() != '\\') full += '\\';
+  path_ = full;
+}
+
+OpenFolder::~OpenFolder() = default;
+
+bool OpenFolder::MakeFolder(const std::string& relative, bool refuseLinks) {
+  if (path_.empty() || ForeignLevel(relative)) return false;
+  const std::string full = path_ + relative;
+  if (!CreateDirectoryW(win32::FilePath(full).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    return false;
+  if (!FolderExists(full)) return false;
+  return !refuseLinks || NoLinkOnTheWay(path_, relative);
+}
+
+bool OpenFolder::RemoveFile(const std::string& relative) {
+  if (path_.empty() || ForeignLevel(relative)) return false;
+  if (DeleteFileW(win32::FilePath(path_ + relative).c_str())) return true;
+  const DWORD err = GetLastError();
+  return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
+}
+
+int OpenFolder::CreateNewFile(const std::string& relative) {
+  if (path_.empty() || ForeignLevel(relative) || !NoLinkOnTheWay(path_, relative)) {
+    errno = EINVAL;
+    return -1;
+  }
+  const std::string full = path_ + relative;
+  return Descriptor(CreateFileW(win32::FilePath(full).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                nullptr, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT | FILE_ATTRIBUTE_NORMAL, nullptr),
+                    _O_WRONLY, full);
+}
+
+bool OpenFolder::FreeSpace(std::uint64_t* available, std::uint64_t* block) const {
+  ULARGE_INTEGER free{};
+  if (path_.empty() || !GetDiskFreeSpaceExW(win32::FilePath(path_).c_str(), &free, nullptr, nullptr)) return false;
+  DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+  const std::wstring root = win32::Widen(path_.substr(0, 3));
+  *block = GetDiskFreeSpaceW(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters)
+               ? static_cast<std::uint64_t>(sectorsPerCluster) * bytesPerSector
+               : 4096;
+  if (*block == 0) *block = 4096;
+  *available = free.QuadPart;
+  return true;
 }
 
 bool UtcCalendar(std::int64_t unixSeconds, std::tm* out) {

@@ -79,8 +79,11 @@ std::string CreateTempFile(const std::string& folder, std::string_view program) 
     HANDLE h = CreateFileW(win32::FilePath(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_TEMPORARY, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-      if (GetLastError() == ERROR_FILE_EXISTS) continue;
-      errno = EACCES;
+      const DWORD err = GetLastError();
+      if (err == ERROR_FILE_EXISTS) continue;
+      errno = err == ERROR_PATH_NOT_FOUND || err == ERROR_FILE_NOT_FOUND ? ENOENT
+              : err == ERROR_DISK_FULL                                    ? ENOSPC
+                                                                          : EACCES;
       return "";
     }
     CloseHandle(h);

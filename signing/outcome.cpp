@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "platform/file_io.h"
 #include "platform/files.h"
 
 namespace qlx {
@@ -51,7 +52,7 @@ CheckOutcome ClassifyOutcome(int result, const std::string& certificatePath,
     return Error(rc == kSignerInfoMissing ? kVerifyMalformed : kOutcomeIoError);
   }
 
-  platform::FilePtr file(std::fopen(certificatePath.c_str(), "rb"));
+  platform::FilePtr file(platform::OpenStream(certificatePath, "rb"));
   if (!file) return Error(kOutcomeIoError);
   for (;;) {
     std::string text;

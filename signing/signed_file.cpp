@@ -536,7 +536,7 @@ class OverlappedCopy {
 // The recorded file times and attributes, on the output opened again as an
 // existing file.
 void RestoreTimesAndAttributes(const std::string& outPath, SignatureRecord& record, OutputErrors& errors) {
-  if (FilePtr again(std::fopen(outPath.c_str(), "r+b")); !again) {
+  if (FilePtr again(platform::OpenStream(outPath, "r+b")); !again) {
     record.resultFlags |= kResultAttributesNotRestored;
     NoteError(errors.attributes, errno);
   } else {

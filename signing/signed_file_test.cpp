@@ -11,6 +11,7 @@
 #include <set>
 
 #include "crypto/digest.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "signing/outcome.h"
 #include "signing/signature_id.h"
@@ -859,7 +860,7 @@ TEST(VerifySignedFile, FileBeyondTwoGigabytes) {
   ASSERT_EQ(static_cast<std::int64_t>(fs::file_size(out)), zeros + static_cast<std::int64_t>(parts.original.size()));
   std::FILE* f = std::fopen(out.c_str(), "rb");
   ASSERT_NE(f, nullptr);
-  ASSERT_EQ(fseeko(f, static_cast<off_t>(zeros - 2), SEEK_SET), 0);
+  ASSERT_TRUE(platform::SeekStream(f, zeros - 2));
   char buf[64] = {};
   const std::size_t got = std::fread(buf, 1, sizeof buf, f);
   std::fclose(f);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/file_io.h"
 #include "signing/text_scan.h"
 
 namespace qlx {
@@ -78,7 +79,7 @@ int ParseSignerInfo(std::string_view data, SignerInfo& info) {
 
 int ReadSignerInfo(const std::string& path, SignerInfo& info) {
   info = SignerInfo{};
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = platform::OpenStream(path, "rb");
   if (!f) return kSignerInfoOpenFailed;
   std::vector<char> buf(kSignerInfoWindow);
   const std::size_t got = std::fread(buf.data(), 1, buf.size(), f);

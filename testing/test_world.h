@@ -25,6 +25,11 @@ std::optional<std::filesystem::path> ReferenceDir();
 // test process (reg.exe). Empty on POSIX, where the registry is files.
 std::string WorldRegistryKey();
 
+// Windows: sends HKCR, HKCU and HKLM of this process to the subkeys HKCR,
+// HKCU and HKLM of WorldRegistryKey() + "\\" + `below` (made when missing);
+// "" is the world's own. Nothing on POSIX.
+void UseRegistryRoots(const std::string& below);
+
 // Windows: whether the tests run under Wine, whose files on a Linux file
 // system keep no creation time of their own and always carry the archive
 // attribute. False on POSIX.

@@ -11,6 +11,8 @@ namespace qlx::testing {
 
 std::string WorldRegistryKey() { return ""; }
 
+void UseRegistryRoots(const std::string&) {}
+
 bool UnderWine() { return false; }
 
 bool MakePipe(int fds[2]) { return ::pipe(fds) == 0; }

@@ -24,12 +24,17 @@ std::wstring WorldKey() {
   return L"Software\\QLX test worlds\\" + std::to_wstring(GetCurrentProcessId());
 }
 
-HKEY MakeKey(const std::wstring& path) {
-  HKEY h = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                      &h, nullptr) != ERROR_SUCCESS)
-    std::abort();  // a test run that would touch the real registry must not start
-  return h;
+// The world's key in the real HKCU, opened before any root was sent
+// elsewhere (afterwards HKEY_CURRENT_USER names the world's own key).
+HKEY WorldHandle() {
+  static const HKEY world = [] {
+    HKEY h = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, WorldKey().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, &h, nullptr) != ERROR_SUCCESS)
+      std::abort();  // a test run that would touch the real registry must not start
+    return h;
+  }();
+  return world;
 }
 
 void RemoveWorldKeys() {
@@ -42,6 +47,20 @@ void RemoveWorldKeys() {
 }  // namespace
 
 std::string WorldRegistryKey() { return "Software\\QLX test worlds\\" + std::to_string(GetCurrentProcessId()); }
+
+void UseRegistryRoots(const std::string& below) {
+  const std::wstring base = below.empty() ? std::wstring() : PathOfUtf8(below).wstring() + L"\\";
+  const HKEY roots[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE};
+  const wchar_t* names[] = {L"HKCR", L"HKCU", L"HKLM"};
+  for (int i = 0; i < 3; ++i) {
+    HKEY h = nullptr;
+    if (RegCreateKeyExW(WorldHandle(), (base + names[i]).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, &h, nullptr) != ERROR_SUCCESS ||
+        RegOverridePredefKey(roots[i], h) != ERROR_SUCCESS)
+      std::abort();
+    RegCloseKey(h);  // the override holds a handle of its own
+  }
+}
 
 bool UnderWine() {
   const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
@@ -63,15 +82,8 @@ void PrepareWorld(const fs::path& w) {
   platform::SetEnvironmentValue("TEMP", sub("tmp"));
   platform::SetEnvironmentValue("QLX_MESSAGEBOX_ANSWERS", std::nullopt);
 
-  // The keys are made in the real HKCU before HKCU itself is sent there.
-  const std::wstring base = WorldKey();
-  const HKEY classes = MakeKey(base + L"\\HKCR");
-  const HKEY machine = MakeKey(base + L"\\HKLM");
-  const HKEY user = MakeKey(base + L"\\HKCU");
-  if (RegOverridePredefKey(HKEY_CLASSES_ROOT, classes) != ERROR_SUCCESS ||
-      RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine) != ERROR_SUCCESS ||
-      RegOverridePredefKey(HKEY_CURRENT_USER, user) != ERROR_SUCCESS)
-    std::abort();
+  WorldHandle();
+  UseRegistryRoots("");
   std::atexit(RemoveWorldKeys);
 }
 

@@ -212,7 +212,7 @@ ListLoadResult TrustedList::Load(const std::string& path, ListCodeCheck check) {
     if (ListCodeOfFile(path, &code) == 0) loadedCode_ = code;
   }
 
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = platform::OpenStream(path, "rb");
   if (file == nullptr) {
     result.readResult = kListCannotOpen;
   } else {
@@ -238,7 +238,7 @@ bool TrustedList::MergeNewerList() {
   // store's list, as a plain save does.
   if (codeCheck_ == ListCodeCheck::Check && !CheckCode(path_).matched) return false;
   TrustMap newer;
-  std::FILE* file = std::fopen(path_.c_str(), "rb");
+  std::FILE* file = platform::OpenStream(path_, "rb");
   if (file == nullptr) return false;
   const int rc = ReadTrustDb(file, newer);
   std::fclose(file);

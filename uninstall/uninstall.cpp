@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "installlog/install_log.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/key_paths.h"
 #include "platform/messagebox.h"
@@ -41,11 +42,13 @@ std::string DefaultLogPath() {
   return wanted;
 }
 
-// Opens the log for reading in text mode; a folder is no log (it would open
-// for reading here and then fail on the first read).
+// Opens the log for reading; a folder is no log (it would open for reading
+// here and then fail on the first read). In binary mode: its lines end in
+// CR LF on every system, which the reader takes as one line end, and a
+// Ctrl+Z byte in it does not end it early as Windows' text mode would.
 std::FILE* OpenLog(const std::string& path) {
   if (path.empty() || platform::FolderExists(path)) return nullptr;
-  return std::fopen(path.c_str(), "r");
+  return platform::OpenStream(path, "rb");
 }
 
 std::string FirstQuestion(const std::string& name) {

@@ -246,6 +246,7 @@ int main(int argc, char** argv) {
   utf8Argv.push_back(nullptr);
   argc = static_cast<int>(utf8Args.size());
   argv = utf8Argv.data();
+  qlx::platform::PrepareStandardStreams();
   bool json = false, force = false;
   std::string trustList;
   NamedOutput original, certificates;
@@ -277,11 +278,11 @@ int main(int argc, char** argv) {
     } else if (arg == "--force") {
       force = true;
     } else if (arg == "-h" || arg == "--help") {
-      std::fputs(kUsage, stdout);
-      return std::fflush(stdout) == 0 ? 0 : kWarningStatus;
+      const bool written = qlx::platform::WriteStandardOutput(kUsage) == 0;
+      return written && qlx::platform::FlushStandardOutput() == 0 ? 0 : kWarningStatus;
     } else if (arg == "--version") {
-      std::fputs("qlcheck (Quillseal Verifier) " QLX_VERSION_TEXT "\n", stdout);
-      return std::fflush(stdout) == 0 ? 0 : kWarningStatus;
+      const bool written = qlx::platform::WriteStandardOutput("qlcheck (Quillseal Verifier) " QLX_VERSION_TEXT "\n") == 0;
+      return written && qlx::platform::FlushStandardOutput() == 0 ? 0 : kWarningStatus;
     } else {
       int got = 0;
       for (auto [name, out] : {std::pair{"--trust-list", &trustList}, std::pair{"--original", &original.out},

@@ -254,11 +254,12 @@ TEST(Qlcheck, OutputsNeverReplaceAFileUnasked) {
   EXPECT_EQ(testing::ReadFileBytes(out), "precious");
 
   fs::permissions(out, fs::perms::owner_read);  // read-only: not even --force
+  const fs::perms readOnly = fs::status(out).permissions();
   run = Qlcheck({"--force", "--original", out, (dir / "f.txt").string()});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err, "qlcheck: " + out + ": not written: the file is read-only; not replaced\n");
   EXPECT_EQ(testing::ReadFileBytes(out), "precious");
-  EXPECT_EQ(fs::status(out).permissions() & fs::perms::all, fs::perms::owner_read);
+  EXPECT_EQ(fs::status(out).permissions(), readOnly);
 
   fs::permissions(out, fs::perms::owner_read | fs::perms::owner_write);
   run = Qlcheck({"--force", "--original", out, (dir / "f.txt").string()});

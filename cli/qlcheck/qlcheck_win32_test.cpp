@@ -55,6 +55,10 @@ TEST(QlcheckOnWindows, ANameBeyondAsciiComesBackIntact) {
   const auto text = Qlcheck({path});
   EXPECT_NE(text.out.find("File \"" + path + "\"\nis signed by a VALID"), std::string::npos) << text.out;
   EXPECT_EQ(text.err, "");
+  // Its temporary files (the certificate data: Windows has no file in
+  // memory) went with it, in the temporary folder it inherited.
+  for (const auto& e : fs::directory_iterator(testing::PathOfUtf8(platform::SystemTempFolder())))
+    EXPECT_NE(testing::Utf8(e.path().filename()).rfind("qlcheck-", 0), 0u) << e.path();
 }
 
 TEST(QlcheckOnWindows, TheRecoveredOriginalHasItsAttributesAndTimes) {

@@ -208,5 +208,6 @@ int main(int argc, char** argv) {
   // UTF-8 on every system (Windows hands the arguments over in UTF-16).
   std::vector<std::string> args = qlx::platform::CommandLineArguments(argc, argv);
   if (!args.empty()) args.erase(args.begin());
+  qlx::platform::PrepareStandardStreams();
   return Run(std::move(args));
 }

@@ -44,7 +44,7 @@ TEST(QlxregOnWindows, SetIsWhatRegQueryReads) {
   ASSERT_EQ(added.exitCode, 0) << added.out << added.err;
   const auto get = Qlxreg({"get", key, "fromreg"});
   EXPECT_EQ(get.exitCode, 0) << get.err;
-  EXPECT_EQ(get.out, "set by reg\r\n");  // a console program's text lines
+  EXPECT_EQ(get.out, "set by reg\n");  // the UTF-8 bytes as on Linux
   const auto list = Qlxreg({"list", key});
   EXPECT_NE(list.out.find("\"Number\"=dword:0000002a"), std::string::npos) << list.out;
   EXPECT_EQ(Qlxreg({"delkey", key}).exitCode, 0);

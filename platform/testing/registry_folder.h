@@ -4,7 +4,6 @@
 #pragma once
 
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -22,7 +21,6 @@ class ScopedRegistryFolder {
  private:
   std::filesystem::path path_;
   std::optional<std::string> previous_;
-  std::shared_ptr<void> roots_;  // Windows: the keys the roots pointed to before
 };
 
 }  // namespace qlx::testing

@@ -32,7 +32,7 @@ using testing::LogLines;
 // An open log in a fresh folder, closed at the end.
 struct TestLog {
   fs::path path = FreshDir("log") / "deinst.lst";
-  std::FILE* file = std::fopen(path.c_str(), "w+");
+  std::FILE* file = std::fopen(path.string().c_str(), "w+b");
   ~TestLog() {
     if (file) std::fclose(file);
   }
@@ -48,11 +48,11 @@ struct EnvVar {
   std::optional<std::string> old;
   EnvVar(const char* n, const std::string& value) : name(n) {
     if (const char* v = std::getenv(n)) old = v;
-    setenv(n, value.c_str(), 1);
+    platform::SetEnvironmentValue(n, value);
   }
   ~EnvVar() {
-    if (old) setenv(name.c_str(), old->c_str(), 1);
-    else unsetenv(name.c_str());
+    if (old) platform::SetEnvironmentValue(name, *old);
+    else platform::SetEnvironmentValue(name, std::nullopt);
   }
 };
 

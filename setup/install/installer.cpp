@@ -1,8 +1,5 @@
 #include "setup/install/installer.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +8,7 @@
 #include <vector>
 
 #include "installlog/install_log.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/key_paths.h"
 #include "platform/messagebox.h"
@@ -42,15 +40,15 @@ bool Ask(const std::string& text, const char* title) {
 }
 
 bool Exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+  platform::FileInfo info;
+  return platform::FileInfoOfLink(path, &info);
 }
 
 // The whole lines of a log file after its "Name:" line (those the removal
 // engine acts on); none when it cannot be read.
 std::vector<std::string> ReadLogEntries(const std::string& path) {
   std::vector<std::string> lines;
-  std::FILE* f = std::fopen(path.c_str(), "r");
+  std::FILE* f = platform::OpenStream(path, "rb");
   if (f == nullptr) return lines;
   lines = ReadWholeLines(f);
   std::fclose(f);
@@ -117,7 +115,9 @@ class Installation {
       return report_;
     }
     platform::DeleteFile(newLogPath_);  // left by a run that was killed
-    log_ = std::fopen(newLogPath_.c_str(), "w+x");
+    // Binary: WriteLogLine writes the CR LF itself (text mode on Windows
+    // would make it CR CR LF).
+    log_ = platform::OpenStream(newLogPath_, "w+bx");
     if (log_ == nullptr) {
       Tell(kNoLogText, kSetupTitle);
       return report_;
@@ -159,8 +159,8 @@ class Installation {
           std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
         continue;
       const std::string path = folder_ + name;
-      struct stat st;
-      if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || known_.count(path)) continue;
+      platform::FileInfo st;
+      if (!platform::FileInfoOfLink(path, &st) || st.folder || known_.count(path)) continue;
       usersOwn_.insert(path);
       list += "    " + name + "\n";
     }
@@ -170,11 +170,11 @@ class Installation {
 
   // Moves an existing file (or link) out of the way of a new one.
   void SetAsideIfPresent(const std::string& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
+    platform::FileInfo st;
+    if (!platform::FileInfoOfLink(path, &st) || st.folder) return;
     std::string aside = path + kReplacedSuffix;
     for (int n = 1; Exists(aside); ++n) aside = path + kReplacedSuffix + std::to_string(n);
-    if (::rename(path.c_str(), aside.c_str()) != 0) return;  // then it cannot be replaced either
+    if (!platform::MoveFile(path, aside)) return;  // then it cannot be replaced either
     asides_.push_back({path, aside, usersOwn_.count(path) > 0});
   }
 
@@ -206,10 +206,11 @@ class Installation {
       if (have.insert(line).second && line.size() >= InstallLog::kTagLength)
         Write(line.substr(0, InstallLog::kTagLength).c_str(), line.substr(InstallLog::kTagLength));
     }
-    if (std::fflush(log_) != 0 || ::fsync(::fileno(log_)) != 0) return false;
-    if (std::rename(newLogPath_.c_str(), report_.logPath.c_str()) != 0) return false;
-    std::fclose(log_);
+    if (std::fflush(log_) != 0 || !platform::SyncFile(platform::DescriptorOf(log_))) return false;
+    // Closed before it is put in place: Windows renames no open file.
+    const bool closed = std::fclose(log_) == 0;
     log_ = nullptr;
+    if (!closed || !platform::ReplaceFile(newLogPath_, report_.logPath)) return false;
     for (const SetAside& a : asides_) {
       if (!a.usersOwn) platform::DeleteFile(a.aside);
     }
@@ -327,7 +328,7 @@ class Installation {
       platform::Registry::CreateKey(k.root, k.path);
       for (const platform::RegValue& v : k.values) platform::Registry::SetValue(k.root, k.path, v);
     }
-    for (auto a = asides_.rbegin(); a != asides_.rend(); ++a) std::rename(a->aside.c_str(), a->path.c_str());
+    for (auto a = asides_.rbegin(); a != asides_.rend(); ++a) platform::MoveFile(a->aside, a->path);
     if (log_ != nullptr) std::fclose(log_);
     log_ = nullptr;
     std::this_thread::sleep_for(env_.settle);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <sstream>
 
+#include "platform/files.h"
 #include "setup/zip/crc32.h"
 #include "testing/test_world.h"
 
@@ -72,8 +73,9 @@ std::string StoredZip(const std::vector<Member>& members) {
 }
 
 std::vector<Member> SampleMembers() {
-  return {{"qlver", "#!/bin/sh\necho verifier\n"},
-          {"qlcheck", "#!/bin/sh\necho checker\n"},
+  const std::string exe(platform::kExeSuffix);  // the programs' names on this system
+  return {{"qlver" + exe, "#!/bin/sh\necho verifier\n"},
+          {"qlcheck" + exe, "#!/bin/sh\necho checker\n"},
           {"ReadMe.txt", "Read me first.\r\n"},
           {"help/", ""},
           {"help/index.html", "<html><body>Help</body></html>\n"}};
@@ -83,8 +85,9 @@ std::filesystem::path MakeSetupFolder(const std::vector<Member>& members) {
   const auto folder = qlx::testing::FreshDir("setup-folder");
   qlx::testing::WriteFileBytes(folder / "data1.qlz", StoredZip(members));
   qlx::testing::WriteFileBytes(folder / "Trust.db", std::string("\0\0", 2));
-  qlx::testing::WriteFileBytes(folder / "UninstallQLX", "#!/bin/sh\nexit 0\n");
-  std::filesystem::permissions(folder / "UninstallQLX", std::filesystem::perms::owner_all);
+  const std::string uninstaller = "UninstallQLX" + std::string(platform::kExeSuffix);
+  qlx::testing::WriteFileBytes(folder / uninstaller, "#!/bin/sh\nexit 0\n");
+  std::filesystem::permissions(folder / uninstaller, std::filesystem::perms::owner_all);
   return folder;
 }
 

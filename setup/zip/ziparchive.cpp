@@ -1,10 +1,5 @@
 #include "setup/zip/ziparchive.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include <cctype>
@@ -16,6 +11,7 @@
 #include <vector>
 
 #include "installlog/install_log.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
 #include "setup/zip/crc32.h"
@@ -46,11 +42,8 @@ inline std::uint32_t Le32(const unsigned char* p) {
 long ReadAt(int fd, void* buffer, std::size_t size, std::int64_t offset) {
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::pread(fd, static_cast<char*>(buffer) + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
+    const long long n = platform::ReadAt(fd, static_cast<char*>(buffer) + done, size - done, offset + static_cast<std::int64_t>(done));
+    if (n < 0) return -1;
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
@@ -62,23 +55,16 @@ bool ReadExactly(int fd, void* buffer, std::size_t size, std::int64_t offset) {
 }
 
 bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+  const int error = platform::WriteAll(fd, data, size);
+  if (error != 0) errno = error;
+  return error == 0;
 }
 
 class Descriptor {
  public:
   explicit Descriptor(int fd = -1) : fd_(fd) {}
   ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) platform::CloseFile(fd_);
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
@@ -157,7 +143,7 @@ class FileSink : public InflateSink {
   int writeErrno_ = 0;
 };
 
-bool IsNoSpace(int error) { return error == ENOSPC || error == EDQUOT; }
+bool IsNoSpace(int error) { return platform::IsOutOfSpace(error); }
 
 // The member's DOS date and time, taken as local time, as the file's
 // last-write time. An invalid date or time sets nothing.
@@ -181,29 +167,22 @@ void SetMemberTime(int fd, std::uint16_t date, std::uint16_t time) {
   std::time_t t = std::mktime(&local);
   if (t == static_cast<std::time_t>(-1)) {
     struct tm asUtc = tm;
-    t = timegm(&asUtc);  // no local-time conversion: the local value as it is
+    t = static_cast<std::time_t>(platform::UtcSecondsOf(asUtc));  // no local-time conversion: the local value as it is
   }
-  struct timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;  // the last-access time stays
-  times[1].tv_sec = t;
-  times[1].tv_nsec = 0;
-  ::futimens(fd, times);
+  platform::SetLastWriteTime(fd, static_cast<std::int64_t>(t));
 }
 
-// CreateFolderLevels relative to `dirFd` (AT_FDCWD: the current folder).
+// CreateFolderLevels relative to `folder` (null: the path as it is).
 // With `ownLevelsOnly` (the levels of a member name) a level that exists as
 // a symbolic link is refused, so that no member is written through a link.
-int CreateFolderLevelsAt(int dirFd, const std::string& path, std::size_t length, bool ownLevelsOnly) {
+int CreateFolderLevelsAt(platform::OpenFolder* folder, const std::string& path, std::size_t length,
+                         bool ownLevelsOnly) {
   if (length > path.size()) length = path.size();
   for (std::size_t i = 1; i < length; ++i) {
     if (path[i] != kSep) continue;
     const std::string partial = path.substr(0, i);
-    bool ok = ::mkdirat(dirFd, partial.c_str(), 0777) == 0 || errno == EEXIST;
-    if (ok && ownLevelsOnly) {
-      struct stat st;
-      ok = ::fstatat(dirFd, partial.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode);
-    }
+    const bool ok = folder ? folder->MakeFolder(partial, ownLevelsOnly)
+                           : platform::CreateFolder(partial) || platform::GetFileAttributes(partial).has_value();
     if (!ok) {
       platform::MessageBox(partial, kCreateFolderErrorTitle, MbButtons::Ok, MbIcon::Error);
       return kExtractFolderFailed;
@@ -346,13 +325,12 @@ bool OverlapsRefused(const std::vector<MemberPlan>& plans) {
 
 // The target's file system must hold every member at its declared size
 // (in whole blocks) before anything is written.
-bool NotEnoughSpace(int folderFd, const std::vector<MemberPlan>& plans, const std::string& target) {
-  struct statvfs fsInfo;
-  if (::fstatvfs(folderFd, &fsInfo) != 0) return false;  // not known: the writes will tell
-  const std::uint64_t block = fsInfo.f_frsize ? fsInfo.f_frsize : 4096;
+bool NotEnoughSpace(const platform::OpenFolder& folder, const std::vector<MemberPlan>& plans,
+                    const std::string& target) {
+  std::uint64_t available = 0, block = 0;
+  if (!folder.FreeSpace(&available, &block)) return false;  // not known: the writes will tell
   std::uint64_t needed = 0;
   for (const MemberPlan& p : plans) needed += (p.header.uncompressedSize + block - 1) / block * block;
-  const std::uint64_t available = static_cast<std::uint64_t>(fsInfo.f_bavail) * block;
   if (needed <= available) return false;
   platform::MessageBox(NoSpaceText(target, needed, available), kNoSpaceTitle, MbButtons::Ok, MbIcon::Error);
   return true;
@@ -364,7 +342,7 @@ int ExtractMembers(ExtractionRun& run, std::int64_t directory, unsigned entries,
   const int read = ReadMemberPlans(run, directory, entries, adjustment, &plans);
   if (read != kExtractOk) return read;
   if (OverlapsRefused(plans)) return kExtractFailed;
-  if (NotEnoughSpace(run.folderFd, plans, target)) return kExtractNoSpace;
+  if (NotEnoughSpace(*run.folder, plans, target)) return kExtractNoSpace;
 
   for (const MemberPlan& plan : plans) {
     if (run.progress != nullptr) run.progress->HandleMessages();
@@ -382,7 +360,7 @@ int ExtractMembers(ExtractionRun& run, std::int64_t directory, unsigned entries,
       platform::MessageBox(VisibleName(memberName), kUnsafeNameTitle, MbButtons::Ok, MbIcon::Error);
       return kExtractFailed;
     }
-    if (CreateFolderLevelsAt(run.folderFd, memberName, memberName.size(), true) != 0) return kExtractFolderFailed;
+    if (CreateFolderLevelsAt(run.folder, memberName, memberName.size(), true) != 0) return kExtractFolderFailed;
     if (!memberName.empty() && memberName.back() == kSep) continue;  // a folder entry
 
     if (run.progress != nullptr) run.progress->SetCurrent("Extracting: " + memberName);
@@ -412,7 +390,7 @@ bool IsUnsafeMemberName(const std::string& name) {
 }
 
 int CreateFolderLevels(const std::string& path, std::size_t length) {
-  return CreateFolderLevelsAt(AT_FDCWD, path, length, false);
+  return CreateFolderLevelsAt(nullptr, path, length, false);
 }
 
 bool IsReservedMemberName(const std::string& name) {
@@ -446,8 +424,8 @@ int ExtractEntry(ExtractionRun& run, const ZipLocalHeader& header, const std::st
   // An existing file is removed and the member made anew: never written
   // through a symbolic link, never truncated in place (a running program
   // keeps its old file, and nothing has to be flushed on close).
-  if (::unlinkat(run.folderFd, name.c_str(), 0) != 0 && errno != ENOENT) return kExtractFailed;
-  const int fd = ::openat(run.folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (!run.folder->RemoveFile(name)) return kExtractFailed;
+  const int fd = run.folder->CreateNewFile(name);
   if (fd < 0) return kExtractFailed;
 
   int result = kExtractOk;
@@ -512,7 +490,7 @@ int ExtractEntry(ExtractionRun& run, const ZipLocalHeader& header, const std::st
   }
   SetMemberTime(fd, header.date, header.time);
   // A failed close can be a failed write of the last data.
-  if (::close(fd) != 0 && result == kExtractOk) {
+  if (!platform::CloseFile(fd) && result == kExtractOk) {
     writeErrno = errno;
     result = kExtractFailed;
   }
@@ -539,9 +517,9 @@ struct OpenedArchive {
 int FindDirectory(int fd, OpenedArchive* found) {
   // The end record: the first signature from the end within the last 32000
   // bytes, at least 22 bytes before the end.
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return kExtractFailed;
-  const std::int64_t size = st.st_size;
+  platform::FileInfo st;
+  if (!platform::FileInfoOfDescriptor(fd, &st) || !st.regular) return kExtractFailed;
+  const std::int64_t size = st.size;
   const std::size_t tailSize = static_cast<std::size_t>(std::min<std::int64_t>(size, kEndSearch));
   std::vector<unsigned char> tail(tailSize);
   if (!ReadExactly(fd, tail.data(), tailSize, size - static_cast<std::int64_t>(tailSize))) return kExtractFailed;
@@ -572,7 +550,7 @@ int FindDirectory(int fd, OpenedArchive* found) {
 
 int ListMemberNames(const std::string& sourceFolder, const std::string& archiveName,
                     std::vector<std::string>* names) {
-  Descriptor archive(::open((WithFinalSeparator(sourceFolder) + archiveName).c_str(), O_RDONLY | O_CLOEXEC));
+  Descriptor archive(platform::OpenFile(WithFinalSeparator(sourceFolder) + archiveName, platform::OpenFor::Read));
   if (archive.get() < 0) return kExtractFailed;
   OpenedArchive opened;
   if (FindDirectory(archive.get(), &opened) != kExtractOk) return kExtractFailed;
@@ -589,20 +567,20 @@ int ListMemberNames(const std::string& sourceFolder, const std::string& archiveN
 int ExtractArchive(const std::string& sourceFolder, const std::string& archiveName,
                    const std::string& destFolder, const ExtractLogFn& log, ExtractProgress* progress) {
   const std::string archivePath = WithFinalSeparator(sourceFolder) + archiveName;
-  Descriptor archive(::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC));
+  Descriptor archive(platform::OpenFile(archivePath, platform::OpenFor::Read));
   if (archive.get() < 0) return kExtractFailed;
   OpenedArchive opened;
   if (FindDirectory(archive.get(), &opened) != kExtractOk) return kExtractFailed;
 
   const std::string target = WithFinalSeparator(destFolder);
   if (CreateFolderLevels(target) != 0) return kExtractFailed;
-  Descriptor folder(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() < 0) return kExtractFailed;
+  platform::OpenFolder folder(target);
+  if (!folder.valid()) return kExtractFailed;
 
   ExtractionRun run;
   run.archiveFd = archive.get();
   run.archiveSize = opened.size;
-  run.folderFd = folder.get();
+  run.folder = &folder;
   run.progress = progress;
   if (progress != nullptr) progress->Open("Installing files to: " + target, "Decompressing: " + archivePath);
   const int result = ExtractMembers(run, opened.directory, opened.entries, opened.adjustment, target, log);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_io.h"
+
 namespace qlx {
 
 // Results.
@@ -116,7 +118,7 @@ struct ExtractionRun {
   int archiveFd = -1;
   std::int64_t position = 0;     // the archive's current position
   std::int64_t archiveSize = 0;  // for the progress position
-  int folderFd = -1;             // member names are relative to this folder
+  platform::OpenFolder* folder = nullptr;  // member names are relative to this folder
   ExtractProgress* progress = nullptr;
   std::int64_t progressCount = 0;
   std::size_t decodedSinceStep = 0;  // deflated input not yet counted (steps of 2000)

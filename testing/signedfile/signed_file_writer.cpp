@@ -1,11 +1,10 @@
 #include "testing/signedfile/signed_file_writer.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <vector>
 
 #include "crypto/md5.h"
+#include "platform/file_io.h"
 
 namespace qlx::testing {
 namespace {
@@ -175,8 +174,7 @@ std::int64_t WriteZeroPrefixedSignedFile(const std::string& path, std::int64_t z
 
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return -1;
-  bool ok = ftruncate(fileno(f), static_cast<off_t>(zeroBytes)) == 0 &&
-            fseeko(f, static_cast<off_t>(zeroBytes), SEEK_SET) == 0 &&
+  bool ok = platform::TruncateFile(platform::DescriptorOf(f), zeroBytes) && platform::SeekStream(f, zeroBytes) &&
             std::fwrite(tailBytes.data(), 1, tailBytes.size(), f) == tailBytes.size();
   if (std::fclose(f) != 0) ok = false;
   return ok ? zeroBytes + static_cast<std::int64_t>(tailBytes.size()) : -1;
