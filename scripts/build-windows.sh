@@ -31,4 +31,6 @@ if [[ ! -f "$dir/build.ninja" ]]; then
   cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DGTest_DIR="$gtest/lib/cmake/GTest" "${deps_args[@]}" >/dev/null
 fi
-cmake --build "$dir" -- -k 0
+jobs=${QLX_JOBS:-$(nproc)}
+[[ $jobs -gt 6 ]] && jobs=6
+cmake --build "$dir" -j "$jobs" -- -k 0

@@ -57,6 +57,47 @@ bool Contains(const std::string& text, const std::string& piece) { return text.f
 
 std::string Quoted(const fs::path& p) { return "r'" + p.string() + "'"; }
 
+// ---- member patterns
+
+TEST(MatchesPattern, ShellPatternsOverMemberNames) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*", "", true},
+      {"*", "docs/sub/deep.txt", true},  // "*" takes "/" too
+      {"docs/*", "docs/readme.txt", true},
+      {"docs/*", "docs", false},
+      {"*.txt", "docs/readme.txt", true},
+      {"*.txt", "data.bin", false},
+      {"d*s*b*t", "docs/sub/deep.txt", true},
+      {"*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+      {"?", "", false},
+      {"??.bin", "ab.bin", true},
+      {"?.bin", "\xc3\xa9.bin", true},  // one character of two bytes
+      {"??.bin", "\xc3\xa9.bin", false},
+      {"[abc]x", "bx", true},
+      {"[!abc]x", "bx", false},
+      {"[^abc]x", "dx", true},
+      {"[a-c]", "c", true},
+      {"[a-c]", "d", false},
+      {"[]]", "]", true},
+      {"[!]]", "]", false},
+      {"[a-]", "-", true},
+      {"[\xc3\xa0-\xc3\xbf]", "\xc3\xa9", true},
+      {"[abc", "[abc", true},  // no closing "]": plain characters
+      {"[abc", "a", false},
+      {"\\*", "*", true},
+      {"\\*", "x", false},
+      {"a\\?", "a?", true},
+      {"readme.txt", "README.TXT", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MatchesPattern(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;
+  }
+}
+
 // ---- member names
 
 TEST(SplitMemberName, LevelsAndFaults) {
