@@ -1,20 +1,5 @@
 // Given to every file of the Windows build that uses wxWidgets, before its
-// first line: wxWidgets' headers bring windows.h, whose macros would rename
-// the platform layer's functions (MessageBox to MessageBoxW ...) in the
-// files that include them after it. Taking windows.h first and dropping
-// those macros keeps the names as the layer declares them; windows.h is not
-// read a second time.
+// first line (see platform/win32_prologue.h).
 #pragma once
 
-#include <windows.h>
-
-#undef MessageBox
-#undef DeleteFile
-#undef CopyFile
-#undef MoveFile
-#undef GetFileAttributes
-#undef SetFileAttributes
-#undef GetProfileString
-#undef GetProfileInt
-#undef WriteProfileString
-#undef ReplaceFile
+#include "platform/win32_prologue.h"
