@@ -71,7 +71,8 @@ class InstanceChannel {
   void* pipe_ = nullptr;
   void* connectEvent_ = nullptr;
   void* overlapped_ = nullptr;
-  bool connected_ = false;
+  bool armed_ = false;      // a connection is awaited
+  bool connected_ = false;  // a caller is there
 };
 
 }  // namespace qlx::platform

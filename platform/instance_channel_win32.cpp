@@ -57,7 +57,7 @@ bool SameUserAsUs(DWORD pid) {
 bool Finish(HANDLE h, OVERLAPPED* ov, BOOL started, DWORD ms, DWORD* done) {
   if (!started && GetLastError() != ERROR_IO_PENDING) return false;
   if (WaitForSingleObject(ov->hEvent, ms) != WAIT_OBJECT_0) {
-    CancelIo(h);
+    CancelIoEx(h, ov);
     GetOverlappedResult(h, ov, done, TRUE);
     return false;
   }
@@ -102,6 +102,24 @@ bool ReadMessage(HANDLE h, std::size_t limit, DWORD ms, std::string* out) {
   }
 }
 
+// Until the caller closed its end, whatever it still sends read and
+// dropped, for `ms` at most: a disconnect while the caller still has the
+// pipe open would drop our answer, and under Wine its late close can end
+// the next caller's connection.
+void WaitForClose(HANDLE h, DWORD ms) {
+  win32::Handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!event.valid()) return;
+  const ULONGLONG until = GetTickCount64() + ms;
+  char buf[4096];
+  for (ULONGLONG now = GetTickCount64(); now < until; now = GetTickCount64()) {
+    OVERLAPPED ov{};
+    ov.hEvent = event.get();
+    DWORD n = 0;
+    const BOOL ok = ReadFile(h, buf, sizeof buf, &n, &ov);
+    if (!Finish(h, &ov, ok, static_cast<DWORD>(until - now), &n) || n == 0) return;
+  }
+}
+
 // A security descriptor whose DACL lets the user of this process alone use
 // the pipe.
 struct OwnerOnly {
@@ -124,6 +142,17 @@ struct OwnerOnly {
   }
 };
 
+// The pipe's one instance. The first instance only: while a verifier
+// listens, nobody else (of this user or another) can serve this name.
+HANDLE MakePipe(const std::string& name) {
+  OwnerOnly security;
+  if (!security.Make()) return INVALID_HANDLE_VALUE;
+  return CreateNamedPipeW(win32::Widen(name).c_str(),
+                          PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
+                          PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 4096, 65536,
+                          0, &security.sa);
+}
+
 bool PipeName(const std::string& path) { return path.rfind("\\\\.\\pipe\\", 0) == 0 && path.size() < 256; }
 
 }  // namespace
@@ -145,7 +174,7 @@ InstanceChannel::InstanceChannel(std::string socketPath) : path_(std::move(socke
 InstanceChannel::~InstanceChannel() {
   if (pipe_) {
     CancelIo(static_cast<HANDLE>(pipe_));
-    if (overlapped_) {
+    if (overlapped_ && armed_ && !connected_) {  // the cancelled wait ends before its OVERLAPPED goes
       DWORD n = 0;
       GetOverlappedResult(static_cast<HANDLE>(pipe_), static_cast<OVERLAPPED*>(overlapped_), &n, TRUE);
     }
@@ -158,14 +187,7 @@ InstanceChannel::~InstanceChannel() {
 bool InstanceChannel::Listen() {
   if (pipe_) return true;
   if (!PipeName(path_)) return false;
-  OwnerOnly security;
-  if (!security.Make()) return false;
-  // The first instance only: while a verifier listens, nobody else (of
-  // this user or another) can serve this name.
-  const HANDLE p = CreateNamedPipeW(win32::Widen(path_).c_str(),
-                                    PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
-                                    PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
-                                    4096, 65536, 0, &security.sa);
+  const HANDLE p = MakePipe(path_);
   if (p == INVALID_HANDLE_VALUE) return false;
   const HANDLE e = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (!e) {
@@ -175,22 +197,7 @@ bool InstanceChannel::Listen() {
   pipe_ = p;
   connectEvent_ = e;
   overlapped_ = new OVERLAPPED{};
-  connected_ = false;
-  // Waiting for the first caller.
-  auto* ov = static_cast<OVERLAPPED*>(overlapped_);
-  ov->hEvent = e;
-  if (!ConnectNamedPipe(p, ov)) {
-    const DWORD err = GetLastError();
-    if (err == ERROR_PIPE_CONNECTED) connected_ = true;
-    else if (err != ERROR_IO_PENDING) {
-      delete ov;
-      overlapped_ = nullptr;
-      CloseHandle(e);
-      CloseHandle(p);
-      pipe_ = connectEvent_ = nullptr;
-      return false;
-    }
-  }
+  connected_ = armed_ = false;  // Receive() waits for the first caller
   return true;
 }
 
@@ -198,35 +205,64 @@ std::vector<std::string> InstanceChannel::Receive() {
   std::vector<std::string> got;
   if (!pipe_) return got;
   const HANDLE p = static_cast<HANDLE>(pipe_);
+  const HANDLE event = static_cast<HANDLE>(connectEvent_);
   auto* ov = static_cast<OVERLAPPED*>(overlapped_);
-  for (;;) {
+  // A bounded number of callers per call, so that a flood of them cannot
+  // hold the window.
+  for (int served = 0; served < 64; ++served) {
     if (!connected_) {
-      if (WaitForSingleObject(static_cast<HANDLE>(connectEvent_), 0) != WAIT_OBJECT_0) break;
-      DWORD n = 0;
-      connected_ = GetOverlappedResult(p, ov, &n, FALSE) != 0;
+      if (!armed_) {
+        // Waiting for the next caller. A caller that came and went already
+        // (ERROR_NO_DATA) is dropped and the pipe armed again.
+        for (int attempt = 0; attempt < 4 && !armed_; ++attempt) {
+          ResetEvent(event);
+          *ov = OVERLAPPED{};
+          ov->hEvent = event;
+          if (ConnectNamedPipe(p, ov)) {
+            armed_ = connected_ = true;
+          } else {
+            const DWORD err = GetLastError();
+            if (err == ERROR_PIPE_CONNECTED) {
+              armed_ = connected_ = true;
+            } else if (err == ERROR_IO_PENDING) {
+              armed_ = true;
+            } else if (err == ERROR_NO_DATA) {
+              DisconnectNamedPipe(p);
+            } else {
+              break;
+            }
+          }
+        }
+        if (!armed_) break;  // the next call tries again
+      }
+      if (!connected_) {
+        if (WaitForSingleObject(event, 0) != WAIT_OBJECT_0) break;  // nobody waits
+        DWORD n = 0;
+        connected_ = GetOverlappedResult(p, ov, &n, FALSE) != 0;
+        if (!connected_) {
+          // The wait itself ended (its thread went, say): waiting anew,
+          // without cutting off a caller that may have come meanwhile.
+          armed_ = false;
+          continue;
+        }
+      }
     }
     if (connected_) {
       ULONG client = 0;
       std::string path;
       if (GetNamedPipeClientProcessId(p, &client) && SameUserAsUs(client) &&
           ReadMessage(p, kMaxPath, kReadTimeoutMs, &path)) {
-        if (WriteAllWithin(p, std::string("1", 2), kReadTimeoutMs)) FlushFileBuffers(p);
+        WriteAllWithin(p, std::string("1", 2), kReadTimeoutMs);
         got.push_back(std::move(path));
+      } else {
+        // Told so, the caller closes; it is not left waiting for the
+        // disconnect.
+        WriteAllWithin(p, std::string("0", 2), kReadTimeoutMs);
       }
+      WaitForClose(p, kReadTimeoutMs);
     }
     DisconnectNamedPipe(p);
-    connected_ = false;
-    ResetEvent(static_cast<HANDLE>(connectEvent_));
-    *ov = OVERLAPPED{};
-    ov->hEvent = static_cast<HANDLE>(connectEvent_);
-    if (!ConnectNamedPipe(p, ov)) {
-      const DWORD err = GetLastError();
-      if (err == ERROR_PIPE_CONNECTED) {
-        connected_ = true;
-        continue;
-      }
-      if (err != ERROR_IO_PENDING) break;  // a later call tries again
-    }
+    connected_ = armed_ = false;
   }
   return got;
 }

@@ -302,7 +302,10 @@ bool Wanted(const UnzipOptions& o, const char* name) {
 }
 
 bool Extractor::Member(struct archive_entry* e, UnzipSummary& sum) {
-  const char* raw = archive_entry_pathname(e);
+  // UTF-8 where the archive's name can be read as text (Windows' file names
+  // are UTF-16, reached from UTF-8); the stored bytes as they are otherwise.
+  const char* raw = archive_entry_pathname_utf8(e);
+  if (!raw) raw = archive_entry_pathname(e);
   const std::string name = raw ? raw : "";
   if (!Wanted(o_, name.c_str())) return true;
   std::vector<std::string> parts;
