@@ -27,6 +27,10 @@ std::vector<std::string> FindOpenCommand(const std::string& path, std::string* e
 CommandTemplate FindTypeOpenCommand(const std::string& typeKey);
 // `xdg-open "%1"` when xdg-open is on $PATH, else empty (always on Windows).
 CommandTemplate XdgOpenTemplate();
+// The handler of web addresses of `scheme` ("https"): the freedesktop
+// default application of "x-scheme-handler/<scheme>", on Windows the
+// shell's open command of the protocol; empty when none.
+CommandTemplate SchemeHandlerTemplate(const std::string& scheme);
 
 namespace detail {
 // The system's answer where HKCR has none: on POSIX the freedesktop default

@@ -63,4 +63,13 @@ CommandTemplate XdgOpenTemplate() {
   return CommandTemplate({{"xdg-open"}, {"", ""}});
 }
 
+CommandTemplate SchemeHandlerTemplate(const std::string& scheme) {
+  const auto app = xdg::DefaultApplication("x-scheme-handler/" + scheme);
+  if (!app) return {};
+  const auto exec = xdg::DesktopEntryExec(*app);
+  if (!exec) return {};
+  const auto tmpl = xdg::ExecToCommandTemplate(*exec);
+  return tmpl ? *tmpl : CommandTemplate();
+}
+
 }  // namespace qlx::platform

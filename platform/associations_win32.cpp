@@ -42,4 +42,7 @@ CommandTemplate SystemTypeOpenTemplate(const std::string& typeKey) { return Asso
 // Windows opens files through the associations themselves.
 CommandTemplate XdgOpenTemplate() { return {}; }
 
+// A protocol is a class of HKCR ("https\\shell\\open\\command") as a file type is.
+CommandTemplate SchemeHandlerTemplate(const std::string& scheme) { return AssociatedCommand(scheme); }
+
 }  // namespace qlx::platform

@@ -25,6 +25,7 @@ struct FileInfo {
   bool link = false;         // a symbolic link itself (only from FileInfoOfLink)
   bool writable = true;      // the owner may write it (not read-only)
   std::int64_t size = 0;
+  std::uint64_t lastWrite = 0;  // FILETIME ticks (100 ns since 1601)
 };
 bool FileInfoOf(const std::string& path, FileInfo* info);      // follows links
 bool FileInfoOfLink(const std::string& path, FileInfo* info);  // the link itself
@@ -82,6 +83,37 @@ unsigned FileModeOr(const std::string& path);
 // "XXXXXX" and are replaced to make a name nobody has; its descriptor (for
 // writing), or -1 with errno set. The owner alone may read it on POSIX.
 int CreateUniqueFile(std::string* pattern);
+
+// Writes everything at `offset`, whatever the file position: 0, or the
+// errno of the failure.
+int WriteAllAt(int fd, const void* data, std::size_t size, std::int64_t offset);
+// Sets the last-access and last-write times (FILETIME ticks) of an open file.
+bool SetDescriptorTimes(int fd, std::uint64_t lastAccess, std::uint64_t lastWrite);
+
+// The path with every symbolic link (reparse point) on it resolved and "."
+// and ".." folded: realpath, or GetFinalPathNameByHandleW without its
+// "\\?\" prefix. "" with errno set when it cannot be resolved (a missing
+// level, a dangling link).
+std::string ResolvedPath(const std::string& path);
+
+// A name of one or more levels ("/" or "\\" between them) that this system
+// would not take as a plain file name of its own: on Windows a stream (":"),
+// a device (CON, NUL, COM1 ...) or a level ending in a dot or a blank (which
+// Windows drops, so that it would name another file). Never on POSIX.
+bool ForeignName(const std::string& relative);
+
+// Whether a program without special rights makes symbolic links here (not
+// on Windows, where that takes a privilege or developer mode).
+#ifdef _WIN32
+inline constexpr bool kMakesSymbolicLinks = false;
+#else
+inline constexpr bool kMakesSymbolicLinks = true;
+#endif
+// Makes the symbolic link `path` to `target`, and gives the link itself
+// (never what it points to) the times when they are given: 0, or the errno
+// of the failure (ENOSYS where kMakesSymbolicLinks is false).
+int MakeSymbolicLink(const std::string& target, const std::string& path, const std::uint64_t* lastAccess,
+                     const std::uint64_t* lastWrite);
 
 // Puts `from` in the place of `to` in one step, `to` replaced when present:
 // rename, or MoveFileExW with MOVEFILE_REPLACE_EXISTING and

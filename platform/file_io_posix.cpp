@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -25,6 +27,7 @@ void Fill(const struct stat& st, FileInfo* info) {
   info->link = S_ISLNK(st.st_mode);
   info->writable = (st.st_mode & S_IWUSR) != 0;
   info->size = static_cast<std::int64_t>(st.st_size);
+  info->lastWrite = TimespecToFileTime(st.st_mtim);
 }
 
 void ClearNonBlocking(int fd) {
@@ -278,6 +281,50 @@ bool OpenFolder::FreeSpace(std::uint64_t* available, std::uint64_t* block) const
 bool UtcCalendar(std::int64_t unixSeconds, std::tm* out) {
   const std::time_t t = static_cast<std::time_t>(unixSeconds);
   return ::gmtime_r(&t, out) != nullptr;
+}
+
+int WriteAllAt(int fd, const void* data, std::size_t size, std::int64_t offset) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t w = ::pwrite(fd, p, size, static_cast<off_t>(offset));
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return errno;
+    p += w;
+    size -= static_cast<std::size_t>(w);
+    offset += w;
+  }
+  return 0;
+}
+
+bool SetDescriptorTimes(int fd, std::uint64_t lastAccess, std::uint64_t lastWrite) {
+  struct timespec ts[2];
+  if (!FileTimeToTimespec(lastAccess, &ts[0]) || !FileTimeToTimespec(lastWrite, &ts[1])) return false;
+  return ::futimens(fd, ts) == 0;
+}
+
+std::string ResolvedPath(const std::string& path) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return "";
+  }
+  char* r = ::realpath(path.c_str(), nullptr);
+  if (!r) return "";
+  std::string s(r);
+  std::free(r);
+  return s;
+}
+
+bool ForeignName(const std::string&) { return false; }
+
+int MakeSymbolicLink(const std::string& target, const std::string& path, const std::uint64_t* lastAccess,
+                     const std::uint64_t* lastWrite) {
+  if (::symlink(target.c_str(), path.c_str()) != 0) return errno;
+  if (lastAccess && lastWrite) {
+    struct timespec ts[2];
+    if (FileTimeToTimespec(*lastAccess, &ts[0]) && FileTimeToTimespec(*lastWrite, &ts[1]))
+      ::utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW);
+  }
+  return 0;
 }
 
 }  // namespace qlx::platform

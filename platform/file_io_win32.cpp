@@ -43,6 +43,7 @@ bool InfoOfHandle(HANDLE h, FileInfo* info) {
   info->regular = !info->folder && GetFileType(h) == FILE_TYPE_DISK;
   info->writable = (bh.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
   info->size = static_cast<std::int64_t>((static_cast<std::uint64_t>(bh.nFileSizeHigh) << 32) | bh.nFileSizeLow);
+  info->lastWrite = win32::Ticks(bh.ftLastWriteTime);
   return true;
 }
 
@@ -373,6 +374,8 @@ bool NoLinkOnTheWay(const std::string& base, const std::string& relative) {
 
 }  // namespace
 
+bool ForeignName(const std::string& relative) { return ForeignLevel(relative); }
+
 OpenFolder::OpenFolder(const std::string& path) {
   std::string full = FullPath(path.empty() ? "." : path);
   if (!FolderExists(full)) {
@@ -452,6 +455,64 @@ bool OpenFolder::FreeSpace(std::uint64_t* available, std::uint64_t* block) const
 bool UtcCalendar(std::int64_t unixSeconds, std::tm* out) {
   const std::time_t t = static_cast<std::time_t>(unixSeconds);
   return gmtime_s(out, &t) == 0;
+}
+
+int WriteAllAt(int fd, const void* data, std::size_t size, std::int64_t offset) {
+  const HANDLE h = HandleOf(fd);
+  if (h == INVALID_HANDLE_VALUE || offset < 0) return EBADF;
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    const DWORD want = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    DWORD put = 0;
+    if (!WriteFile(h, p, want, &put, &at)) return ErrnoOf(GetLastError());
+    if (put == 0) return EIO;
+    p += put;
+    size -= put;
+    offset += put;
+  }
+  return 0;
+}
+
+bool SetDescriptorTimes(int fd, std::uint64_t lastAccess, std::uint64_t lastWrite) {
+  const HANDLE h = HandleOf(fd);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const FILETIME a = win32::ToFileTime(lastAccess), w = win32::ToFileTime(lastWrite);
+  return SetFileTime(h, nullptr, &a, &w) != 0;
+}
+
+std::string ResolvedPath(const std::string& path) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return "";
+  }
+  win32::Handle h(CreateFileW(win32::FilePath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.valid()) {
+    errno = ErrnoOf(GetLastError());
+    return "";
+  }
+  const DWORD n = GetFinalPathNameByHandleW(h.get(), nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n == 0) {
+    errno = ErrnoOf(GetLastError());
+    return "";
+  }
+  std::wstring out(n, L'\0');
+  const DWORD got = GetFinalPathNameByHandleW(h.get(), out.data(), n, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (got == 0 || got >= n) {
+    errno = EIO;
+    return "";
+  }
+  out.resize(got);
+  if (out.compare(0, 8, L"\\\\?\\UNC\\") == 0) out = L"\\" + out.substr(7);
+  else if (out.compare(0, 4, L"\\\\?\\") == 0) out.erase(0, 4);
+  return win32::Narrow(out);
+}
+
+int MakeSymbolicLink(const std::string&, const std::string&, const std::uint64_t*, const std::uint64_t*) {
+  return ENOSYS;
 }
 
 }  // namespace qlx::platform

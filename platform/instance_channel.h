@@ -9,6 +9,13 @@
 // the front, and is answered with "1" once it was taken. Only processes of
 // the same user are heard.
 //
+// On Windows the channel is a named pipe per user and session
+// ("\\.\pipe\...", the user's SID and the session's number in its name),
+// whose only instance the running verifier makes (a second Listen fails, as
+// the pipe's first instance is taken); the pipe admits the user's SID alone
+// and each side checks the other's process belongs to the same user. A
+// message is the path's UTF-8 bytes and a NUL, answered the same way.
+//
 // The window wiring: at start-up, Listen(); when it fails, Send(the file of
 // the command line) and end when that succeeds (start normally when it does
 // not); without a file, AskToRaise() instead of Send(). While running, watch
@@ -37,8 +44,9 @@ class InstanceChannel {
   // Becomes the instance that listens. False when another process of the
   // user is that instance already, or the socket cannot be made.
   bool Listen();
-  bool listening() const { return listenFd_ >= 0; }
-  // The listening socket, readable when a connection waits; -1 when not listening.
+  bool listening() const { return listenFd_ >= 0 || pipe_ != nullptr; }
+  // The listening socket, readable when a connection waits; -1 when not
+  // listening, and on Windows (poll Receive() there).
   int fd() const { return listenFd_; }
 
   // Takes every connection that waits, without waiting for more, and
@@ -59,6 +67,12 @@ class InstanceChannel {
   std::string path_;
   int lockFd_ = -1;
   int listenFd_ = -1;
+  // Windows: the pipe, the event of its pending connection, its OVERLAPPED.
+  void* pipe_ = nullptr;
+  void* connectEvent_ = nullptr;
+  void* overlapped_ = nullptr;
+  bool armed_ = false;      // a connection is awaited
+  bool connected_ = false;  // a caller is there
 };
 
 }  // namespace qlx::platform

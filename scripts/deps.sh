@@ -23,6 +23,7 @@ fi
 windows_packages=(
   cmake ninja-build googletest
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+  dpkg-dev make
   wine64
 )
 if [[ "${1:-}" == "--windows" ]]; then packages=("${windows_packages[@]}"); shift; fi

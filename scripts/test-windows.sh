@@ -10,8 +10,11 @@ dir=$(cd "$dir" && pwd)
 
 export WINEPREFIX=$dir/wineprefix
 export WINEDEBUG=-all
-# No Mono or Gecko installer dialogs while the prefix is made; no windows.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko installer dialogs while the prefix is made; no windows;
+# and no winemenubuilder, which opens every new .lnk on the desktop or in the
+# Start menu to make a Linux menu entry of it, and so holds the shortcuts a
+# test is about to remove.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 stop_wine() { "$wineserver" -k 2>/dev/null || true; }

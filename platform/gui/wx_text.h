@@ -23,10 +23,15 @@ inline std::string FromWx(const wxString& s) {
   return std::string(utf8.data(), utf8.length());
 }
 
-// A file name as the file system spells it.
+// A file name as the platform layer takes it: the file system's own bytes
+// on POSIX; UTF-8 on Windows, where the layer itself speaks UTF-16.
 inline std::string PathFromWx(const wxString& path) {
+#ifdef _WIN32
+  return FromWx(path);
+#else
   const wxCharBuffer b = path.fn_str();
   return b.data() ? std::string(b.data()) : std::string();
+#endif
 }
 
 }  // namespace qlx

@@ -6,7 +6,6 @@
 #include "platform/files.h"
 #include "platform/messagebox.h"
 #include "platform/process.h"
-#include "platform/xdg.h"
 #include "qlx_settings.h"
 #include "signing/signature_id.h"
 #include "verifier/app_folders.h"
@@ -23,16 +22,6 @@ const char* const kNoServerText =
     "verifier's settings; the help page on the Signature ID Server tells how.";
 
 namespace {
-
-// The desktop's handler of web addresses, as a command template.
-platform::CommandTemplate SchemeHandlerTemplate(const std::string& scheme) {
-  const auto app = platform::xdg::DefaultApplication("x-scheme-handler/" + scheme);
-  if (!app) return {};
-  const auto exec = platform::xdg::DesktopEntryExec(*app);
-  if (!exec) return {};
-  const auto tmpl = platform::xdg::ExecToCommandTemplate(*exec);
-  return tmpl ? *tmpl : platform::CommandTemplate();
-}
 
 // The query of `id` and `serialNumber`, opened in the browser; told when no
 // server is set up (then nothing is started).
@@ -77,8 +66,8 @@ std::string IdServerQueryUrl(const std::string& base, const std::string& id, std
 platform::CommandTemplate FindBrowserTemplate() {
   platform::CommandTemplate tmpl = platform::FindTypeOpenCommand(".html");
   if (tmpl.empty()) tmpl = platform::FindTypeOpenCommand(".htm");
-  if (tmpl.empty()) tmpl = SchemeHandlerTemplate("https");
-  if (tmpl.empty()) tmpl = SchemeHandlerTemplate("http");
+  if (tmpl.empty()) tmpl = platform::SchemeHandlerTemplate("https");
+  if (tmpl.empty()) tmpl = platform::SchemeHandlerTemplate("http");
   // As Open or Run does: the desktop's own opener, which knows the browser.
   if (tmpl.empty()) tmpl = platform::XdgOpenTemplate();
   return tmpl;

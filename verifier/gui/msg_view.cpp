@@ -1,7 +1,5 @@
 #include "verifier/gui/msg_view.h"
 
-#include <time.h>
-
 #include <cmath>
 
 #include <wx/clipbrd.h>
@@ -15,6 +13,7 @@
 
 #include "crypto/digest.h"
 #include "platform/display_text.h"
+#include "platform/session_end.h"
 #include "platform/files.h"
 #include "platform/gui/file_chooser.h"
 #include "platform/gui/wx_text.h"
@@ -70,15 +69,9 @@ ModalDialogCount& ModalDialogs() {
 // to the window it costs one look at a coarse clock.
 constexpr long kDispatchEveryMs = 20;
 
-long long CoarseMillis() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 void WindowProgressHook(std::int64_t done, std::int64_t total) {
   static long long last = 0;
-  const long long now = CoarseMillis();
+  const long long now = platform::CoarseMonotonicMillis();
   if (now - last < kDispatchEveryMs) return;
   last = now;
   if (CQlverMSGView* view = CheckingView()) view->Progress(done, total);

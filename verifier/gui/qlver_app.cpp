@@ -1,6 +1,5 @@
 #include "verifier/gui/qlver_app.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +16,7 @@
 #include "platform/instance_channel.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
+#include "platform/session_end.h"
 #include "platform/temp_files.h"
 #include "trust/trusted_list.h"
 #include "verifier/gui/main_frame.h"
@@ -29,30 +29,6 @@
 
 namespace qlx {
 namespace {
-
-// A logoff or shutdown reaches a desktop program as SIGTERM (or SIGHUP when
-// its terminal goes); it is handled like the end of a Windows session.
-volatile std::sig_atomic_t g_endSessionAsked = 0;
-volatile std::sig_atomic_t g_endSessionSignalled = 0;
-
-void OnEndSessionSignal(int sig) {
-  // A second one means the window could not act on the first: the process
-  // ends now, its temporary files removed.
-  if (g_endSessionSignalled) platform::DieOfSignal(sig);
-  g_endSessionSignalled = 1;
-  g_endSessionAsked = 1;
-}
-
-// Catches `sig` for the end of the session, unless whoever started us has
-// it ignored (nohup).
-void CatchEndSession(int sig) {
-  struct sigaction old {};
-  if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
-  struct sigaction sa {};
-  sa.sa_handler = OnEndSessionSignal;
-  sigemptyset(&sa.sa_mask);
-  ::sigaction(sig, &sa, nullptr);
-}
 
 // The file named after "--", which the toolkit never saw.
 std::string& FileAfterSeparator() {
@@ -112,7 +88,7 @@ void CQlverApp::SetFileAfterSeparator(const std::string& file) { FileAfterSepara
 CQlverApp::CQlverApp() : recent_(VerifierProfile()), endSessionTimer_(this), channelTimer_(this) {
   // Scroll bars that stay visible, as a report view has them (before the
   // toolkit starts; a user's own choice is kept).
-  setenv("GTK_OVERLAY_SCROLLING", "0", 0);
+  if (!platform::EnvironmentValue("GTK_OVERLAY_SCROLLING")) platform::SetEnvironmentValue("GTK_OVERLAY_SCROLLING", "0");
 }
 
 CQlverApp::~CQlverApp() = default;
@@ -261,8 +237,7 @@ bool CQlverApp::InitInstance() {
   windowReady_ = true;
   DeliverHandedOver();  // what came while the window was being made
 
-  CatchEndSession(SIGTERM);
-  CatchEndSession(SIGHUP);
+  platform::CatchSessionEnd();
   Bind(wxEVT_TIMER, &CQlverApp::OnEndSessionTimer, this, endSessionTimer_.GetId());
   endSessionTimer_.Start(200);
   Bind(wxEVT_QUERY_END_SESSION, &CQlverApp::OnQueryEndSession, this);
@@ -323,8 +298,7 @@ void CQlverApp::ShowHelp(unsigned context) {
 }
 
 void CQlverApp::OnEndSessionTimer(wxTimerEvent&) {
-  if (!g_endSessionAsked) return;
-  g_endSessionAsked = 0;
+  if (!platform::EndOfSessionAsked()) return;
   CQlverMSGView* v = view();
   if (v && !v->EndSession()) return;  // the view goes once its check has returned
   if (frame_) frame_->Close(true);

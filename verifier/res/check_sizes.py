@@ -28,6 +28,43 @@ def png_size(path):
     return struct.unpack(">II", head[16:24])
 
 
+ICO_SIZES = [16, 24, 32, 48, 64, 128, 256]
+
+
+def ico_problems(path):
+    """The icon file must hold each size once, as a 32-bit DIB or a PNG of
+    that size, its entries inside the file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if len(data) < 6 or struct.unpack("<HHH", data[:6])[:2] != (0, 1):
+        return ["program_icon.ico: not an icon file"]
+    count = struct.unpack("<H", data[4:6])[0]
+    sizes, problems = [], []
+    for i in range(count):
+        entry = data[6 + 16 * i:22 + 16 * i]
+        if len(entry) < 16:
+            return ["program_icon.ico: directory cut short"]
+        w, h, _, _, _, bits, length, offset = struct.unpack("<BBBBHHII", entry)
+        w, h = w or 256, h or 256
+        blob = data[offset:offset + length]
+        if len(blob) != length or length < 40:
+            problems.append("program_icon.ico: entry %d lies outside the file" % i)
+            continue
+        if blob[:8] == b"\x89PNG\r\n\x1a\n":
+            actual = struct.unpack(">II", blob[16:24])
+        else:
+            bw, bh, _, bc = struct.unpack("<iiHH", blob[4:16])
+            actual = (bw, bh // 2)
+            if bc != 32:
+                problems.append("program_icon.ico: entry %d has %d bits per pixel" % (i, bc))
+        if actual != (w, h) or w != h or bits != 32:
+            problems.append("program_icon.ico: entry %d says %d x %d, holds %d x %d" % ((i, w, h) + actual))
+        sizes.append(w)
+    if sorted(sizes) != ICO_SIZES:
+        problems.append("program_icon.ico: holds sizes %s, not %s" % (sorted(sizes), ICO_SIZES))
+    return problems
+
+
 def main():
     listed = {}
     with open(os.path.join(HERE, "README.md"), encoding="utf-8") as f:
@@ -71,6 +108,7 @@ def main():
         problems.append("%s: not named in pictures.h" % name)
     for name in sorted(named - set(listed)):
         problems.append("%s: named in pictures.h but not listed in README.md" % name)
+    problems += ico_problems(os.path.join(HERE, "program_icon.ico"))
     for p in problems:
         print(p)
     print("%d pictures listed, %d problems" % (len(listed), len(problems)))

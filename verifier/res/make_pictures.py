@@ -4,7 +4,9 @@
     python3 verifier/res/make_pictures.py [OUTPUT_FOLDER]
     python3 verifier/res/make_pictures.py --icons ICON_THEME_FOLDER [NAME]
 
-Without an argument the files are written beside this script.  With --icons
+Without an argument the files are written beside this script, with
+program_icon.ico (the program icon of the Windows programs: 16 to 256 pixels
+in one icon file).  With --icons
 only the program icon is drawn, as a desktop icon theme holds it:
 <size>x<size>/apps/NAME.png for 16, 24, 32, 48, 64, 128 and 256 pixels and
 scalable/apps/NAME.svg (the same shapes as vectors); NAME defaults to
@@ -305,7 +307,7 @@ def _b(v):
     return max(0, min(255, int(round(v * 255))))
 
 
-def write_png(path, w, h, rows, colour_type):
+def png_bytes(w, h, rows, colour_type):
     raw = b"".join(b"\x00" + bytes(r) for r in rows)
 
     def chunk(tag, data):
@@ -316,8 +318,42 @@ def write_png(path, w, h, rows, colour_type):
     png += chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, colour_type, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(raw, 9))
     png += chunk(b"IEND", b"")
+    return png
+
+
+def write_png(path, w, h, rows, colour_type):
     with open(path, "wb") as f:
-        f.write(png)
+        f.write(png_bytes(w, h, rows, colour_type))
+
+
+def ico_bytes(images):
+    """An icon file holding each (size, RGBA rows): 32-bit DIBs with their
+    transparency mask below 256 pixels, which every Windows reads, and PNG at
+    256, as Windows keeps its large icons."""
+    entries, blobs = [], []
+    offset = 6 + 16 * len(images)
+    for size, rows in images:
+        if size >= 256:
+            blob = png_bytes(size, size, rows, 6)
+        else:
+            # Bottom-up rows of BGRA, then the AND mask (1 = transparent),
+            # each mask row padded to 32 bits.
+            bgra = b"".join(bytes(b for i in range(0, len(r), 4) for b in (r[i + 2], r[i + 1], r[i], r[i + 3]))
+                            for r in reversed(rows))
+            stride = (size + 31) // 32 * 4
+            mask = b""
+            for r in reversed(rows):
+                bits = bytearray(stride)
+                for x in range(size):
+                    if r[x * 4 + 3] == 0:
+                        bits[x // 8] |= 0x80 >> (x % 8)
+                mask += bytes(bits)
+            header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(bgra) + len(mask), 0, 0, 0, 0)
+            blob = header + bgra + mask
+        entries.append(struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(blob), offset))
+        blobs.append(blob)
+        offset += len(blob)
+    return struct.pack("<HHH", 0, 1, len(images)) + b"".join(entries) + b"".join(blobs)
 
 
 # ---------------------------------------------------------------- pixel font
@@ -854,6 +890,10 @@ def main():
                 if rows[y * k][x * k * 4 + 3] != 0:
                     sys.exit("%s: corner pixel (%d,%d) is not clear" % (name, x, y))
         print(name, cv.w, "x", cv.h)
+    # The Windows programs' icon: every size of the desktop icons in one file.
+    with open(os.path.join(out, "program_icon.ico"), "wb") as f:
+        f.write(ico_bytes([(size, program_icon(size).pixels()) for size in ICON_SIZES]))
+    print("program_icon.ico", ", ".join(str(size) for size in ICON_SIZES))
 
 
 if __name__ == "__main__":

@@ -2,10 +2,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
-#include <fnmatch.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +12,7 @@
 
 #include "platform/byte_order.h"
 #include "platform/display_text.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 
 namespace qlx {
@@ -58,9 +55,9 @@ bool ValidEndRecord(int fd, std::int64_t pos, std::int64_t fileSize, std::int64_
 }
 
 std::int64_t FindZipEndFd(int fd) {
-  struct stat st{};
-  if (::fstat(fd, &st) != 0) return -1;
-  const std::int64_t size = st.st_size;
+  platform::FileInfo info;
+  if (!platform::FileInfoOfDescriptor(fd, &info)) return -1;
+  const std::int64_t size = info.size;
   constexpr std::int64_t kChunk = 1 << 16;
   std::vector<unsigned char> buf(kChunk + 3);
   // Backwards in chunks that overlap by three bytes, so that a signature
@@ -93,7 +90,7 @@ la_ssize_t WindowRead(struct archive*, void* data, const void** out) {
   auto* w = static_cast<Window*>(data);
   const std::int64_t n = std::min<std::int64_t>(static_cast<std::int64_t>(w->buf.size()), w->end - w->pos);
   if (n <= 0) return 0;
-  const ssize_t got = ::pread(w->fd, w->buf.data(), static_cast<std::size_t>(n), static_cast<off_t>(w->pos));
+  const long long got = platform::ReadAt(w->fd, w->buf.data(), static_cast<std::size_t>(n), w->pos);
   if (got < 0) return -1;
   w->pos += got;
   *out = w->buf.data();
@@ -119,22 +116,26 @@ la_int64_t WindowSkip(struct archive*, void* data, la_int64_t request) {
 
 // ---- paths under the target folder
 
+using platform::kSep;
+
+// Resolved paths end in a separator only at a root ("/", "C:\\").
 bool Inside(const std::string& path, const std::string& root) {
-  if (root == "/") return true;
+  if (!root.empty() && root.back() == kSep) return path.compare(0, root.size(), root) == 0;
   return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                          path[root.size()] == '/');
+                          path[root.size()] == kSep);
 }
 
-std::string RealPath(const std::string& path) {
-  char* r = ::realpath(path.c_str(), nullptr);
-  if (!r) return {};
-  std::string s(r);
-  std::free(r);
-  return s;
-}
+std::string RealPath(const std::string& path) { return platform::ResolvedPath(path); }
 
 std::string Join(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
+  return !folder.empty() && folder.back() == kSep ? folder + name : folder + kSep + name;
+}
+
+// The folder above `path`, which is not a root.
+std::string Parent(const std::string& path) {
+  std::string up = path.substr(0, path.rfind(kSep) == std::string::npos ? 0 : path.rfind(kSep));
+  if (up.empty() || up.back() == ':') up += kSep;
+  return up;
 }
 
 enum class WalkFault { None, LinkOutside, NotAFolder, CannotCreate };
@@ -147,22 +148,22 @@ WalkFault WalkFolders(const std::string& root, const std::vector<std::string>& p
   std::string at = root;
   for (std::size_t i = 0; i < count; ++i) {
     const std::string next = Join(at, parts[i]);
-    struct stat st{};
-    if (::lstat(next.c_str(), &st) != 0) {
-      if (::mkdir(next.c_str(), 0777) != 0 && errno != EEXIST) return WalkFault::CannotCreate;
-      if (::lstat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return WalkFault::CannotCreate;
+    platform::FileInfo st;
+    if (!platform::FileInfoOfLink(next, &st)) {
+      if (!platform::CreateFolder(next) && errno != EEXIST) return WalkFault::CannotCreate;
+      if (!platform::FileInfoOfLink(next, &st) || !st.folder || st.link) return WalkFault::CannotCreate;
       at = next;
       continue;
     }
-    if (S_ISLNK(st.st_mode)) {
+    if (st.link) {
       const std::string r = RealPath(next);
       if (r.empty() || !Inside(r, root)) return WalkFault::LinkOutside;
-      struct stat target{};
-      if (::stat(r.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) return WalkFault::NotAFolder;
+      platform::FileInfo target;
+      if (!platform::FileInfoOf(r, &target) || !target.folder) return WalkFault::NotAFolder;
       at = r;
       continue;
     }
-    if (!S_ISDIR(st.st_mode)) return WalkFault::NotAFolder;
+    if (!st.folder) return WalkFault::NotAFolder;
     at = next;
   }
   *real = at;
@@ -178,7 +179,7 @@ WalkFault WalkFolders(const std::string& root, const std::vector<std::string>& p
 // named level is refused: that level may be, or later become, a link, and
 // ".." would climb from wherever it leads.
 bool LinkTargetInside(const std::string& root, const std::string& linkFolder, const std::string& target) {
-  if (target.empty() || target[0] == '/') return false;
+  if (target.empty() || target[0] == '/' || target[0] == '\\') return false;
   std::string at = linkFolder;  // "" below a level that is not there
   bool named = false;
   std::size_t start = 0;
@@ -190,17 +191,16 @@ bool LinkTargetInside(const std::string& root, const std::string& linkFolder, co
     if (level.empty() || level == ".") continue;
     if (level == "..") {
       if (named || at == root) return false;
-      at.resize(at.rfind('/'));
-      if (at.empty()) at = "/";
+      at = Parent(at);
       continue;
     }
     named = true;
     if (at.empty()) continue;
     const std::string next = Join(at, level);
-    struct stat st{};
-    if (::lstat(next.c_str(), &st) != 0) {
+    platform::FileInfo st;
+    if (!platform::FileInfoOfLink(next, &st)) {
       at.clear();
-    } else if (S_ISLNK(st.st_mode)) {
+    } else if (st.link) {
       const std::string r = RealPath(next);
       if (r.empty() || !Inside(r, root)) return false;
       at = r;
@@ -215,24 +215,25 @@ bool LinkTargetInside(const std::string& root, const std::string& linkFolder, co
 // member's name only when it is complete.
 std::string TempNameTemplate(const std::string& folder) { return Join(folder, ".qlxunzip-XXXXXX"); }
 
-bool NewerThanMember(const struct stat& st, struct archive_entry* e) {
+// A member's times as FILETIME ticks: [0] last access, [1] last write.
+bool MemberTimes(struct archive_entry* e, std::uint64_t ts[2]) {
   if (!archive_entry_mtime_is_set(e)) return false;
-  const std::int64_t s = archive_entry_mtime(e);
-  const long ns = archive_entry_mtime_nsec(e);
-  return st.st_mtim.tv_sec > s || (st.st_mtim.tv_sec == s && st.st_mtim.tv_nsec > ns);
-}
-
-bool MemberTimes(struct archive_entry* e, struct timespec ts[2]) {
-  if (!archive_entry_mtime_is_set(e)) return false;
-  ts[1].tv_sec = archive_entry_mtime(e);
-  ts[1].tv_nsec = archive_entry_mtime_nsec(e);
+  struct timespec t{};
+  t.tv_sec = archive_entry_mtime(e);
+  t.tv_nsec = archive_entry_mtime_nsec(e);
+  ts[1] = platform::TimespecToFileTime(t);
+  ts[0] = ts[1];
   if (archive_entry_atime_is_set(e)) {
-    ts[0].tv_sec = archive_entry_atime(e);
-    ts[0].tv_nsec = archive_entry_atime_nsec(e);
-  } else {
-    ts[0] = ts[1];
+    t.tv_sec = archive_entry_atime(e);
+    t.tv_nsec = archive_entry_atime_nsec(e);
+    ts[0] = platform::TimespecToFileTime(t);
   }
   return true;
+}
+
+bool NewerThanMember(const platform::FileInfo& st, struct archive_entry* e) {
+  std::uint64_t ts[2];
+  return MemberTimes(e, ts) && st.lastWrite > ts[1];
 }
 
 // One line of output, ending in LF. Member names, link targets and paths are
@@ -271,7 +272,7 @@ class Extractor {
   std::string root_;
   struct FolderTime {
     std::string path;
-    struct timespec ts[2];
+    std::uint64_t ts[2];
   };
   std::vector<FolderTime> folderTimes_;
   bool fatal_ = false;
@@ -280,13 +281,16 @@ class Extractor {
 bool Wanted(const UnzipOptions& o, const char* name) {
   if (o.patterns.empty()) return true;
   for (const std::string& p : o.patterns) {
-    if (::fnmatch(p.c_str(), name, 0) == 0) return true;
+    if (MatchesPattern(p, name)) return true;
   }
   return false;
 }
 
 bool Extractor::Member(struct archive_entry* e, UnzipSummary& sum) {
-  const char* raw = archive_entry_pathname(e);
+  // UTF-8 where the archive's name can be read as text (Windows' file names
+  // are UTF-16, reached from UTF-8); the stored bytes as they are otherwise.
+  const char* raw = archive_entry_pathname_utf8(e);
+  if (!raw) raw = archive_entry_pathname(e);
   const std::string name = raw ? raw : "";
   if (!Wanted(o_, name.c_str())) return true;
   std::vector<std::string> parts;
@@ -305,7 +309,12 @@ bool Extractor::Member(struct archive_entry* e, UnzipSummary& sum) {
       ++sum.skipped;
       return true;
   }
-  const mode_t type = archive_entry_filetype(e);
+  if (platform::ForeignName(name)) {
+    Skip(name, "not a name this system can use, not written");
+    ++sum.skipped;
+    return true;
+  }
+  const auto type = archive_entry_filetype(e);
   const bool isFolder = type == AE_IFDIR;
   std::string folder;
   const std::size_t levels = isFolder ? parts.size() : parts.size() - 1;
@@ -357,9 +366,8 @@ Extractor::Outcome Extractor::Folder(struct archive_entry* e, const std::string&
 Extractor::Outcome Extractor::File(struct archive_entry* e, const std::string& name, const std::string& folder,
                                    const std::string& leaf) {
   const std::string path = Join(folder, leaf);
-  struct stat st{};
-  if (::lstat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
+  if (platform::FileInfo st; platform::FileInfoOfLink(path, &st)) {
+    if (st.folder && !st.link) {
       Fail(name, "a folder of that name exists");
       return Outcome::Failed;
     }
@@ -373,14 +381,14 @@ Extractor::Outcome Extractor::File(struct archive_entry* e, const std::string& n
   Say((stored ? " extracting: " : "  inflating: ") + name + "\n");
 
   std::string temp = TempNameTemplate(folder);
-  const int fd = ::mkstemp(temp.data());
+  const int fd = platform::CreateUniqueFile(&temp);
   if (fd < 0) {
     Fail(name, std::string("cannot write the file: ") + std::strerror(errno));
     return Outcome::Failed;
   }
   auto discard = [&] {
-    ::close(fd);
-    ::unlink(temp.c_str());
+    platform::CloseFile(fd);
+    platform::DeleteFile(temp);
   };
   for (;;) {
     if (Aborted()) {
@@ -400,42 +408,35 @@ Extractor::Outcome Extractor::File(struct archive_entry* e, const std::string& n
       if (r == ARCHIVE_FATAL) fatal_ = true;
       return Outcome::Failed;
     }
-    std::size_t done = 0;
-    while (done < size) {
-      const ssize_t n = ::pwrite(fd, static_cast<const char*>(block) + done, size - done,
-                                 static_cast<off_t>(offset + done));
-      if (n < 0) {
-        const int err = errno;
-        discard();
-        Fail(name, std::string("cannot write the file: ") + std::strerror(err));
-        return Outcome::Failed;
-      }
-      done += static_cast<std::size_t>(n);
+    if (const int err = platform::WriteAllAt(fd, block, size, offset); err != 0) {
+      discard();
+      Fail(name, std::string("cannot write the file: ") + std::strerror(err));
+      return Outcome::Failed;
     }
   }
   if (archive_entry_size_is_set(e)) {
     // A sparse tail is not written by the loop above.
-    if (::ftruncate(fd, static_cast<off_t>(archive_entry_size(e))) != 0) {
+    if (!platform::TruncateFile(fd, archive_entry_size(e))) {
       const int err = errno;
       discard();
       Fail(name, std::string("cannot write the file: ") + std::strerror(err));
       return Outcome::Failed;
     }
   }
-  mode_t perm = archive_entry_perm(e) & 0777;
+  unsigned perm = archive_entry_perm(e) & 0777;
   if (perm == 0) perm = 0644;
-  ::fchmod(fd, perm);
-  struct timespec ts[2];
-  if (MemberTimes(e, ts)) ::futimens(fd, ts);
-  if (::close(fd) != 0) {
+  platform::SetFileMode(fd, perm);
+  std::uint64_t ts[2];
+  if (MemberTimes(e, ts)) platform::SetDescriptorTimes(fd, ts[0], ts[1]);
+  if (!platform::CloseFile(fd)) {
     const int err = errno;
-    ::unlink(temp.c_str());
+    platform::DeleteFile(temp);
     Fail(name, std::string("cannot write the file: ") + std::strerror(err));
     return Outcome::Failed;
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  if (!platform::ReplaceFile(temp, path)) {
     const int err = errno;
-    ::unlink(temp.c_str());
+    platform::DeleteFile(temp);
     Fail(name, std::string("cannot replace the file: ") + std::strerror(err));
     return Outcome::Failed;
   }
@@ -446,14 +447,17 @@ Extractor::Outcome Extractor::Link(struct archive_entry* e, const std::string& n
                                    const std::string& leaf) {
   const char* t = archive_entry_symlink(e);
   const std::string target = t ? t : "";
+  if (!platform::kMakesSymbolicLinks) {
+    Skip(name, "a symbolic link, not made on this system");
+    return Outcome::Skipped;
+  }
   if (!LinkTargetInside(root_, folder, target)) {
     Skip(name, "a symbolic link leads outside the target folder, not written");
     return Outcome::Skipped;
   }
   const std::string path = Join(folder, leaf);
-  struct stat st{};
-  if (::lstat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
+  if (platform::FileInfo st; platform::FileInfoOfLink(path, &st)) {
+    if (st.folder && !st.link) {
       Fail(name, "a folder of that name exists");
       return Outcome::Failed;
     }
@@ -467,24 +471,25 @@ Extractor::Outcome Extractor::Link(struct archive_entry* e, const std::string& n
     Say("  stopped: " + name + "  (not written)\n");
     return Outcome::Stopped;
   }
-  // A fresh name for the link: made as a file by mkstemp, then replaced.
+  // A fresh name for the link: made as a file, then replaced.
   std::string temp = TempNameTemplate(folder);
-  const int fd = ::mkstemp(temp.data());
+  const int fd = platform::CreateUniqueFile(&temp);
   if (fd < 0) {
     Fail(name, std::string("cannot make the link: ") + std::strerror(errno));
     return Outcome::Failed;
   }
-  ::close(fd);
-  ::unlink(temp.c_str());
-  if (::symlink(target.c_str(), temp.c_str()) != 0) {
-    Fail(name, std::string("cannot make the link: ") + std::strerror(errno));
+  platform::CloseFile(fd);
+  platform::DeleteFile(temp);
+  std::uint64_t ts[2];
+  const bool timed = MemberTimes(e, ts);
+  if (const int err = platform::MakeSymbolicLink(target, temp, timed ? &ts[0] : nullptr, timed ? &ts[1] : nullptr);
+      err != 0) {
+    Fail(name, std::string("cannot make the link: ") + std::strerror(err));
     return Outcome::Failed;
   }
-  struct timespec ts[2];
-  if (MemberTimes(e, ts)) ::utimensat(AT_FDCWD, temp.c_str(), ts, AT_SYMLINK_NOFOLLOW);
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  if (!platform::ReplaceFile(temp, path)) {
     const int err = errno;
-    ::unlink(temp.c_str());
+    platform::DeleteFile(temp);
     Fail(name, std::string("cannot replace the file: ") + std::strerror(err));
     return Outcome::Failed;
   }
@@ -494,7 +499,7 @@ Extractor::Outcome Extractor::Link(struct archive_entry* e, const std::string& n
 void Extractor::SetFolderTimes() {
   // Deepest last-listed first, after every file went in (which changes them).
   for (auto it = folderTimes_.rbegin(); it != folderTimes_.rend(); ++it) {
-    ::utimensat(AT_FDCWD, it->path.c_str(), it->ts, 0);
+    platform::SetFileTimes(it->path, nullptr, &it->ts[0], &it->ts[1]);
   }
 }
 
@@ -504,6 +509,122 @@ std::string SummaryLine(const UnzipSummary& s) {
 }
 
 }  // namespace
+
+namespace {
+
+// The length of the UTF-8 sequence at the start of `s` (1 for a stray byte).
+std::size_t CharLength(std::string_view s) {
+  const auto lead = static_cast<unsigned char>(s[0]);
+  std::size_t n = lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (lead >= 0xF8) n = 1;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 1;
+  }
+  return n;
+}
+
+// The code of the character at the start of `s` and its length.
+std::uint32_t CharCode(std::string_view s, std::size_t* length) {
+  const std::size_t n = CharLength(s);
+  *length = n;
+  const auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(s[i])); };
+  switch (n) {
+    case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    case 4: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+    default: return b(0);
+  }
+}
+
+// Matches the set "[...]" at the start of `pattern` against the character
+// `c`: its length in the pattern (0 when it has no closing "]") and whether
+// `c` is in it.
+std::size_t MatchSet(std::string_view pattern, std::uint32_t c, bool* in) {
+  std::size_t i = 1;
+  bool negate = false;
+  if (i < pattern.size() && (pattern[i] == '!' || pattern[i] == '^')) {
+    negate = true;
+    ++i;
+  }
+  bool found = false;
+  bool first = true;
+  while (i < pattern.size() && (first || pattern[i] != ']')) {
+    first = false;
+    if (pattern[i] == '\\' && i + 1 < pattern.size()) ++i;
+    std::size_t n = 0;
+    const std::uint32_t lo = CharCode(pattern.substr(i), &n);
+    i += n;
+    std::uint32_t hi = lo;
+    if (i + 1 < pattern.size() && pattern[i] == '-' && pattern[i + 1] != ']') {
+      ++i;
+      if (pattern[i] == '\\' && i + 1 < pattern.size()) ++i;
+      hi = CharCode(pattern.substr(i), &n);
+      i += n;
+    }
+    if (lo <= c && c <= hi) found = true;
+  }
+  if (i >= pattern.size()) return 0;
+  *in = found != negate;
+  return i + 1;
+}
+
+}  // namespace
+
+bool MatchesPattern(std::string_view pattern, std::string_view name) {
+  // Backtracking over the last "*" only: every earlier one can keep what it
+  // took, so the work stays linear in pattern times name.
+  std::size_t p = 0, n = 0;
+  std::size_t starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    bool step = false;
+    std::size_t pLen = 0;
+    std::size_t nLen = CharLength(name.substr(n));
+    if (p < pattern.size()) {
+      const char pc = pattern[p];
+      if (pc == '*') {
+        starP = ++p;
+        starN = n;
+        continue;
+      }
+      if (pc == '?') {
+        step = true;
+        pLen = 1;
+      } else if (pc == '[') {
+        std::size_t len = 0;
+        bool in = false;
+        const std::uint32_t c = CharCode(name.substr(n), &len);
+        const std::size_t setLen = MatchSet(pattern.substr(p), c, &in);
+        if (setLen > 0) {
+          step = in;
+          pLen = setLen;
+        } else {
+          step = name[n] == '[';
+          pLen = 1;
+          nLen = 1;
+        }
+      } else {
+        std::size_t at = p;
+        if (pc == '\\' && p + 1 < pattern.size()) ++at;
+        const std::size_t len = CharLength(pattern.substr(at));
+        step = name.substr(n, len) == pattern.substr(at, len);
+        pLen = at - p + len;
+        nLen = len;
+      }
+    }
+    if (step) {
+      p += pLen;
+      n += nLen;
+    } else if (starP != std::string_view::npos) {
+      starN += CharLength(name.substr(starN));
+      n = starN;
+      p = starP;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
 
 MemberNameFault SplitMemberName(std::string_view name, std::vector<std::string>* parts) {
   parts->clear();
@@ -533,10 +654,10 @@ MemberNameFault SplitMemberName(std::string_view name, std::vector<std::string>*
 }
 
 std::int64_t FindZipEnd(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = platform::OpenFile(path, platform::OpenFor::Read);
   if (fd < 0) return -1;
   const std::int64_t end = FindZipEndFd(fd);
-  ::close(fd);
+  platform::CloseFile(fd);
   return end;
 }
 
@@ -550,14 +671,14 @@ UnzipSummary UnzipArchive(const UnzipOptions& o) {
     return sum;
   }
   Window w;
-  w.fd = ::open(o.archivePath.c_str(), O_RDONLY | O_CLOEXEC);
+  w.fd = platform::OpenFile(o.archivePath, platform::OpenFor::Read);
   if (w.fd < 0) {
     say("Cannot open the archive: " + std::string(std::strerror(errno)) + "\n");
     return sum;
   }
   w.end = FindZipEndFd(w.fd);
   if (w.end < 0) {
-    ::close(w.fd);
+    platform::CloseFile(w.fd);
     say("Cannot read the archive: no ZIP central directory found.\n");
     return sum;
   }
@@ -571,7 +692,7 @@ UnzipSummary UnzipArchive(const UnzipOptions& o) {
     const char* why = archive_error_string(a);
     say("Cannot read the archive: " + std::string(why ? why : "not a ZIP archive") + "\n");
     archive_read_free(a);
-    ::close(w.fd);
+    platform::CloseFile(w.fd);
     return sum;
   }
   sum.opened = true;
@@ -593,7 +714,7 @@ UnzipSummary UnzipArchive(const UnzipOptions& o) {
   sum.aborted = x.Aborted();
   x.SetFolderTimes();
   archive_read_free(a);
-  ::close(w.fd);
+  platform::CloseFile(w.fd);
   say(SummaryLine(sum));
   return sum;
 }

@@ -108,6 +108,13 @@ enum class MemberNameFault { None, Empty, Absolute, LeavesFolder };
 // empty and "." levels dropped and ".." taking back the level before it.
 MemberNameFault SplitMemberName(std::string_view name, std::vector<std::string>* parts);
 
+// Whether a member name matches a shell pattern as fnmatch() without flags
+// takes it: "*" any run of characters ("/" too), "?" one character, "[...]"
+// one of a set (ranges "a-z", "!" or "^" first for the others, "]" first
+// for itself), "\\" makes the next character plain. A character is one
+// UTF-8 sequence; a "[" without its "]" is a plain "[".
+bool MatchesPattern(std::string_view pattern, std::string_view name);
+
 // Where an archive stored in `path` ends: just after the end record of its
 // central directory (and its comment), so that whatever follows (a signature
 // block) is not read as part of it. -1 when no valid end record is found.

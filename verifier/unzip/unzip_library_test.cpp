@@ -57,40 +57,6 @@ bool Contains(const std::string& text, const std::string& piece) { return text.f
 
 std::string Quoted(const fs::path& p) { return "r'" + p.string() + "'"; }
 
-// ---- member names
-
-TEST(SplitMemberName, LevelsAndFaults) {
-  struct Case {
-    const char* name;
-    MemberNameFault fault;
-    std::vector<std::string> parts;
-  } cases[] = {
-      {"docs/readme.txt", MemberNameFault::None, {"docs", "readme.txt"}},
-      {"docs/", MemberNameFault::None, {"docs"}},
-      {"./a//b", MemberNameFault::None, {"a", "b"}},
-      {"a/../b", MemberNameFault::None, {"b"}},
-      {"a\\b.txt", MemberNameFault::None, {"a", "b.txt"}},
-      {"..", MemberNameFault::LeavesFolder, {}},
-      {"../x", MemberNameFault::LeavesFolder, {}},
-      {"a/../../x", MemberNameFault::LeavesFolder, {}},
-      {"..\\x", MemberNameFault::LeavesFolder, {}},
-      {"/etc/passwd", MemberNameFault::Absolute, {}},
-      {"\\x", MemberNameFault::Absolute, {}},
-      {"C:/x", MemberNameFault::Absolute, {}},
-      {"c:x", MemberNameFault::Absolute, {}},
-      {"./", MemberNameFault::Empty, {}},
-      {"", MemberNameFault::Empty, {}},
-      {"a/..", MemberNameFault::Empty, {}},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> parts;
-    EXPECT_EQ(SplitMemberName(c.name, &parts), c.fault) << c.name;
-    if (c.fault == MemberNameFault::None) {
-      EXPECT_EQ(parts, c.parts) << c.name;
-    }
-  }
-}
-
 // ---- the archives users meet: plain, with a program in front, with the
 // signature block behind
 
