@@ -2,18 +2,8 @@
 // and the long-path form, for the platform layer's Windows side only.
 #pragma once
 
-#include <windows.h>
-// The layer's own names that windows.h takes as macros for its W functions.
-#undef MessageBox
-#undef DeleteFile
-#undef CopyFile
-#undef MoveFile
-#undef GetFileAttributes
-#undef SetFileAttributes
-#undef GetProfileString
-#undef GetProfileInt
-#undef WriteProfileString
-#undef ReplaceFile
+// windows.h, without the macros that would rename the layer's own names.
+#include "platform/win32_prologue.h"
 
 #include <cstdint>
 #include <string>
