@@ -4,15 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ascii_case.h"
 #include "platform/registry.h"
 
 namespace qlx::platform {
-namespace {
-
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
-
 namespace detail {
 
 void AppendQuoted(std::string* out, const std::string& s) {
@@ -88,13 +83,7 @@ const char* RootShortName(RootKey root) {
 }
 
 std::optional<RootKey> ParseRootName(const std::string& name) {
-  auto same = [&](const char* s) {
-    const std::size_t n = std::strlen(s);
-    if (name.size() != n) return false;
-    for (std::size_t i = 0; i < n; ++i)
-      if (Fold(name[i]) != Fold(s[i])) return false;
-    return true;
-  };
+  auto same = [&](const char* s) { return EqualIgnoringAsciiCase(name, s); };
   for (RootKey r : {RootKey::HKCR, RootKey::HKCU, RootKey::HKLM, RootKey::HKU, RootKey::HKCC, RootKey::HKDD})
     if (same(RootName(r)) || same(RootShortName(r))) return r;
   if (same("HKUS")) return RootKey::HKU;

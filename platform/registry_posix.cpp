@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/ascii_case.h"
 #include "platform/files.h"
 #include "platform/temp_files.h"
 
@@ -21,18 +22,8 @@ namespace {
 
 // ---- names
 
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 struct CaseLess {
-  bool operator()(const std::string& a, const std::string& b) const {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-      const auto x = static_cast<unsigned char>(Fold(a[i]));
-      const auto y = static_cast<unsigned char>(Fold(b[i]));
-      if (x != y) return x < y;
-    }
-    return a.size() < b.size();
-  }
+  bool operator()(const std::string& a, const std::string& b) const { return LessIgnoringAsciiCase(a, b); }
 };
 
 struct Node {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ascii_case.h"
 #include "platform/registry.h"
 #include "platform/utf16_win32.h"
 
@@ -65,14 +66,6 @@ class Key {
  private:
   HKEY h_ = nullptr;
 };
-
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool LessIgnoringCase(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(Fold(x)) < static_cast<unsigned char>(Fold(y));
-  });
-}
 
 bool HasControl(const std::string& s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
@@ -221,7 +214,8 @@ std::vector<std::string> Registry::ListSubkeys(RootKey root, const std::string& 
     if (RegEnumKeyExW(k.get(), i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
     out.push_back(win32::Narrow(name, n));
   }
-  std::sort(out.begin(), out.end(), LessIgnoringCase);
+  std::sort(out.begin(), out.end(),
+            [](const std::string& a, const std::string& b) { return LessIgnoringAsciiCase(a, b); });
   return out;
 }
 
@@ -242,7 +236,7 @@ std::vector<RegValue> Registry::ListValues(RootKey root, const std::string& path
     if (RegEnumValueW(k.get(), i, name.data(), &n, nullptr, &type, data.data(), &size) != ERROR_SUCCESS) break;
     if (auto v = Decode(win32::Narrow(name.data(), n), type, data.data(), size)) out.push_back(std::move(*v));
   }
-  std::sort(out.begin(), out.end(), [](const RegValue& a, const RegValue& b) { return LessIgnoringCase(a.name, b.name); });
+  std::sort(out.begin(), out.end(), [](const RegValue& a, const RegValue& b) { return LessIgnoringAsciiCase(a.name, b.name); });
   return out;
 }
 

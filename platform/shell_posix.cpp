@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/ascii_case.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -12,16 +13,6 @@
 
 namespace qlx::platform {
 namespace {
-
-bool SameIgnoringCase(const std::string& a, const char* b) {
-  const std::string t(b);
-  if (a.size() != t.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lo = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lo(a[i]) != lo(t[i])) return false;
-  }
-  return true;
-}
 
 std::string NoFinalSep(std::string s) {
   while (s.size() > 1 && s.back() == kSep) s.pop_back();
@@ -79,8 +70,8 @@ std::optional<std::string> ShellFolder(const std::string& valueName) {
     if (v->type == ValueType::Dword) return std::nullopt;
     return v->text;
   }
-  if (SameIgnoringCase(valueName, "Desktop")) return DesktopFolder();
-  if (SameIgnoringCase(valueName, "Start Menu") || SameIgnoringCase(valueName, "Programs"))
+  if (EqualIgnoringAsciiCase(valueName, "Desktop")) return DesktopFolder();
+  if (EqualIgnoringAsciiCase(valueName, "Start Menu") || EqualIgnoringAsciiCase(valueName, "Programs"))
     return DataHome() + "/applications";
   return std::nullopt;
 }

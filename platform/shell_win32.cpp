@@ -7,22 +7,13 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include "platform/ascii_case.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 
 namespace qlx::platform {
 namespace {
-
-bool SameIgnoringCase(const std::string& a, const char* b) {
-  const std::string t(b);
-  if (a.size() != t.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lo = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lo(a[i]) != lo(t[i])) return false;
-  }
-  return true;
-}
 
 std::optional<std::string> KnownFolder(REFKNOWNFOLDERID id) {
   PWSTR path = nullptr;
@@ -65,9 +56,9 @@ std::optional<std::string> ShellFolder(const std::string& valueName) {
     if (v->type == ValueType::Dword) return std::nullopt;
     return v->text;
   }
-  if (SameIgnoringCase(valueName, "Desktop")) return KnownFolder(FOLDERID_Desktop);
-  if (SameIgnoringCase(valueName, "Start Menu")) return KnownFolder(FOLDERID_StartMenu);
-  if (SameIgnoringCase(valueName, "Programs")) return KnownFolder(FOLDERID_Programs);
+  if (EqualIgnoringAsciiCase(valueName, "Desktop")) return KnownFolder(FOLDERID_Desktop);
+  if (EqualIgnoringAsciiCase(valueName, "Start Menu")) return KnownFolder(FOLDERID_StartMenu);
+  if (EqualIgnoringAsciiCase(valueName, "Programs")) return KnownFolder(FOLDERID_Programs);
   return std::nullopt;
 }
 
