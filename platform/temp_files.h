@@ -69,7 +69,8 @@ int RemoveStaleTempFiles(const std::string& folder, std::string_view program);
 // still the very one recorded (device and inode), reached without passing a
 // symbolic link and owned by this user, is ever removed.
 
-// $XDG_STATE_HOME/quillseal/runs/ (default ~/.local/state/...).
+// $XDG_STATE_HOME/quillseal/runs/ (default ~/.local/state/...); on Windows
+// %LOCALAPPDATA%\quillseal\runs\, the files named by volume and file index.
 std::string TempFileRecordFolder();
 // Removes what the records of dead runs list (and those records), then starts
 // this run's record (once per process; call after InstallTempFileCleanup,
@@ -78,8 +79,9 @@ std::string TempFileRecordFolder();
 int StartTempFileRecord();
 // Only the first half: the files of dead runs and their records.
 int RemoveTempFilesOfDeadRuns();
-// The start time of process `pid` since boot (clock ticks), 0 when there is
-// no such process or it cannot be told.
+// The start time of process `pid`, 0 when there is no such process or it
+// cannot be told: clock ticks since boot on POSIX, the creation time itself
+// (100 ns ticks) on Windows.
 unsigned long long ProcessStartTime(pid_t pid);
 
 // The leftovers of killed saves: "<list>.saving-<pid>-XXXXXX" beside the

@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/temp_files_record.h"
 
 namespace qlx::platform {
 namespace {
@@ -44,10 +45,6 @@ volatile std::sig_atomic_t recordOpen = 0;
 int recordFd = -1;
 std::size_t recordSize = 0;
 std::mutex recordMutex;
-// A record is a few lines a run; one that grew beyond this is not ours.
-constexpr std::size_t kMaxRecord = 1 << 20;
-constexpr char kRecordHeader[] = "quillseal-run 1 ";
-
 void RemoveRecordNow() noexcept {
   if (recordOpen) ::unlink(recordPath);
 }
@@ -66,46 +63,6 @@ std::string BootId() {
   std::string id;
   std::getline(in, id);
   return id.size() == 36 ? id : std::string();
-}
-
-bool AllDigits(std::string_view s, std::size_t maxLen) {
-  if (s.empty() || s.size() > maxLen) return false;
-  for (const char c : s) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-// "run-<pid>-<start>"
-bool ParseRecordName(std::string_view name, pid_t* pid, unsigned long long* start) {
-  if (name.substr(0, 4) != "run-") return false;
-  name.remove_prefix(4);
-  const std::size_t dash = name.find('-');
-  if (dash == std::string_view::npos) return false;
-  const std::string_view p = name.substr(0, dash), t = name.substr(dash + 1);
-  if (!AllDigits(p, 9) || !AllDigits(t, 19)) return false;
-  *pid = static_cast<pid_t>(std::strtol(std::string(p).c_str(), nullptr, 10));
-  *start = std::strtoull(std::string(t).c_str(), nullptr, 10);
-  return *pid > 0;
-}
-
-// A name CreateTempFile gives in a run of `pid`: "<program>-<pid>-XXXXXX",
-// the program's name of letters, digits, "." and "_".
-bool IsTempNameOf(std::string_view name, pid_t pid) {
-  const std::string tail = "-" + std::to_string(pid) + "-";
-  if (name.size() < tail.size() + 7) return false;
-  const std::size_t at = name.size() - 6 - tail.size();
-  if (name.substr(at, tail.size()) != tail) return false;
-  for (const char c : name.substr(name.size() - 6)) {
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-  }
-  const std::string_view program = name.substr(0, at);
-  if (program.size() > 64) return false;
-  for (const char c : program) {
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_'))
-      return false;
-  }
-  return true;
 }
 
 // Removes `path` (absolute) when it is still the recorded file: every folder
@@ -151,13 +108,13 @@ bool RemoveRecordedFile(const std::string& path, unsigned long long dev, unsigne
 int SweepRecord(int dir, const std::string& name, const std::string& bootId) {
   pid_t pid = 0;
   unsigned long long start = 0;
-  if (!ParseRecordName(name, &pid, &start)) return 0;
+  if (!record::ParseName(name, &pid, &start)) return 0;
   if (pid == ::getpid() && start == ProcessStartTime(pid)) return 0;  // this run's own
   const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return 0;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-      static_cast<std::size_t>(st.st_size) > kMaxRecord) {
+      static_cast<std::size_t>(st.st_size) > record::kMaxSize) {
     ::close(fd);
     return 0;
   }
@@ -173,32 +130,16 @@ int SweepRecord(int dir, const std::string& name, const std::string& bootId) {
 
   // Whose run: another boot's is dead; this boot's (or one whose header is
   // not written yet) lives while its process id has the recorded start time.
-  const std::size_t firstEnd = text.find('\n');
-  const std::string header = text.substr(0, firstEnd);
-  const bool headerKnown = header.rfind(kRecordHeader, 0) == 0;
-  const bool otherBoot = headerKnown && !bootId.empty() && header.substr(sizeof kRecordHeader - 1) != bootId;
+  std::string header;
+  const std::vector<record::Entry> entries = record::ParseEntries(text, &header);
+  const bool otherBoot = !header.empty() && !bootId.empty() && header != bootId;
   if (!otherBoot && ProcessStartTime(pid) == start) return 0;
 
   int removed = 0;
-  std::size_t at = firstEnd == std::string::npos ? text.size() : firstEnd + 1;
-  while (at < text.size()) {
-    const std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) break;  // a line cut short by the end of the run
-    const std::string line = text.substr(at, end - at);
-    at = end + 1;
-    // "<device> <inode> <path>"
-    const std::size_t s1 = line.find(' ');
-    const std::size_t s2 = s1 == std::string::npos ? s1 : line.find(' ', s1 + 1);
-    if (s2 == std::string::npos) continue;
-    const std::string_view devText = std::string_view(line).substr(0, s1);
-    const std::string_view inoText = std::string_view(line).substr(s1 + 1, s2 - s1 - 1);
-    const std::string path = line.substr(s2 + 1);
-    if (!AllDigits(devText, 20) || !AllDigits(inoText, 20) || path.find('\0') != std::string::npos) continue;
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos || !IsTempNameOf(std::string_view(path).substr(slash + 1), pid)) continue;
-    if (RemoveRecordedFile(path, std::strtoull(std::string(devText).c_str(), nullptr, 10),
-                           std::strtoull(std::string(inoText).c_str(), nullptr, 10)))
-      ++removed;
+  for (const record::Entry& e : entries) {
+    const std::size_t slash = e.path.rfind('/');
+    if (slash == std::string::npos || !record::IsTempNameOf(std::string_view(e.path).substr(slash + 1), pid)) continue;
+    if (RemoveRecordedFile(e.path, e.volume, e.file)) ++removed;
   }
   ::unlinkat(dir, name.c_str(), 0);
   return removed;
@@ -219,10 +160,10 @@ void RecordTempFile(const std::string& name, int fd) {
   if (path.back() != '/') path += '/';
   path += base;
   if (path.find('\n') != std::string::npos) return;
-  const std::string line = std::to_string(static_cast<unsigned long long>(st.st_dev)) + " " +
-                           std::to_string(static_cast<unsigned long long>(st.st_ino)) + " " + path + "\n";
+  const std::string line = record::EntryLine(
+      {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino), path});
   std::lock_guard<std::mutex> lock(recordMutex);
-  if (recordSize + line.size() > kMaxRecord) return;
+  if (recordSize + line.size() > record::kMaxSize) return;
   if (::write(recordFd, line.data(), line.size()) == static_cast<ssize_t>(line.size())) recordSize += line.size();
 }
 
@@ -442,7 +383,7 @@ int StartTempFileRecord() {
     ::fchmod(dir, 0700);
     removed = SweepRecords(dir);
     const unsigned long long start = ProcessStartTime(::getpid());
-    const std::string name = "run-" + std::to_string(::getpid()) + "-" + std::to_string(start);
+    const std::string name = record::Name(::getpid(), start);
     const std::string path = folder + name;
     // Without a start time there is no way to tell this run from a later one.
     const int fd = start == 0 || path.size() >= kStoredPath
@@ -453,7 +394,7 @@ int StartTempFileRecord() {
       ::close(dir);
       return;
     }
-    const std::string header = kRecordHeader + BootId() + "\n";
+    const std::string header = record::kHeader + BootId() + "\n";
     if (::write(fd, header.data(), header.size()) != static_cast<ssize_t>(header.size())) {
       ::close(fd);
       ::unlinkat(dir, name.c_str(), 0);
