@@ -1,7 +1,8 @@
 // Names for assistive technology where the toolkit gives a control none: a
 // toolbar's picture-only tools, a text field whose label is a separate
 // static text, a picture, the status bar drawn by wxWidgets itself. On GTK
-// they are set on the controls' ATK objects; elsewhere they do nothing yet.
+// they are set on the controls' ATK objects, on Windows answered by an MSAA
+// object of our own that passes everything else to the system's.
 #pragma once
 
 #include <wx/statusbr.h>

@@ -3,8 +3,8 @@
 // exposes the toolkit-free description (verifier/report_accessible.h) as
 // the view window's accessible object, a document with one push button per
 // drawn action button, and announces each new verdict. On GTK it is an ATK
-// object that the at-spi bridge reads; elsewhere (Windows: wxAccessible,
-// still to come) it does nothing yet.
+// object that the at-spi bridge reads; on Windows an MSAA object
+// (wxAccessible) that the window hands out on WM_GETOBJECT.
 #pragma once
 
 #include <functional>

@@ -2,18 +2,14 @@
 
 #include <wx/app.h>
 
-#ifdef __WXGTK3__
 #include <gtk/gtk-a11y.h>
 #include <gtk/gtk.h>
-#endif
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace qlx {
-
-#ifdef __WXGTK3__
 
 // ---- GTK: the report's ATK objects
 //
@@ -607,19 +603,5 @@ void ReportAccessibility::FocusMoved() {
 }
 
 const AccessibleReport& ReportAccessibility::shown() const { return impl_->report; }
-
-#else  // no accessibility glue for this toolkit yet (Windows: wxAccessible)
-
-struct ReportAccessibility::Impl {
-  AccessibleReport report;
-};
-
-ReportAccessibility::ReportAccessibility(wxWindow*, Hooks) : impl_(std::make_unique<Impl>()) {}
-ReportAccessibility::~ReportAccessibility() = default;
-void ReportAccessibility::Update(AccessibleReport report, bool) { impl_->report = std::move(report); }
-void ReportAccessibility::FocusMoved() {}
-const AccessibleReport& ReportAccessibility::shown() const { return impl_->report; }
-
-#endif
 
 }  // namespace qlx
