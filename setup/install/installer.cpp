@@ -20,6 +20,7 @@
 #include "setup/install/install_actions.h"
 #include "setup/install/setup_texts.h"
 #include "setup/zip/ziparchive.h"
+#include "qlx_settings.h"
 
 namespace qlx::setup {
 namespace {
@@ -97,7 +98,7 @@ class Installation {
     }
     windowsFolder_ = WithSep(windowsFolder_);
 
-    if (!ArchiveIsSound()) return report_;
+    if (!ArchiveIsSound() || !NothingToReplaceIsInUse()) return report_;
 
     if (CreateFolderLevels(report_.logPath) != 0) {
       Tell(kNoInstallFolderText, kSetupTitle);
@@ -166,6 +167,27 @@ class Installation {
     const std::string title = failure.title.empty() ? std::string(kSetupTitle) : failure.title;
     platform::MessageBox(setupFolder_ + kArchiveName + "\n" + FailureText(failure) + ".\n" + kNothingInstalledText,
                          title, MbButtons::Ok, MbIcon::Error);
+    return false;
+  }
+
+  // A file of the installation that a running program holds (on Windows its
+  // own program file) can be neither replaced nor removed again: the user is
+  // told which, and nothing is written, so the installation there stays as
+  // it is. False: end.
+  bool NothingToReplaceIsInUse() const {
+    std::vector<std::string> paths;
+    for (const ArchiveEntry& entry : entries_) {
+      if (!entry.folder && !entry.name.empty()) paths.push_back(folder_ + entry.name);
+    }
+    const std::string uninstaller = Program(kUninstallerName);
+    paths.push_back(windowsFolder_ + uninstaller);
+    paths.push_back(folder_ + uninstaller);
+    std::string list;
+    for (const std::string& path : paths) {
+      if (platform::FileInUse(path)) list += "    " + path + "\n";
+    }
+    if (list.empty()) return true;
+    platform::MessageBox(FilesInUseText(list), kFilesInUseTitle, MbButtons::Ok, MbIcon::Error);
     return false;
   }
 
@@ -272,8 +294,20 @@ class Installation {
     const std::string uninstallerFolder = report_.uninstallerFolder.empty() ? windowsFolder_ : report_.uninstallerFolder;
     const std::string entry = std::string(kUninstallKey) + "\\" + kKeyName;
     RememberKey(platform::RootKey::HKLM, entry, InstallLog::kHKLM + entry);
-    if (registerUninstaller)
-      RegisterUninstaller(kKeyName, kDisplayName, UninstallCommand(uninstallerFolder + uninstaller, report_.logPath), log_);
+    if (registerUninstaller) {
+      // The list of installed programs shows the program's icon, version,
+      // publisher and the size of what was installed (the files the log
+      // lists so far and the uninstaller's copy).
+      std::vector<std::string> installed{report_.uninstallerFolder + uninstaller};
+      std::fflush(log_);
+      for (const std::string& line : ReadLogEntries(newLogPath_)) {
+        if (line.rfind(InstallLog::kFile, 0) == 0) installed.push_back(line.substr(InstallLog::kTagLength));
+      }
+      const UninstallEntryDetails details{folder_ + Program(kVerifierName), QLX_VERSION_TEXT, kPublisher,
+                                          SizeInKiB(installed)};
+      RegisterUninstaller(kKeyName, kDisplayName, UninstallCommand(uninstallerFolder + uninstaller, report_.logPath),
+                          log_, &details);
+    }
 
     // Quoted when the folder holds a blank, so the command splits into the
     // program and the file. The file managers' entries come with the verb,
