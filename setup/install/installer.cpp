@@ -246,6 +246,13 @@ class Installation {
         a.aside = kept;
       }
     }
+    // A replaced file that a program started meanwhile still runs from (on
+    // Windows it can be renamed but not deleted) is listed, so that the
+    // uninstaller removes it once it has ended.
+    for (const SetAside& a : asides_) {
+      if (!a.usersOwn && platform::FileInUse(a.aside) && have.insert(InstallLog::kFile + a.aside).second)
+        Write(InstallLog::kFile, a.aside);
+    }
     for (const std::string& line : oldEntries_) {
       if (have.insert(line).second && line.size() >= InstallLog::kTagLength)
         Write(line.substr(0, InstallLog::kTagLength).c_str(), line.substr(InstallLog::kTagLength));

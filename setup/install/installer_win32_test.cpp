@@ -6,7 +6,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
 #include <map>
+#include <optional>
+#include <utility>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -22,6 +25,7 @@
 #include "setup/install/setup_texts.h"
 #include "setup/install/unattended.h"
 #include "setup/install/wizard.h"
+#include "setup/zip/ziparchive.h"
 #include "testing/run_program.h"
 #include "testing/test_world.h"
 #include "uninstall/uninstall.h"
@@ -329,6 +333,72 @@ TEST(InstallerOnWindows, AVerifierRunningFromTheFolderStopsSetupBeforeItChangesA
     boxes.Expect(MbAnswer::Yes);
     EXPECT_EQ(RunUninstaller(first.logPath, std::chrono::milliseconds(0)), 0);
   }
+  if (!first.uninstallerFolder.empty()) platform::DeleteFile(first.uninstallerFolder + "UninstallQLX.exe");
+}
+
+
+// Started from the old program file after the check, while its new copy is
+// being unpacked (the old one already renamed aside): the installation
+// completes around it, and its log lists the file the old program still
+// runs from, so that the uninstaller removes it once that program has ended.
+class StartsTheOldProgram : public ExtractProgress {
+ public:
+  explicit StartsTheOldProgram(std::string aside) : aside_(std::move(aside)) {}
+  void Open(const std::string&, const std::string&) override {}
+  void SetCurrent(const std::string& text) override {
+    if (!running_ && text.find("qlcheck.exe") != std::string::npos) running_.emplace(aside_);
+  }
+  void SetPosition(int, std::int64_t) override {}
+  void HandleMessages() override {}
+  void Close() override {}
+  std::optional<RunningProgram> running_;
+
+ private:
+  std::string aside_;
+};
+
+TEST(InstallerOnWindows, AnOldProgramStartedDuringTheInstallationIsListedForTheUninstaller) {
+  qlx::testing::ScopedRegistryFolder registry;
+  const ShellFolders shell;
+  const fs::path setupFolder = testing::MakeSetupFolder();
+  SetupChoices choices;
+  choices.installFolder = (qlx::testing::FreshDir("install") / "QLX Verifier").string() + "\\";
+  InstallEnvironment env;
+  env.settle = std::chrono::milliseconds(0);
+  InstallReport first;
+  {
+    qlx::testing::ScriptedMessageBoxes boxes;
+    boxes.Expect(kCompleteTitle, MbAnswer::Ok);
+    first = RunInstallation(setupFolder.string(), choices, env);
+  }
+  ASSERT_EQ(first.outcome, InstallOutcome::Complete);
+  const std::string verifier = choices.installFolder + "qlver.exe";
+  ASSERT_TRUE(CopyFileW(qlx::testing::PathOfUtf8(qlx::testing::BuiltProgram("qlx_wait_for_input")).wstring().c_str(),
+                        qlx::testing::PathOfUtf8(verifier).wstring().c_str(), FALSE));
+  const std::string aside = verifier + kReplacedSuffix;
+  StartsTheOldProgram progress(aside);
+  env.progress = &progress;
+  {
+    qlx::testing::ScriptedMessageBoxes boxes;
+    boxes.Expect(kCompleteTitle, MbAnswer::Ok);
+    EXPECT_EQ(RunInstallation(setupFolder.string(), choices, env).outcome, InstallOutcome::Complete);
+  }
+  ASSERT_TRUE(progress.running_.has_value());
+  EXPECT_TRUE(progress.running_->Running());
+  EXPECT_TRUE(PathThere(aside));
+  EXPECT_EQ(qlx::testing::ReadFileBytes(qlx::testing::PathOfUtf8(verifier)), testing::SampleMembers()[0].data);
+  const std::vector<std::string> log = testing::LogLines(first.logPath);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "File:" + aside), 1) << aside;
+  progress.running_.reset();
+
+  {
+    qlx::testing::ScriptedMessageBoxes boxes;
+    boxes.Expect(MbAnswer::Yes);
+    boxes.Expect(MbAnswer::Yes);
+    EXPECT_EQ(RunUninstaller(first.logPath, std::chrono::milliseconds(0)), 0);
+  }
+  EXPECT_FALSE(PathThere(aside));
+  EXPECT_FALSE(PathThere(verifier));
   if (!first.uninstallerFolder.empty()) platform::DeleteFile(first.uninstallerFolder + "UninstallQLX.exe");
 }
 
