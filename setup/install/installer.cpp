@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "installlog/install_log.h"
+#include "platform/ascii_case.h"
 #include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/key_paths.h"
@@ -395,6 +396,13 @@ class Installation {
     }
     for (const KeySnapshot& k : keys_) {
       platform::Registry::CreateKey(k.root, k.path);
+      // Values this run added (an older entry had fewer) go again.
+      for (const platform::RegValue& now : platform::Registry::ListValues(k.root, k.path)) {
+        if (std::none_of(k.values.begin(), k.values.end(), [&](const platform::RegValue& v) {
+              return platform::EqualIgnoringAsciiCase(v.name, now.name);
+            }))
+          platform::Registry::DeleteValue(k.root, k.path, now.name);
+      }
       for (const platform::RegValue& v : k.values) platform::Registry::SetValue(k.root, k.path, v);
     }
     for (auto a = asides_.rbegin(); a != asides_.rend(); ++a) platform::MoveFile(a->aside, a->path);

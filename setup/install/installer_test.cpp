@@ -441,6 +441,11 @@ TEST_F(InstallerTest, AFailedReinstallPutsTheFirstBack) {
   const fs::path menu = Applications() / "QLX Verifier";
   const std::string entry = ReadFileBytes(menu / "Uninstall Quillseal Verifier.desktop");
   ASSERT_TRUE(Registry::SetString(RootKey::HKCR, "*\\shell\\checksig", "", "the first's caption"));
+  // The first was an older setup's, whose entry had its name and command alone.
+  for (const char* name : {"DisplayIcon", "DisplayVersion", "Publisher", "EstimatedSize", "NoModify", "NoRepair"})
+    ASSERT_TRUE(Registry::DeleteValue(RootKey::HKLM, kUninstallEntry, name)) << name;
+  const std::vector<platform::RegValue> firstEntry = Registry::ListValues(RootKey::HKLM, kUninstallEntry);
+  ASSERT_EQ(firstEntry.size(), 2u);
   auto members = testing::SampleMembers();
   members[0].data = "#!/bin/sh\necho second\n";
   setupFolder = MakeSetupFolder(members);
@@ -467,6 +472,12 @@ TEST_F(InstallerTest, AFailedReinstallPutsTheFirstBack) {
   EXPECT_TRUE(Registry::KeyExists(RootKey::HKCR, "*\\shell\\checksig\\command"));
   EXPECT_EQ(Registry::GetString(RootKey::HKLM, kUninstallEntry, "UninstallString"),
             "\"" + (Windows() / "UninstallQLX").string() + "\" " + LogPath());
+  const std::vector<platform::RegValue> entryAfter = Registry::ListValues(RootKey::HKLM, kUninstallEntry);
+  ASSERT_EQ(entryAfter.size(), firstEntry.size());
+  for (std::size_t i = 0; i < firstEntry.size(); ++i) {
+    EXPECT_EQ(entryAfter[i].name, firstEntry[i].name);
+    EXPECT_EQ(entryAfter[i].text, firstEntry[i].text);
+  }
   for (const auto& e : fs::recursive_directory_iterator(Folder()))
     EXPECT_EQ(e.path().string().find(".qlx-old"), std::string::npos) << e.path();
 }
