@@ -203,17 +203,28 @@ TEST(InstallerOnWindows, ARolledBackInstallationLeavesNoKeyVerbShortcutOrFile) {
   choices.installFolder = (qlx::testing::FreshDir("install") / "QLX Verifier").string() + "\\";
   InstallEnvironment env;
   env.settle = std::chrono::milliseconds(0);
-  InstallReport report;
-  {
-    qlx::testing::ScriptedMessageBoxes boxes;
-    boxes.Expect(kShortcutTitle, MbAnswer::No);
-    boxes.Expect(kRollbackTitle, MbAnswer::Ok);
-    report = RunInstallation(testing::MakeSetupFolder().string(), choices, env);
-  }
+  const std::string desktopLink = platform::ShortcutPath(shell.desktop, "Quillseal Verifier");
+  const std::string startMenuLink = platform::ShortcutPath(shell.programs, "Quillseal Verifier");
+  // What stands when the question is asked, all of it to be undone.
+  std::vector<std::string> titles;
+  bool madeBeforeTheQuestion = false;
+  const platform::MessageBoxImpl previous = platform::SetMessageBoxImpl([&](const platform::MessageBoxRequest& r) {
+    titles.push_back(r.title);
+    if (r.title != kShortcutTitle) return MbAnswer::Ok;
+    madeBeforeTheQuestion = KeyThere(HKEY_LOCAL_MACHINE, kEntry) && KeyThere(HKEY_CLASSES_ROOT, "*\\shell\\checksig\\command") &&
+                            PathThere(desktopLink) && PathThere(startMenuLink) &&
+                            PathThere(choices.installFolder + "qlver.exe");
+    return MbAnswer::No;
+  });
+  const InstallReport report = RunInstallation(testing::MakeSetupFolder().string(), choices, env);
+  platform::SetMessageBoxImpl(previous);
+  EXPECT_EQ(titles, (std::vector<std::string>{kShortcutTitle, kRollbackTitle}));
+  EXPECT_TRUE(madeBeforeTheQuestion);
   EXPECT_EQ(report.outcome, InstallOutcome::RolledBack);
   EXPECT_FALSE(KeyThere(HKEY_LOCAL_MACHINE, kEntry));
   EXPECT_FALSE(KeyThere(HKEY_CLASSES_ROOT, "*\\shell\\checksig"));
-  EXPECT_FALSE(PathThere(platform::ShortcutPath(shell.desktop, "Quillseal Verifier")));
+  EXPECT_FALSE(PathThere(desktopLink));
+  EXPECT_FALSE(PathThere(startMenuLink));
   for (const char* name : {"qlver.exe", "qlcheck.exe", "ReadMe.txt", "help\\index.html", "trust.db", "deinst.lst",
                            "deinst.lst.new"})
     EXPECT_FALSE(PathThere(choices.installFolder + name)) << name;
