@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ bool IsTerminal(int fd);
 // The program's arguments in UTF-8 (on Windows taken from the UTF-16
 // command line, which the narrow argv cannot hold unchanged).
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// Windows: the program's command line as the system passed it, after the
+// program's own token (quoted, or up to the first blank) and the blanks
+// after it, in UTF-8 and otherwise unchanged. POSIX has argv alone: nullopt.
+std::optional<std::string> CommandLineTail();
 
 // Makes standard output and error carry the program's UTF-8 bytes as they
 // are (Windows: binary mode, no CR added, and a console shown UTF-8);

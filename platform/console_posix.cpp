@@ -12,6 +12,8 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + (argc > 0 ? argc : 0));
 }
 
+std::optional<std::string> CommandLineTail() { return std::nullopt; }
+
 void PrepareStandardStreams() {}
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }

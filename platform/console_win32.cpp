@@ -31,6 +31,19 @@ void BinaryStream(int fd) {
   }
 }
 
+std::wstring CommandLineTailOf(const std::wstring& line) {
+  std::size_t i = 0;
+  // The program's token by the rule CreateProcess itself reads it with: a
+  // quoted one to its closing quote, else up to the first blank.
+  if (i < line.size() && line[i] == L'"') {
+    const std::size_t close = line.find(L'"', 1);
+    i = close == std::wstring::npos ? line.size() : close + 1;
+  }
+  while (i < line.size() && line[i] != L' ' && line[i] != L'\t') ++i;
+  while (i < line.size() && (line[i] == L' ' || line[i] == L'\t')) ++i;
+  return line.substr(i);
+}
+
 }  // namespace
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
@@ -41,6 +54,13 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   for (int i = 0; i < n; ++i) out.push_back(win32::Narrow(wide[i], wcslen(wide[i])));
   LocalFree(wide);
   return out;
+}
+
+std::optional<std::string> CommandLineTail() {
+  const wchar_t* line = GetCommandLineW();
+  if (line == nullptr) return std::string();
+  const std::wstring tail = CommandLineTailOf(line);
+  return win32::Narrow(tail.data(), tail.size());
 }
 
 bool IsTerminal(int fd) { return _isatty(fd) != 0; }

@@ -144,8 +144,17 @@ std::string SystemTempFolder();
 std::string WindowsFolder();
 // $HOME (else the password database's home), with a final "/".
 std::string HomeFolder();
+// The machine's folder for installed programs, with a final separator: on
+// Windows the known folder Program Files, written "c:\\Program Files\\" when
+// it is that folder; here the user's own ~/.local/opt/.
+std::string ProgramFilesFolder();
 // The logged-on user: getpwuid(geteuid()), then $USER; nullopt when neither.
 std::optional<std::string> UserName();
+// True when another process holds the file so that it can be neither
+// overwritten nor deleted now: on Windows a running program's own file, or
+// one opened without sharing. POSIX replaces a file under any reader or
+// running program, so there it is always false.
+bool FileInUse(const std::string& path);
 // True when this process may create files in `folder`.
 bool FolderWritable(const std::string& folder);
 // $XDG_DATA_HOME, default ~/.local/share, without a final "/".
@@ -158,6 +167,12 @@ std::string DefaultTestFolder();
 // `homeDir` + `user` + "/" when `homeDir` is writable (a per-user
 // installation), otherwise XdgDataHome() + "/quillseal/" + `user` + "/".
 std::string PerUserFolder(const std::string& homeDir, const std::string& user);
+
+namespace detail {
+// Windows: ProgramFilesFolder() from the known folder's path (nullopt when the
+// system gave none).
+std::string ProgramFilesFromKnownFolder(const std::optional<std::string>& known);
+}  // namespace detail
 
 // ---- reading an open file at an offset
 // Reads up to `size` bytes of `fd` from `offset` into `buffer`, without moving

@@ -409,6 +409,13 @@ std::string XdgStateHome() {
 
 std::string DefaultTestFolder() { return HomeFolder() + "QLXtest/"; }
 
+// A per-user installation: programs of the user's own below the home folder.
+std::string ProgramFilesFolder() { return HomeFolder() + ".local/opt/"; }
+
+// Replacing is a rename over the name, and deleting unlinks it; neither is
+// refused for a file that a process has open or runs.
+bool FileInUse(const std::string&) { return false; }
+
 std::string PerUserFolder(const std::string& homeDir, const std::string& user) {
   if (!homeDir.empty() && FolderWritable(homeDir)) return WithFinalSep(homeDir) + user + kSep;
   return XdgDataHome() + "/quillseal/" + user + kSep;

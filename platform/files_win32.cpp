@@ -2,11 +2,15 @@
 // themselves, through their W forms.
 #include "platform/utf16_win32.h"  // windows.h, without the macros that hide our names
 
+#include <objbase.h>
+#include <shlobj.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cwchar>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/files.h"
 
 namespace qlx::platform {
@@ -276,6 +280,42 @@ std::string XdgDataHome() {
 
 // Windows keeps a program's state with its data.
 std::string XdgStateHome() { return XdgDataHome(); }
+
+namespace detail {
+
+std::string ProgramFilesFromKnownFolder(const std::optional<std::string>& known) {
+  // The installation's own spelling of the usual folder.
+  const std::string usual = "c:\\Program Files\\";
+  if (!known || known->empty()) return usual;
+  const std::string folder = WithFinalSep(*known);
+  return EqualIgnoringAsciiCase(folder, usual) ? usual : folder;
+}
+
+}  // namespace detail
+
+std::string ProgramFilesFolder() {
+  PWSTR path = nullptr;
+  std::optional<std::string> known;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_ProgramFiles, 0, nullptr, &path)) && path != nullptr)
+    known = Narrow(path, wcslen(path));
+  CoTaskMemFree(path);
+  return detail::ProgramFilesFromKnownFolder(known);
+}
+
+bool FileInUse(const std::string& path) {
+  // Opening for writing and deleting, sharing everything, fails with a
+  // sharing violation only where another process holds the file against it:
+  // a running program's image, or a file opened without sharing.
+  const HANDLE h = CreateFileW(FilePath(path).c_str(), GENERIC_WRITE | DELETE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return false;
+  }
+  const DWORD err = GetLastError();
+  return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION;
+}
 
 // The drive root of the home folder takes the part the home plays on POSIX.
 std::string DefaultTestFolder() { return HomeFolder().substr(0, 3) + "QLXtest\\"; }

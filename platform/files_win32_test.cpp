@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "platform/temp_files.h"
 #include "platform/utf16_win32.h"  // windows.h, without the macros that hide our names
+#include "testing/run_program.h"
 #include "testing/test_world.h"
 
 namespace qlx::platform {
@@ -243,6 +244,70 @@ TEST(WindowsFiles, OpenElsewhereAndTheEnvironment) {
   EXPECT_EQ(std::wstring(buf), L"C:\\Gr\u00FC\u00DFe");
   ASSERT_TRUE(SetEnvironmentValue("QLX_TEST_VALUE", std::nullopt));
   EXPECT_EQ(EnvironmentValue("QLX_TEST_VALUE"), std::nullopt);
+}
+
+
+TEST(WindowsFiles, TheProgramFolderIsWrittenTheInstallationsWayWhenItIsTheUsualOne) {
+  struct Case {
+    std::optional<std::string> known;
+    std::string folder;
+  } const cases[] = {
+      {std::nullopt, "c:\\Program Files\\"},
+      {"", "c:\\Program Files\\"},
+      {"C:\\Program Files", "c:\\Program Files\\"},
+      {"c:\\PROGRAM FILES\\", "c:\\Program Files\\"},
+      {"D:\\Program Files", "D:\\Program Files\\"},
+      {"C:\\Programme", "C:\\Programme\\"},
+      {"C:\\Program Files (x86)", "C:\\Program Files (x86)\\"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(detail::ProgramFilesFromKnownFolder(c.known), c.folder) << c.known.value_or("none");
+}
+
+TEST(WindowsFiles, ARunningProgramsFileIsInUseAndOthersAreNot) {
+  const std::string dir = Fresh("in-use");
+  const std::string program = dir + "running.exe", plain = dir + "plain.txt";
+  ASSERT_TRUE(CopyFileW(W(testing::BuiltProgram("qlx_wait_for_input")).c_str(), W(program).c_str(), FALSE));
+  Touch(plain);
+  EXPECT_FALSE(FileInUse(program));
+  EXPECT_FALSE(FileInUse(plain));
+  EXPECT_FALSE(FileInUse(dir + "missing"));
+  // Read-only is no use by a program: it is for the copy to fail on.
+  Touch(dir + "read-only");
+  ASSERT_TRUE(SetFileAttributesW(W(dir + "read-only").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(FileInUse(dir + "read-only"));
+  SetFileAttributesW(W(dir + "read-only").c_str(), FILE_ATTRIBUTE_NORMAL);
+  {
+    // Opened by another without sharing writes: in use.
+    const HANDLE held = CreateFileW(W(plain).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(FileInUse(plain));
+    CloseHandle(held);
+  }
+  EXPECT_FALSE(FileInUse(plain));
+
+  // Started, it holds its own file until it ends (it reads a pipe we hold).
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  ASSERT_TRUE(CreatePipe(&read, &write, &inherit, 0));
+  SetHandleInformation(write, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = read;
+  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  std::wstring line = W("\"" + program + "\"");
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
+  CloseHandle(read);
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 1000), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_TRUE(FileInUse(program));
+  TerminateProcess(pi.hProcess, 1);
+  WaitForSingleObject(pi.hProcess, 30000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  CloseHandle(write);
+  EXPECT_FALSE(FileInUse(program));
 }
 
 }  // namespace

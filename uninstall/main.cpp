@@ -2,29 +2,24 @@
 // "Uninstall" shortcut, with the install log's path as its command line;
 // `UninstallQLX --unattended [--remove-settings] LOG` for scripts.
 #include <cstdio>
+#include <optional>
 #include <string>
-#include <vector>
 
-#ifdef _WIN32
 #include "platform/console.h"
 #include "platform/messagebox.h"
-#else
+#ifndef _WIN32
 #include "platform/gui/wx_messagebox.h"
-#include "platform/messagebox.h"
 #endif
 #include "uninstall/uninstall.h"
 
 int main(int argc, char** argv) {
-#ifdef _WIN32
-  // The arguments come in UTF-8 from the UTF-16 command line.
-  const std::vector<std::string> utf8 = qlx::platform::CommandLineArguments(argc, argv);
-  std::vector<char*> utf8Argv;
-  for (const std::string& a : utf8) utf8Argv.push_back(const_cast<char*>(a.c_str()));
-  utf8Argv.push_back(nullptr);
-  argc = static_cast<int>(utf8.size());
-  argv = utf8Argv.data();
-#endif
-  const qlx::UninstallArguments args = qlx::ParseUninstallArguments(argc, argv);
+  // Windows hands over the command line as the uninstall entry or the
+  // shortcut wrote it: its text after the program is the log's path, blanks
+  // and all (a path with blanks split into arguments would lose repeated
+  // blanks). Elsewhere the arguments are joined again.
+  const std::optional<std::string> tail = qlx::platform::CommandLineTail();
+  const qlx::UninstallArguments args =
+      tail ? qlx::ParseUninstallCommandTail(*tail) : qlx::ParseUninstallArguments(argc, argv);
   if (args.help) {
     std::fputs(qlx::kUninstallHelp, stdout);
     return 0;

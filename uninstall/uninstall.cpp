@@ -102,9 +102,10 @@ std::string UninstallCommandLine(int argc, const char* const* argv) {
 const char kUninstallHelp[] =
     "Usage: UninstallQLX [LOG]\n"
     "       UninstallQLX --unattended [--remove-settings] [LOG]\n"
-    "Removes what the install log LOG lists (the whole command line is its path;\n"
-    "\"Deinst.lst\" in the current folder without one), after asking whether to\n"
-    "remove the program and then whether to remove your preference settings.\n"
+    "Removes what the install log LOG lists (the whole command line is its path,\n"
+    "in double quotes or not; \"Deinst.lst\" in the current folder without one),\n"
+    "after asking whether to remove the program and then whether to remove your\n"
+    "preference settings.\n"
     "\n"
     "  --unattended       no window: answers Yes to the removal and prints each\n"
     "                     question and its answer on standard error\n"
@@ -116,24 +117,34 @@ const char kUninstallHelp[] =
     "status is always 0.\n";
 
 UninstallArguments ParseUninstallArguments(int argc, const char* const* argv) {
+  return ParseUninstallCommandTail(UninstallCommandLine(argc, argv));
+}
+
+UninstallArguments ParseUninstallCommandTail(const std::string& tail) {
   UninstallArguments a;
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+  if (tail == "--help") {
     a.help = true;
     return a;
   }
-  int first = 1;
-  if (argc > first && std::strcmp(argv[first], "--unattended") == 0) {
+  std::size_t at = 0;
+  // Takes `word` when it stands at `at` as a word of its own, with the
+  // blanks after it.
+  const auto take = [&](const char* word) {
+    const std::size_t n = std::strlen(word);
+    if (tail.compare(at, n, word) != 0 || (at + n < tail.size() && tail[at + n] != ' ' && tail[at + n] != '\t'))
+      return false;
+    at += n;
+    while (at < tail.size() && (tail[at] == ' ' || tail[at] == '\t')) ++at;
+    return true;
+  };
+  if (take("--unattended")) {
     a.unattended = true;
-    ++first;
-    if (argc > first && std::strcmp(argv[first], "--remove-settings") == 0) {
-      a.removeSettings = true;
-      ++first;
-    }
+    a.removeSettings = take("--remove-settings");
   }
-  for (int i = first; i < argc; ++i) {
-    if (i > first) a.logPath += ' ';
-    a.logPath += argv[i];
-  }
+  a.logPath = tail.substr(at);
+  if (a.logPath.size() >= 2 && a.logPath.front() == '"' && a.logPath.back() == '"' &&
+      a.logPath.find('"', 1) == a.logPath.size() - 1)
+    a.logPath = a.logPath.substr(1, a.logPath.size() - 2);
   return a;
 }
 

@@ -28,6 +28,12 @@ struct UninstallArguments {
   std::string logPath;  // "" for "Deinst.lst" in the current folder
 };
 UninstallArguments ParseUninstallArguments(int argc, const char* const* argv);
+// The same from the command line's text after the program's name (as
+// Windows passes it, blanks and quotes unchanged): the option words must be
+// followed by a blank or end the line; the log's path is the rest, taken
+// whole, except that a path in one pair of double quotes (as a shortcut or
+// a quoting uninstall entry gives it) loses them: no file name holds a quote.
+UninstallArguments ParseUninstallCommandTail(const std::string& tail);
 
 // What "--help" prints.
 extern const char kUninstallHelp[];

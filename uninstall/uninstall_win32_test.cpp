@@ -16,6 +16,7 @@
 #include "platform/testing/registry_folder.h"
 #include "platform/testing/scripted_messagebox.h"
 #include "platform/utf16_win32.h"  // windows.h, without the macros that hide our names
+#include "testing/run_program.h"
 #include "testing/test_world.h"
 #include "uninstall/uninstall.h"
 
@@ -90,6 +91,38 @@ TEST(UninstallerOnWindows, RemovesWhatTheLogListsWithItsShortcutsAndKeys) {
   EXPECT_FALSE(KeyThere(HKEY_CLASSES_ROOT, "*\\shell\\checksig"));
   EXPECT_FALSE(KeyThere(HKEY_CURRENT_USER, kUserKey));
   EXPECT_TRUE(KeyThere(HKEY_CURRENT_USER, "Software\\Corvanta"));
+}
+
+
+// The real program, started with the command line exactly as written (the
+// uninstall entry's form and the shortcut's), takes the log's path whole:
+// repeated blanks stay, one pair of quotes around it goes.
+TEST(UninstallerProgramOnWindows, TakesTheLogPathWholeQuotedOrNot) {
+  const std::string program = testing::BuiltProgram("UninstallQLX");
+  ASSERT_TRUE(PathThere(testing::PathOfUtf8(program))) << program;
+  for (const bool quoted : {false, true}) {
+    SCOPED_TRACE(quoted ? "quoted" : "unquoted");
+    const fs::path folder = testing::FreshDir("blanks") / "Program  Files" / "QLX Verifier";
+    fs::create_directories(folder);
+    const fs::path victim = folder / "qlver.exe";
+    testing::WriteFileBytes(victim, "x");
+    const fs::path logPath = folder / InstallLog::kFileName;
+    testing::WriteFileBytes(logPath, "Name:QLX Verifier\r\nFile:" + testing::Utf8(victim) + "\r\n");
+    const std::string log = testing::Utf8(logPath);
+    std::wstring line = testing::PathOfUtf8("\"" + program + "\" --unattended " + (quoted ? "\"" + log + "\"" : log)).wstring();
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(code, 0u);
+    EXPECT_FALSE(PathThere(victim));
+    EXPECT_FALSE(PathThere(logPath));
+  }
 }
 
 }  // namespace

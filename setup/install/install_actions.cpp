@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "installlog/install_log.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/key_paths.h"
 #include "platform/paths.h"
@@ -85,7 +86,8 @@ int MakeSubfolder(const std::string& parentFolder, const std::string& name, std:
 }
 
 int RegisterUninstaller(const std::string& keyName, const std::string& displayName,
-                        const std::string& command, std::FILE* log) {
+                        const std::string& command, std::FILE* log,
+                        const UninstallEntryDetails* details) {
   // Windows always has its list of installed programs; this registry starts
   // empty, so the list's own key is made first (and never logged).
   platform::Registry::CreateKey(RootKey::HKLM, kUninstallKey);
@@ -95,7 +97,24 @@ int RegisterUninstaller(const std::string& keyName, const std::string& displayNa
   Log(log, InstallLog::kHKLM, std::string(kUninstallKey) + "\\" + keyName);
   if (!key.SetString("DisplayName", displayName)) return -100;
   if (!key.SetString("UninstallString", command)) return -101;
-  return 0;
+  if (details == nullptr) return 0;
+  const bool set = key.SetString("DisplayIcon", details->displayIcon) &&
+                   key.SetString("DisplayVersion", details->displayVersion) &&
+                   key.SetString("Publisher", details->publisher) &&
+                   key.SetDword("EstimatedSize", details->estimatedSizeKiB) && key.SetDword("NoModify", 1) &&
+                   key.SetDword("NoRepair", 1);
+  return set ? 0 : -102;
+}
+
+std::uint32_t SizeInKiB(const std::vector<std::string>& paths) {
+  std::uint64_t bytes = 0;
+  for (const std::string& path : paths) {
+    platform::FileInfo info;
+    if (platform::FileInfoOfLink(path, &info) && info.regular && !info.link && info.size > 0)
+      bytes += static_cast<std::uint64_t>(info.size);
+  }
+  const std::uint64_t kib = (bytes + 1023) / 1024;
+  return kib > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(kib);
 }
 
 int RegisterShellVerb(const std::string& verb, const std::string& caption,
@@ -123,7 +142,7 @@ int CreateVerbEntries(const std::string& program, std::FILE* log) {
 }
 
 std::string UninstallCommand(const std::string& uninstallerPath, const std::string& logPath) {
-  return platform::detail::QuoteProgram(uninstallerPath) + " " + logPath;
+  return "\"" + uninstallerPath + "\" " + logPath;
 }
 
 }  // namespace qlx::setup

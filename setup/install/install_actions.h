@@ -5,8 +5,10 @@
 // Paths use the native separator; a log that is null records nothing.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/registry.h"
 
@@ -51,12 +53,31 @@ int CreateShortcut(const std::string& destFolder, const std::string& targetName,
 int MakeSubfolder(const std::string& parentFolder, const std::string& name, std::string* out,
                   std::FILE* log);
 
+// What the system's list of installed programs shows of an entry beside its
+// name: the program's icon (a path), its version, its publisher and the
+// installed files' size in KiB. The entry then also says that it offers
+// neither a change nor a repair.
+struct UninstallEntryDetails {
+  std::string displayIcon;
+  std::string displayVersion;
+  std::string publisher;
+  std::uint32_t estimatedSizeKiB = 0;
+};
+
 // The system's uninstall entry HKLM <kUninstallKey>\<keyName> with the
-// values "DisplayName" and "UninstallString"; the line "HKLM:" + its path
-// once the key exists. 0; -100 DisplayName or -101 UninstallString not set;
+// values "DisplayName" and "UninstallString" (then, with `details`, the
+// strings "DisplayIcon", "DisplayVersion", "Publisher" and the integers
+// "EstimatedSize", "NoModify" = 1, "NoRepair" = 1); the line "HKLM:" + its
+// path once the key exists, which removes all of them. 0; -100 DisplayName
+// or -101 UninstallString not set; -102 one of the details not set;
 // -103/-104 from OpenPathCreate.
 int RegisterUninstaller(const std::string& keyName, const std::string& displayName,
-                        const std::string& command, std::FILE* log);
+                        const std::string& command, std::FILE* log,
+                        const UninstallEntryDetails* details = nullptr);
+
+// The size in KiB, rounded up, of the regular files among `paths` (others
+// count nothing), as the uninstall entry's "EstimatedSize" gives it.
+std::uint32_t SizeInKiB(const std::vector<std::string>& paths);
 
 // The Explorer verb for all files, HKCR "*\shell\<verb>" with its
 // "command" subkey, and the two lines "HKCR:*\shell\<verb>\command" and
@@ -71,9 +92,9 @@ int RegisterShellVerb(const std::string& verb, const std::string& caption,
 // first, whether or not it can be made. 0 when all were made, else -1.
 int CreateVerbEntries(const std::string& program, std::FILE* log);
 
-// The uninstall command: the uninstaller (in quotes when its path holds a
-// blank, so that it reads back as one program) and, after a blank, the log's
-// path unchanged, which the uninstaller takes whole.
+// The uninstall command: the uninstaller in double quotes (so that a path
+// with blanks reads back as one program) and, after a blank, the log's path
+// unchanged, which the uninstaller takes whole.
 std::string UninstallCommand(const std::string& uninstallerPath, const std::string& logPath);
 
 }  // namespace qlx::setup

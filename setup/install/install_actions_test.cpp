@@ -170,12 +170,75 @@ TEST(RegisterUninstaller, MakesTheEntryInAnEmptyRegistry) {
   const std::string key = std::string(kUninstallKey) + "\\QLX Verifier";
   EXPECT_EQ(Registry::GetString(RootKey::HKLM, key, "DisplayName"), "Quillseal Verifier");
   EXPECT_EQ(Registry::GetString(RootKey::HKLM, key, "UninstallString"), "/bin/UninstallQLX /x/deinst.lst");
+  // Without details the entry holds the two values alone.
+  EXPECT_EQ(Registry::ListValues(RootKey::HKLM, key).size(), 2u);
   EXPECT_EQ(log.Lines(), (std::vector<std::string>{"HKLM:" + key}));
   // The log's line removes the entry again, leaving the system's list.
   ASSERT_EQ(RemoveInstalledItems(log.file, InstallLog::kGeneralGroup), 0);
   EXPECT_FALSE(Registry::KeyExists(RootKey::HKLM, key));
   EXPECT_TRUE(Registry::KeyExists(RootKey::HKLM, kUninstallKey));
   ASSERT_TRUE(Registry::DeleteKey(RootKey::HKLM, kUninstallKey));
+}
+
+TEST(RegisterUninstaller, TheDetailsAreStringsAndIntegersThatGoWithTheKey) {
+  TestLog log;
+  const UninstallEntryDetails details{"/opt/QLX Verifier/qlver", "1.2", "Corvanta", 70000};
+  ASSERT_EQ(RegisterUninstaller("QLX Verifier", "Quillseal Verifier", "\"/bin/UninstallQLX\" /x/deinst.lst", log.file,
+                                &details),
+            0);
+  const std::string key = std::string(kUninstallKey) + "\\QLX Verifier";
+  struct Want {
+    const char* name;
+    platform::ValueType type;
+    std::string text;
+    std::uint32_t number;
+  } const wanted[] = {
+      {"DisplayName", platform::ValueType::String, "Quillseal Verifier", 0},
+      {"UninstallString", platform::ValueType::String, "\"/bin/UninstallQLX\" /x/deinst.lst", 0},
+      {"DisplayIcon", platform::ValueType::String, "/opt/QLX Verifier/qlver", 0},
+      {"DisplayVersion", platform::ValueType::String, "1.2", 0},
+      {"Publisher", platform::ValueType::String, "Corvanta", 0},
+      {"EstimatedSize", platform::ValueType::Dword, "", 70000},
+      {"NoModify", platform::ValueType::Dword, "", 1},
+      {"NoRepair", platform::ValueType::Dword, "", 1},
+  };
+  for (const Want& w : wanted) {
+    const std::optional<platform::RegValue> v = Registry::GetValue(RootKey::HKLM, key, w.name);
+    ASSERT_TRUE(v.has_value()) << w.name;
+    EXPECT_EQ(v->type, w.type) << w.name;
+    EXPECT_EQ(v->text, w.text) << w.name;
+    EXPECT_EQ(v->dword, w.number) << w.name;
+  }
+  EXPECT_EQ(Registry::ListValues(RootKey::HKLM, key).size(), std::size(wanted));
+  // The one logged line removes the key with every value.
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"HKLM:" + key}));
+  ASSERT_EQ(RemoveInstalledItems(log.file, InstallLog::kGeneralGroup), 0);
+  EXPECT_FALSE(Registry::KeyExists(RootKey::HKLM, key));
+  ASSERT_TRUE(Registry::DeleteKey(RootKey::HKLM, kUninstallKey));
+}
+
+TEST(SizeInKiB, RoundsUpTheRegularFilesOnly) {
+  const fs::path dir = FreshDir("sizes");
+  const auto file = [&](const char* name, std::size_t bytes) {
+    WriteFileBytes(dir / name, std::string(bytes, 'x'));
+    return (dir / name).string();
+  };
+  const std::string empty = file("empty", 0), one = file("one", 1), kib = file("kib", 1024), more = file("more", 1025);
+  fs::create_directories(dir / "folder");
+  struct Case {
+    std::vector<std::string> paths;
+    std::uint32_t kib;
+  } const cases[] = {
+      {{}, 0},
+      {{empty}, 0},
+      {{one}, 1},
+      {{kib}, 1},
+      {{more}, 2},
+      {{kib, kib}, 2},
+      {{one, kib}, 2},
+      {{kib, (dir / "missing").string(), (dir / "folder").string()}, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SizeInKiB(c.paths), c.kib) << ::testing::PrintToString(c.paths);
 }
 
 TEST(RegisterUninstaller, NoRightToWriteLogsNothing) {
@@ -233,9 +296,9 @@ TEST(CreateVerbEntries, LogsEachEntryBeforeMakingItAndTheLogRemovesThemAgain) {
   EXPECT_TRUE(fs::exists(platform::VerbEntryPaths()[3]));
 }
 
-TEST(UninstallCommand, QuotesTheProgramOnlyWhenItHoldsABlank) {
+TEST(UninstallCommand, QuotesTheProgramAndLeavesTheLogPathWhole) {
   EXPECT_EQ(UninstallCommand("/home/a/.local/bin/UninstallQLX", "/opt/QLX Verifier/deinst.lst"),
-            "/home/a/.local/bin/UninstallQLX /opt/QLX Verifier/deinst.lst");
+            "\"/home/a/.local/bin/UninstallQLX\" /opt/QLX Verifier/deinst.lst");
   const std::string quoted = UninstallCommand("/opt/QLX Verifier/UninstallQLX", "/opt/QLX Verifier/deinst.lst");
   EXPECT_EQ(quoted, "\"/opt/QLX Verifier/UninstallQLX\" /opt/QLX Verifier/deinst.lst");
   // Read back by the command-line rules: the program whole, the log path in

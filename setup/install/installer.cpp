@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "installlog/install_log.h"
+#include "platform/ascii_case.h"
 #include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/key_paths.h"
@@ -20,6 +21,7 @@
 #include "setup/install/install_actions.h"
 #include "setup/install/setup_texts.h"
 #include "setup/zip/ziparchive.h"
+#include "qlx_settings.h"
 
 namespace qlx::setup {
 namespace {
@@ -97,7 +99,7 @@ class Installation {
     }
     windowsFolder_ = WithSep(windowsFolder_);
 
-    if (!ArchiveIsSound()) return report_;
+    if (!ArchiveIsSound() || !NothingToReplaceIsInUse()) return report_;
 
     if (CreateFolderLevels(report_.logPath) != 0) {
       Tell(kNoInstallFolderText, kSetupTitle);
@@ -169,6 +171,27 @@ class Installation {
     return false;
   }
 
+  // A file of the installation that a running program holds (on Windows its
+  // own program file) can be neither replaced nor removed again: the user is
+  // told which, and nothing is written, so the installation there stays as
+  // it is. False: end.
+  bool NothingToReplaceIsInUse() const {
+    std::vector<std::string> paths;
+    for (const ArchiveEntry& entry : entries_) {
+      if (!entry.folder && !entry.name.empty()) paths.push_back(folder_ + entry.name);
+    }
+    const std::string uninstaller = Program(kUninstallerName);
+    paths.push_back(windowsFolder_ + uninstaller);
+    paths.push_back(folder_ + uninstaller);
+    std::string list;
+    for (const std::string& path : paths) {
+      if (platform::FileInUse(path)) list += "    " + path + "\n";
+    }
+    if (list.empty()) return true;
+    platform::MessageBox(FilesInUseText(list), kFilesInUseTitle, MbButtons::Ok, MbIcon::Error);
+    return false;
+  }
+
   // Files of the archive that are in the folder already and that no log of
   // ours lists are the user's: the user is asked before anything is written,
   // and they are kept for the uninstaller to put back. False: end.
@@ -224,6 +247,13 @@ class Installation {
         a.aside = kept;
       }
     }
+    // A replaced file that a program started meanwhile still runs from (on
+    // Windows it can be renamed but not deleted) is listed, so that the
+    // uninstaller removes it once it has ended.
+    for (const SetAside& a : asides_) {
+      if (!a.usersOwn && platform::FileInUse(a.aside) && have.insert(InstallLog::kFile + a.aside).second)
+        Write(InstallLog::kFile, a.aside);
+    }
     for (const std::string& line : oldEntries_) {
       if (have.insert(line).second && line.size() >= InstallLog::kTagLength)
         Write(line.substr(0, InstallLog::kTagLength).c_str(), line.substr(InstallLog::kTagLength));
@@ -272,8 +302,20 @@ class Installation {
     const std::string uninstallerFolder = report_.uninstallerFolder.empty() ? windowsFolder_ : report_.uninstallerFolder;
     const std::string entry = std::string(kUninstallKey) + "\\" + kKeyName;
     RememberKey(platform::RootKey::HKLM, entry, InstallLog::kHKLM + entry);
-    if (registerUninstaller)
-      RegisterUninstaller(kKeyName, kDisplayName, UninstallCommand(uninstallerFolder + uninstaller, report_.logPath), log_);
+    if (registerUninstaller) {
+      // The list of installed programs shows the program's icon, version,
+      // publisher and the size of what was installed (the files the log
+      // lists so far and the uninstaller's copy).
+      std::vector<std::string> installed{report_.uninstallerFolder + uninstaller};
+      std::fflush(log_);
+      for (const std::string& line : ReadLogEntries(newLogPath_)) {
+        if (line.rfind(InstallLog::kFile, 0) == 0) installed.push_back(line.substr(InstallLog::kTagLength));
+      }
+      const UninstallEntryDetails details{folder_ + Program(kVerifierName), QLX_VERSION_TEXT, kPublisher,
+                                          SizeInKiB(installed)};
+      RegisterUninstaller(kKeyName, kDisplayName, UninstallCommand(uninstallerFolder + uninstaller, report_.logPath),
+                          log_, &details);
+    }
 
     // Quoted when the folder holds a blank, so the command splits into the
     // program and the file. The file managers' entries come with the verb,
@@ -354,6 +396,13 @@ class Installation {
     }
     for (const KeySnapshot& k : keys_) {
       platform::Registry::CreateKey(k.root, k.path);
+      // Values this run added (an older entry had fewer) go again.
+      for (const platform::RegValue& now : platform::Registry::ListValues(k.root, k.path)) {
+        if (std::none_of(k.values.begin(), k.values.end(), [&](const platform::RegValue& v) {
+              return platform::EqualIgnoringAsciiCase(v.name, now.name);
+            }))
+          platform::Registry::DeleteValue(k.root, k.path, now.name);
+      }
       for (const platform::RegValue& v : k.values) platform::Registry::SetValue(k.root, k.path, v);
     }
     for (auto a = asides_.rbegin(); a != asides_.rend(); ++a) platform::MoveFile(a->aside, a->path);

@@ -18,6 +18,7 @@
 #include "setup/install/setup_texts.h"
 #include "setup/zip/ziparchive.h"
 #include "testing/test_world.h"
+#include "qlx_settings.h"
 
 namespace qlx::setup {
 namespace {
@@ -132,7 +133,18 @@ TEST_F(InstallerTest, CompleteInstallationWritesEverythingAndItsLogInOrder) {
 
   const std::string uninstaller = (Windows() / "UninstallQLX").string();
   EXPECT_EQ(Registry::GetString(RootKey::HKLM, kUninstallEntry, "DisplayName"), "Quillseal Verifier");
-  EXPECT_EQ(Registry::GetString(RootKey::HKLM, kUninstallEntry, "UninstallString"), uninstaller + " " + LogPath());
+  EXPECT_EQ(Registry::GetString(RootKey::HKLM, kUninstallEntry, "UninstallString"),
+            "\"" + uninstaller + "\" " + LogPath());
+  // What the list of installed programs shows beside the name.
+  EXPECT_EQ(Registry::GetString(RootKey::HKLM, kUninstallEntry, "DisplayIcon"), In("qlver"));
+  EXPECT_EQ(Registry::GetString(RootKey::HKLM, kUninstallEntry, "DisplayVersion"), QLX_VERSION_TEXT);
+  EXPECT_EQ(Registry::GetString(RootKey::HKLM, kUninstallEntry, "Publisher"), "Corvanta");
+  std::uintmax_t bytes = fs::file_size(Windows() / "UninstallQLX");
+  for (const auto& e : fs::recursive_directory_iterator(Folder()))
+    if (e.is_regular_file() && e.path().filename() != "deinst.lst") bytes += e.file_size();
+  EXPECT_EQ(Registry::GetDword(RootKey::HKLM, kUninstallEntry, "EstimatedSize"), (bytes + 1023) / 1024);
+  EXPECT_EQ(Registry::GetDword(RootKey::HKLM, kUninstallEntry, "NoModify"), 1u);
+  EXPECT_EQ(Registry::GetDword(RootKey::HKLM, kUninstallEntry, "NoRepair"), 1u);
   EXPECT_EQ(Registry::GetString(RootKey::HKCR, "*\\shell\\checksig", ""), "&Verify Signature");
   EXPECT_EQ(Registry::GetString(RootKey::HKCR, "*\\shell\\checksig\\command", ""), "\"" + In("qlver") + "\" \"%1\"");
   // The verb is visible in the file managers too, and starts this verifier.
@@ -429,6 +441,11 @@ TEST_F(InstallerTest, AFailedReinstallPutsTheFirstBack) {
   const fs::path menu = Applications() / "QLX Verifier";
   const std::string entry = ReadFileBytes(menu / "Uninstall Quillseal Verifier.desktop");
   ASSERT_TRUE(Registry::SetString(RootKey::HKCR, "*\\shell\\checksig", "", "the first's caption"));
+  // The first was an older setup's, whose entry had its name and command alone.
+  for (const char* name : {"DisplayIcon", "DisplayVersion", "Publisher", "EstimatedSize", "NoModify", "NoRepair"})
+    ASSERT_TRUE(Registry::DeleteValue(RootKey::HKLM, kUninstallEntry, name)) << name;
+  const std::vector<platform::RegValue> firstEntry = Registry::ListValues(RootKey::HKLM, kUninstallEntry);
+  ASSERT_EQ(firstEntry.size(), 2u);
   auto members = testing::SampleMembers();
   members[0].data = "#!/bin/sh\necho second\n";
   setupFolder = MakeSetupFolder(members);
@@ -454,7 +471,13 @@ TEST_F(InstallerTest, AFailedReinstallPutsTheFirstBack) {
   EXPECT_EQ(Registry::GetString(RootKey::HKCR, "*\\shell\\checksig", ""), "the first's caption");
   EXPECT_TRUE(Registry::KeyExists(RootKey::HKCR, "*\\shell\\checksig\\command"));
   EXPECT_EQ(Registry::GetString(RootKey::HKLM, kUninstallEntry, "UninstallString"),
-            (Windows() / "UninstallQLX").string() + " " + LogPath());
+            "\"" + (Windows() / "UninstallQLX").string() + "\" " + LogPath());
+  const std::vector<platform::RegValue> entryAfter = Registry::ListValues(RootKey::HKLM, kUninstallEntry);
+  ASSERT_EQ(entryAfter.size(), firstEntry.size());
+  for (std::size_t i = 0; i < firstEntry.size(); ++i) {
+    EXPECT_EQ(entryAfter[i].name, firstEntry[i].name);
+    EXPECT_EQ(entryAfter[i].text, firstEntry[i].text);
+  }
   for (const auto& e : fs::recursive_directory_iterator(Folder()))
     EXPECT_EQ(e.path().string().find(".qlx-old"), std::string::npos) << e.path();
 }

@@ -26,8 +26,13 @@ inline constexpr char kVerbName[] = "checksig";
 inline constexpr char kVerbCaption[] = "&Verify Signature";
 inline constexpr char kUninstallKey[] = "Software\\microsoft\\windows\\CurrentVersion\\Uninstall";
 
-// The default installation folder, below the user's home folder.
-inline constexpr char kDefaultFolderInHome[] = ".local/opt/Corvanta/QLX Verifier/";
+// The default installation folder is the publisher's folder in the
+// machine's folder for programs, then kKeyName: on Windows
+// "c:\\Program Files\\Corvanta\\QLX Verifier\\", here
+// ~/.local/opt/Corvanta/QLX Verifier/.
+inline constexpr char kPublisherFolder[] = "Corvanta";
+// The uninstall entry's publisher.
+inline constexpr char kPublisher[] = "Corvanta";
 
 // ---- the wizard
 inline constexpr char kPageCaption[] = "Quillseal Verifier 1.2 - Setup ";
@@ -113,6 +118,16 @@ inline constexpr char kIncompleteArchiveTitle[] = "Incomplete Archive!";
 inline constexpr char kEmptyArchiveReason[] = "it holds no files";
 inline std::string NoVerifierReason(const std::string& program) {
   return "it does not hold the verifier program " + program;
+}
+
+// Shown before anything is written when files the installation would
+// replace are held by a running program (Windows refuses to overwrite or
+// delete a running program's file).
+inline constexpr char kFilesInUseTitle[] = "Files in Use";
+inline std::string FilesInUseText(const std::string& list) {
+  return std::string("These files are in use by a running program and cannot be replaced:\n") + list +
+         "Close the Quillseal Verifier and every other program that uses them, then run the setup "
+         "program again.\n" + kNothingInstalledText;
 }
 
 // The new install log is written beside the old one, under its name + this,

@@ -42,7 +42,9 @@ inline constexpr char kHelp[] =
     "Without options the setup wizard asks for the folder and the shortcuts.\n"
     "  --unattended     install without a window; every message goes to standard\n"
     "                   error, and every \"do you want to continue?\" is answered No\n"
-    "  --dir FOLDER     the installation folder (default: the wizard's)\n"
+    "  --dir FOLDER     the installation folder (default: the wizard's, Corvanta\\QLX\n"
+    "                   Verifier in the folder for programs: Program Files on\n"
+    "                   Windows, ~/.local/opt elsewhere)\n"
     "  --no-desktop     no shortcut on the desktop\n"
     "  --no-start-menu  no item in the Start menu\n"
     "  --help           print this text\n"
@@ -50,7 +52,8 @@ inline constexpr char kHelp[] =
     "Exit codes: 0 installation complete; 1 rolled back (what it had done was\n"
     "removed again); 2 ended before anything was installed (a usage error, a\n"
     "cancelled wizard, a refused start, an archive that cannot be installed:\n"
-    "damaged, encrypted, empty or without the verifier).\n";
+    "damaged, encrypted, empty or without the verifier; a file it would replace\n"
+    "in use by a running program, such as a running verifier on Windows).\n";
 
 // The wizard's answers for an unattended run.
 SetupChoices UnattendedChoices(const SetupCommandLine& parsed);

@@ -17,7 +17,9 @@ ConfirmLines ConfirmPageLines(int desktopOption, int startMenuOption) {
   return lines;
 }
 
-std::string DefaultInstallFolder() { return WithSep(platform::HomeFolder()) + kDefaultFolderInHome; }
+std::string DefaultInstallFolder() {
+  return WithSep(WithSep(platform::ProgramFilesFolder()) + kPublisherFolder) + kKeyName + platform::kSep;
+}
 
 std::string InstallFolderFromEntry(const std::string& text) {
   std::string folder = text.substr(0, 259);

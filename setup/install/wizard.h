@@ -24,7 +24,8 @@ struct ConfirmLines {
 };
 ConfirmLines ConfirmPageLines(int desktopOption, int startMenuOption);
 
-// The folder page 1 shows every time it opens.
+// The folder page 1 shows every time it opens: the machine's folder for
+// programs (platform::ProgramFilesFolder) + "Corvanta" + "QLX Verifier".
 std::string DefaultInstallFolder();
 
 // The installation folder from the text of edit box 1000: at most 259

@@ -110,7 +110,7 @@ TEST_F(PackageTest, InstallUseAndUninstall) {
   EXPECT_EQ(Registry::GetString(RootKey::HKLM, kEntry, "DisplayName"), "Quillseal Verifier");
   const auto command = Registry::GetString(RootKey::HKLM, kEntry, "UninstallString");
   ASSERT_TRUE(command.has_value());
-  EXPECT_EQ(*command, uninstaller + " " + log);
+  EXPECT_EQ(*command, "\"" + uninstaller + "\" " + log);
   EXPECT_EQ(Registry::GetString(RootKey::HKCR, "*\\shell\\checksig", ""), "&Verify Signature");
   EXPECT_EQ(Registry::GetString(RootKey::HKCR, "*\\shell\\checksig\\command", ""), "\"" + In("qlver") + "\" \"%1\"");
 
