@@ -74,6 +74,11 @@ bool CheckSession::StartCheck(const CheckUi& ui) {
   VerifyOptions options;
   options.certificateMemory = certificatesInMemory ? &certificateMemory : nullptr;
   options.knownRegular = currentFileSeenRegular && readFrom.empty();
+  if (readFrom.empty() && currentFileFolder) {
+    options.folder = currentFileFolder;
+    options.nameInFolder = currentFileName;
+  }
+  options.readBuffer = &readBuffer;
   lastFileSize = -1;
   options.fileSize = &lastFileSize;
   lastResult = VerifySignedFile(readFrom.empty() ? currentFile : readFrom, originalTemp, certificateTemp, record,

@@ -558,7 +558,7 @@ class Checker {
     c.err.clear();
     c.out.clear();
     problemSink = &c.err;
-    c.status = CheckFile(item.path, item.regular);
+    c.status = CheckFile(item);
     c.verdict = VerdictOf(session_);
     c.checked = true;
     c.bytes = std::max<std::int64_t>(session_.lastFileSize, 0);
@@ -577,10 +577,12 @@ class Checker {
   }
 
  private:
-  int CheckFile(const std::string& file, bool seenRegular) {
+  int CheckFile(const qlx::InputItem& item) {
+    const std::string& file = item.path;
     const bool fromStdin = file == "-";
     session_.currentFile = fromStdin ? std::string(kStdinName) : file;
-    session_.currentFileSeenRegular = seenRegular;
+    session_.currentFileSeenRegular = item.regular;
+    OpenInFolder(item);
     session_.originalTemp = o_.original.temp;
     session_.certificateTemp = o_.certificates.temp.empty() ? certificateTemp_ : o_.certificates.temp;
     // The data is only read back, unless the user asked for it (--certificates).
@@ -620,6 +622,20 @@ class Checker {
 
   qlx::TrustNote note() const { return qlx::TrustNote{trust_.failed, trustHits_ > 0}; }
 
+  // A file of the walk is opened in its folder, which stays open for the
+  // files after it there (a folder that cannot be opened: by the path).
+  void OpenInFolder(const qlx::InputItem& item) {
+    session_.currentFileFolder = nullptr;
+    if (item.nameFrom == 0 || item.nameFrom >= item.path.size()) return;
+    if (folderPath_.size() != item.nameFrom || item.path.compare(0, item.nameFrom, folderPath_) != 0) {
+      folderPath_.assign(item.path, 0, item.nameFrom);
+      folder_.Open(folderPath_);
+    }
+    if (!folder_.IsOpen()) return;
+    session_.currentFileFolder = &folder_;
+    session_.currentFileName.assign(item.path, item.nameFrom);
+  }
+
   Options& o_;
   const TrustSource& trust_;
   const std::string& tempDir_;
@@ -627,6 +643,8 @@ class Checker {
   std::string certificateTemp_;
   bool certificatesInMemory_ = false;
   int trustHits_ = 0;
+  qlx::platform::FolderHandle folder_;  // of the last file of the walk
+  std::string folderPath_;
 };
 
 // One line on standard error, redrawn, while a batch runs longer than a
@@ -816,6 +834,11 @@ void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& ch
 
   auto work = [&](Checker& checker) {
     qlx::ScopedAbortSource abort(&stopChecks);
+    // Each check opens and closes its file: in a table of the job's own,
+    // the jobs do not wait for each other's opens and closes. Everything a
+    // check uses that is open already (the certificate file, the standard
+    // streams) is in the copy.
+    qlx::platform::UsePrivateDescriptorTable();
     std::unique_lock lock(m);
     for (;;) {
       if (taken == published) {
