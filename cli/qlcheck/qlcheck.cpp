@@ -804,13 +804,16 @@ void RunOneByOne(qlx::InputNames& names, Checker& checker, Printer& printer) {
   printer.InputComplete();
 }
 
-// Checks on `checkers.size()` threads. The items wait in a ring of a few per
-// job, so memory does not grow with the number of files; each is printed
-// once it and every item before it are done. Hand-overs go by runs of
-// items, not one by one: the walk publishes what it has read when a job is
-// idle or a run is full, a job takes a share of what waits (fewer as the
-// input runs out, so the last files spread over every job), and a job or
-// the printer is woken only when it waits.
+// Checks on `checkers.size()` threads: this one, which also walks the input
+// and prints, and one job per other checker. The items wait in a ring of a
+// few per job, so memory does not grow with the number of files; each is
+// printed once it and every item before it are done. Hand-overs go by runs
+// of items, not one by one: the walk publishes what it has read when a job
+// is idle or a run is full, a job takes a share of what waits (fewer as the
+// input runs out, so the last files spread over every job), and a job is
+// woken only when it waits. This thread checks an item itself whenever it
+// would otherwise wait, or the jobs have plenty waiting: with no thread
+// beyond N, none of the checks is pushed off its processor by the walk.
 void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& checkers, Printer& printer) {
   struct Slot {
     qlx::InputItem item;
@@ -820,7 +823,9 @@ void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& ch
   };
   const std::size_t jobs = checkers.size();
   constexpr std::size_t kRun = 16;  // the most items of one hand-over
-  const std::size_t window = jobs * 16 * kRun;
+  // Room for a job that its processor leaves waiting for a while (another
+  // program's turn) to hold up the printing without holding up the others.
+  const std::size_t window = jobs * 32 * kRun;
   std::vector<Slot> ring(window);
   std::mutex m;
   std::condition_variable workReady, slotDone;
@@ -832,6 +837,15 @@ void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& ch
   bool inputEnded = false, printerWaits = false;
   std::atomic<std::size_t> idle{0};  // idleJobs, read by the walk without the lock
 
+  auto checkSlot = [&](Checker& checker, Slot& slot) {
+    if (slot.item.failed) {
+      slot.result.checked = true;
+    } else if (interrupted || printer.OutputFailed()) {
+      slot.result.checked = false;
+    } else {
+      checker.Check(slot.item, slot.result);
+    }
+  };
   auto work = [&](Checker& checker) {
     qlx::ScopedAbortSource abort(&stopChecks);
     // Each check opens and closes its file: in a table of the job's own,
@@ -855,33 +869,40 @@ void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& ch
       const std::size_t from = taken;
       taken += n;
       lock.unlock();
-      for (std::size_t i = from; i < from + n; ++i) {
-        Slot& slot = ring[i % window];
-        if (slot.item.failed) {
-          slot.result.checked = true;
-        } else if (interrupted || printer.OutputFailed()) {
-          slot.result.checked = false;
-        } else {
-          checker.Check(slot.item, slot.result);
-        }
-      }
+      for (std::size_t i = from; i < from + n; ++i) checkSlot(checker, ring[i % window]);
       lock.lock();
       for (std::size_t i = from; i < from + n; ++i) ring[i % window].done = true;
       if (printerWaits) slotDone.notify_one();
     }
   };
   std::vector<std::thread> threads;
-  for (auto& c : checkers) threads.emplace_back(work, std::ref(*c));
+  for (std::size_t i = 1; i < jobs; ++i) threads.emplace_back(work, std::ref(*checkers[i]));
+  qlx::ScopedAbortSource abort(&stopChecks);
+  Checker& own = *checkers.front();
+
+  // This thread checks the next waiting item; `lock` is held, and released
+  // during the check.
+  auto checkOne = [&](std::unique_lock<std::mutex>& lock) {
+    const std::size_t i = taken++;
+    lock.unlock();
+    checkSlot(own, ring[i % window]);
+    lock.lock();
+    ring[i % window].done = true;
+  };
 
   // Prints every item that is done, in order, from `printed` up to `upTo`;
-  // waits for each only while `wait`. `lock` is held and is released while
-  // printing.
+  // while `wait`, checks a waiting item or else waits for the next one.
+  // `lock` is held and is released while printing.
   auto printDone = [&](std::unique_lock<std::mutex>& lock, std::size_t upTo, bool wait) {
     while (printed < upTo) {
       std::size_t end = printed;
       while (end < upTo && ring[end % window].done) ++end;
       if (end == printed) {
         if (!wait) return;
+        if (taken < published) {
+          checkOne(lock);
+          continue;
+        }
         printerWaits = true;
         slotDone.wait(lock, [&] { return ring[printed % window].done; });
         printerWaits = false;
@@ -923,6 +944,12 @@ void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& ch
         // The ring is full: hand over what is filled and print the oldest.
         if (published < filled) publish();
         printDone(lock, printed + 1, true);
+        continue;
+      }
+      // This thread's share of the checks, while the jobs have enough
+      // waiting to stay busy meanwhile.
+      if (published - taken > 2 * jobs * kRun) {
+        checkOne(lock);
         continue;
       }
       lock.unlock();

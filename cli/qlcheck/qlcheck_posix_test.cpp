@@ -243,6 +243,17 @@ TEST(QlcheckBatch, RecursionOrderLinksAndUnreadableFolders) {
   const bool lockedOut = ::access((t / "locked").c_str(), R_OK) != 0;  // not so for root
 
   const auto run = Qlcheck({"--json", "-r", t.string()});
+  // Jobs open the files in their folders (the walk moves from folder to
+  // folder and back): the same lines, problems and status.
+  for (const char* format : {"--json", "--quiet", "--recursive"}) {
+    const auto one = Qlcheck({format, "-r", "-j", "1", t.string()});
+    for (const char* jobs : {"2", "4"}) {
+      const auto many = Qlcheck({format, "-r", "-j", jobs, t.string()});
+      EXPECT_EQ(many.out, one.out) << format << " -j " << jobs;
+      EXPECT_EQ(many.err, one.err) << format << " -j " << jobs;
+      EXPECT_EQ(many.exitCode, one.exitCode) << format << " -j " << jobs;
+    }
+  }
   fs::permissions(t / "locked", fs::perms::owner_all);
   std::vector<std::string> expected = {(t / "a b/c.txt").string(), (t / "a.txt").string(),
                                        (t / "a/b.txt").string(), (t / "l-file").string(),
