@@ -66,8 +66,10 @@ bool CheckSession::StartCheck(const CheckUi& ui) {
   InProgress guard;
   reportExists = true;
   Call(ui.beforeVerify);
-  builder.ShowCheckingReport(shownPath ? shownPath(currentFile) : currentFile);
-  Call(ui.reportChanged);
+  if (showCheckingReport) {
+    builder.ShowCheckingReport(shownPath ? shownPath(currentFile) : currentFile);
+    Call(ui.reportChanged);
+  }
   busy = true;
   record.originalName.clear();
   record.typeFlags = 0;

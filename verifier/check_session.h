@@ -63,6 +63,9 @@ class CheckSession {
   std::string currentFileName;
   // Small files are read whole into this, kept from one check to the next.
   std::vector<char> readBuffer;
+  // The checking report while a check runs (the window shows it); qlcheck,
+  // which prints only the outcome, does without.
+  bool showCheckingReport = true;
   // The size of the file the last check read; -1 when it was not opened.
   std::int64_t lastFileSize = -1;
   // Without an originalTemp no original is written, but the report still

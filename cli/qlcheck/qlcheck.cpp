@@ -550,6 +550,7 @@ class Checker {
     session_.shownPath = [](const std::string& p) { return p == kStdinName ? p : Shown(p); };
     session_.shownFileText = [](const std::string& t) { return qlx::platform::ShownFileText(t); };
     session_.offerRecoverWithoutOriginal = o_.original.out.empty();
+    session_.showCheckingReport = false;  // only the outcome is printed
     return true;
   }
 
