@@ -275,6 +275,36 @@ TEST(DigestFileOracle, SizesAroundEveryBufferBoundary) {
   }
 }
 
+// Binary mode in memory past the end of the bytes: as with a stream, the end
+// is found by a read that yields nothing after the last byte, so a stretch
+// that ends with a whole block asks once more and gets nothing.
+TEST_F(DigestFileTest, BinaryModeInMemoryPastTheEnd) {
+  struct Case {
+    std::size_t size;
+    std::int64_t limit;
+    std::int64_t result;
+    std::size_t reports;
+  };
+  const Case cases[] = {
+      {0, 1, kDigestEmptyRead, 1},   {1, 2, 1, 1},    {1999, 5000, 1999, 1},        {2000, 2001, kDigestEmptyRead, 2},
+      {4000, 9000, kDigestEmptyRead, 3}, {5000, 9000, 5000, 3}, {64000, 70000, kDigestEmptyRead, 33},
+      {64001, 70000, 64001, 33},
+  };
+  for (const Case& c : cases) {
+    reports.clear();
+    const std::string bytes = BoundaryContent(c.size, 2);
+    Digest d(16);
+    EXPECT_EQ(DigestMemory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                           static_cast<std::int64_t>(bytes.size()), d.data(), c.limit, 0),
+              c.result)
+        << c.size << " of " << c.limit;
+    EXPECT_EQ(reports.size(), c.reports) << c.size << " of " << c.limit;
+    if (c.result >= 0) {
+      EXPECT_EQ(d, Md5Of(bytes)) << c.size;
+    }
+  }
+}
+
 // A digest that the progress hook starts in the middle of another (the
 // window's hook lets other work run) leaves the first one's buffers alone.
 std::string nestedText;

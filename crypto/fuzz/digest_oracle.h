@@ -182,7 +182,7 @@ inline std::string Compare(std::FILE* file, std::int64_t limit, int flags, int a
 // `bytes`, the file's contents.
 inline std::string CompareMemory(std::FILE* file, const std::string& bytes, std::int64_t limit, int flags,
                                  int abortAtReport) {
-  if (fseeko(file, 0, SEEK_SET) != 0) return "cannot seek to the start";
+  if (std::fseek(file, 0, SEEK_SET) != 0) return "cannot seek to the start";
   const Outcome expect = DigestFile(file, limit, flags, abortAtReport);
   return Difference(RealDigestMemory(bytes, limit, flags, abortAtReport), expect);
 }
