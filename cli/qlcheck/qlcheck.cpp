@@ -564,7 +564,7 @@ class Checker {
     c.checked = true;
     c.bytes = std::max<std::int64_t>(session_.lastFileSize, 0);
     if (o_.json) {
-      c.out = qlx::ReportJson(session_, note());
+      c.out += qlx::ReportJson(session_, note());  // into the room the text already has
       c.out += '\n';
     } else if (!o_.quiet || c.verdict != kTrusted) {
       if (o_.Batch()) {
@@ -815,7 +815,8 @@ void RunOneByOne(qlx::InputNames& names, Checker& checker, Printer& printer) {
 // woken only when it waits. This thread checks an item itself whenever it
 // would otherwise wait, or the jobs have plenty waiting: with no thread
 // beyond N, none of the checks is pushed off its processor by the walk.
-void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& checkers, Printer& printer) {
+void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& checkers, Printer& printer,
+               bool json) {
   struct Slot {
     qlx::InputItem item;
     std::string problems;  // of the input, told before this item
@@ -824,9 +825,11 @@ void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& ch
   };
   const std::size_t jobs = checkers.size();
   constexpr std::size_t kRun = 16;  // the most items of one hand-over
+  const std::size_t reportRoom = json ? 4096 : 2048;  // a report's usual length, and more
   // Room for a job that its processor leaves waiting for a while (another
-  // program's turn) to hold up the printing without holding up the others.
-  const std::size_t window = jobs * 32 * kRun;
+  // program's turn) to hold up the printing without holding up the others
+  // (twice as much measured no faster).
+  const std::size_t window = jobs * 16 * kRun;
   std::vector<Slot> ring(window);
   std::mutex m;
   std::condition_variable workReady, slotDone;
@@ -965,6 +968,11 @@ void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& ch
         if (!more) break;
         slot.problems = std::move(inputProblems);
         inputProblems.clear();
+        // The report's room, made here the first time round the ring: the
+        // jobs then write into it instead of each growing its own heap to
+        // hold the window's reports, a few pages at a time (which every
+        // thread of the process waits for).
+        if (slot.result.out.capacity() < reportRoom) slot.result.out.reserve(reportRoom);
         ++filled;
         if (idle.load(std::memory_order_relaxed) > 0) break;  // a job waits: hand over now
       }
@@ -1047,7 +1055,7 @@ int main(int argc, char** argv) {
   if (checkers.size() == 1) {
     RunOneByOne(names, *checkers.front(), printer);
   } else {
-    RunInJobs(names, checkers, printer);
+    RunInJobs(names, checkers, printer, options.json);
   }
   options.original.Discard();
   options.certificates.Discard();
