@@ -193,20 +193,22 @@ void MulModLimbs(int n, const Limb* m, const Limb* a, const Limb* b, Limb* out) 
   for (int s = k - n; s >= 0; --s) {
     // The window x[s .. s+n] is below m * 2^64 here.
     const Limb top = s + n < k ? x[s + n] : 0;
-    DoubleLimb q = ((static_cast<DoubleLimb>(top) << 64) | x[s + n - 1]) / d;
-    if (q > ~Limb{0}) q = ~Limb{0};
-    Limb carry = 0, borrow = 0;
+    const DoubleLimb estimate = ((static_cast<DoubleLimb>(top) << 64) | x[s + n - 1]) / d;
+    // A limb: the products below are then 64 by 64 bits.
+    const Limb q = estimate > ~Limb{0} ? ~Limb{0} : static_cast<Limb>(estimate);
+    // x[s ..] -= q * m, with one running limb for the product's carry and
+    // the subtraction's borrow: q * m[j] + carry stays below 2^128 - 2^64,
+    // so carry plus the borrow fits a limb.
+    Limb carry = 0;
     for (int j = 0; j < n; ++j) {
-      const DoubleLimb prod = q * m[j] + carry;
-      carry = static_cast<Limb>(prod >> 64);
+      const DoubleLimb prod = static_cast<DoubleLimb>(q) * m[j] + carry;
       const Limb low = static_cast<Limb>(prod);
+      carry = static_cast<Limb>(prod >> 64);
       const Limb v = x[s + j];
-      const Limb t = v - low;
-      const Limb borrowOut = (v < low ? 1 : 0) | (t < borrow ? 1 : 0);  // never both
-      x[s + j] = t - borrow;
-      borrow = borrowOut;
+      x[s + j] = v - low;
+      carry += v < low ? 1 : 0;
     }
-    __int128 high = static_cast<__int128>(top) - carry - borrow;
+    __int128 high = static_cast<__int128>(top) - carry;
     while (high < 0) {  // q was too large: add m back
       Limb c = 0;
       for (int j = 0; j < n; ++j) {
