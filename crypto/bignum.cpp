@@ -150,34 +150,65 @@ constexpr int kMaxLimbs = 32;  // MulMod of up to 64 words runs on limbs
 // Reduce, with a quarter of their word products. Every check makes one.
 void MulModLimbs(int n, const Limb* m, const Limb* a, const Limb* b, Limb* out) {
   Limb x[2 * kMaxLimbs] = {};
-  for (int i = 0; i < n; ++i) {
-    Limb carry = 0;
-    for (int j = 0; j < n; ++j) {
-      const DoubleLimb t = static_cast<DoubleLimb>(a[i]) * b[j] + x[i + j] + carry;
-      x[i + j] = static_cast<Limb>(t);
-      carry = static_cast<Limb>(t >> 64);
+  if (a == b) {
+    // A square (the public operation's): each cross product once, doubled,
+    // and the squares of the limbs added.
+    for (int i = 0; i < n; ++i) {
+      Limb carry = 0;
+      for (int j = i + 1; j < n; ++j) {
+        const DoubleLimb t = static_cast<DoubleLimb>(a[i]) * a[j] + x[i + j] + carry;
+        x[i + j] = static_cast<Limb>(t);
+        carry = static_cast<Limb>(t >> 64);
+      }
+      x[i + n] = carry;
     }
-    x[i + n] = carry;
+    Limb shifted = 0;
+    for (int i = 0; i < 2 * n; ++i) {
+      const Limb top = x[i] >> 63;
+      x[i] = x[i] << 1 | shifted;
+      shifted = top;
+    }
+    Limb carry = 0;
+    for (int i = 0; i < n; ++i) {
+      const DoubleLimb sq = static_cast<DoubleLimb>(a[i]) * a[i];
+      const DoubleLimb lo = static_cast<DoubleLimb>(x[2 * i]) + static_cast<Limb>(sq) + carry;
+      x[2 * i] = static_cast<Limb>(lo);
+      const DoubleLimb hi = static_cast<DoubleLimb>(x[2 * i + 1]) + static_cast<Limb>(sq >> 64) + (lo >> 64);
+      x[2 * i + 1] = static_cast<Limb>(hi);
+      carry = static_cast<Limb>(hi >> 64);
+    }
+  } else {
+    for (int i = 0; i < n; ++i) {
+      Limb carry = 0;
+      for (int j = 0; j < n; ++j) {
+        const DoubleLimb t = static_cast<DoubleLimb>(a[i]) * b[j] + x[i + j] + carry;
+        x[i + j] = static_cast<Limb>(t);
+        carry = static_cast<Limb>(t >> 64);
+      }
+      x[i + n] = carry;
+    }
   }
   const int k = 2 * n;
   const Limb d = m[n - 1];
   for (int s = k - n; s >= 0; --s) {
     // The window x[s .. s+n] is below m * 2^64 here.
     const Limb top = s + n < k ? x[s + n] : 0;
-    DoubleLimb q = ((static_cast<DoubleLimb>(top) << 64) | x[s + n - 1]) / d;
-    if (q > ~Limb{0}) q = ~Limb{0};
-    Limb carry = 0, borrow = 0;
+    const DoubleLimb estimate = ((static_cast<DoubleLimb>(top) << 64) | x[s + n - 1]) / d;
+    // A limb: the products below are then 64 by 64 bits.
+    const Limb q = estimate > ~Limb{0} ? ~Limb{0} : static_cast<Limb>(estimate);
+    // x[s ..] -= q * m, with one running limb for the product's carry and
+    // the subtraction's borrow: q * m[j] + carry stays below 2^128 - 2^64,
+    // so carry plus the borrow fits a limb.
+    Limb carry = 0;
     for (int j = 0; j < n; ++j) {
-      const DoubleLimb prod = q * m[j] + carry;
-      carry = static_cast<Limb>(prod >> 64);
+      const DoubleLimb prod = static_cast<DoubleLimb>(q) * m[j] + carry;
       const Limb low = static_cast<Limb>(prod);
+      carry = static_cast<Limb>(prod >> 64);
       const Limb v = x[s + j];
-      const Limb t = v - low;
-      const Limb borrowOut = (v < low ? 1 : 0) | (t < borrow ? 1 : 0);  // never both
-      x[s + j] = t - borrow;
-      borrow = borrowOut;
+      x[s + j] = v - low;
+      carry += v < low ? 1 : 0;
     }
-    __int128 high = static_cast<__int128>(top) - carry - borrow;
+    __int128 high = static_cast<__int128>(top) - carry;
     while (high < 0) {  // q was too large: add m back
       Limb c = 0;
       for (int j = 0; j < n; ++j) {
@@ -206,7 +237,7 @@ int MulMod(int n, const std::uint32_t* m, const std::uint32_t* a, const std::uin
     ToLimbs(n, m, ml);
     ToLimbs(n, a, al);
     ToLimbs(n, b, bl);
-    MulModLimbs(n / 2, ml, al, bl, rl);
+    MulModLimbs(n / 2, ml, al, a == b ? al : bl, rl);
     for (int i = 0; i < n / 2; ++i) {
       out[2 * i] = static_cast<std::uint32_t>(rl[i]);
       out[2 * i + 1] = static_cast<std::uint32_t>(rl[i] >> 32);

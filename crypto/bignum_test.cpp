@@ -140,7 +140,8 @@ TEST(BigNumArithmetic, ReduceRefusesAModulusWithoutItsTopBit) {
 }
 
 // MulMod (on 64-bit limbs for an even number of words) agrees with the
-// word-by-word Multiply and Reduce, for moduli and operands at their edges.
+// word-by-word Multiply and Reduce, for moduli and operands at their edges;
+// so does a square (one operand given twice), which takes its own way.
 TEST(BigNumArithmetic, MulModAgreesWithMultiplyAndReduce) {
   std::mt19937_64 rng(29);
   auto word = [&] { return static_cast<std::uint32_t>(rng()); };
@@ -158,6 +159,11 @@ TEST(BigNumArithmetic, MulModAgreesWithMultiplyAndReduce) {
       Words out(n, 7);
       ASSERT_EQ(MulMod(n, m.data(), a.data(), b.data(), out.data()), 0);
       EXPECT_EQ(out, Words(x.begin(), x.begin() + n)) << "n=" << n << " trial=" << trial;
+      Words sq(2 * n, 0);
+      Multiply(n, a.data(), a.data(), sq.data());
+      ASSERT_EQ(Reduce(n, m.data(), 2 * n, sq.data()), 0);
+      ASSERT_EQ(MulMod(n, m.data(), a.data(), a.data(), out.data()), 0);
+      EXPECT_EQ(out, Words(sq.begin(), sq.begin() + n)) << "square, n=" << n << " trial=" << trial;
     }
   }
 }

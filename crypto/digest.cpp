@@ -172,47 +172,132 @@ class TextFolder {
   std::size_t len_ = 0, hashed_ = 0;
 };
 
-std::int64_t DigestTextMode(std::FILE* file, Md5& md5, std::int64_t limit, std::int64_t total,
+// Where a digest reads: a stream, or bytes already in memory (which are
+// handed out where they lie, without a copy, when the caller only reads).
+class StreamSource {
+ public:
+  explicit StreamSource(std::FILE* file) : file_(file) {}
+  std::size_t Read(unsigned char* to, std::size_t want) { return std::fread(to, 1, want, file_); }
+  const unsigned char* Fetch(unsigned char* buffer, std::size_t want, std::size_t* got) {
+    *got = Read(buffer, want);
+    return buffer;
+  }
+  bool Ended() const { return std::feof(file_) || std::ferror(file_); }
+  bool Failed() const { return std::ferror(file_) != 0; }
+  static constexpr bool kNeedsChunkBuffer = true;
+
+ private:
+  std::FILE* file_;
+};
+
+class MemorySource {
+ public:
+  MemorySource(const unsigned char* data, std::int64_t size) : data_(data), size_(size > 0 ? size : 0) {}
+  std::size_t Read(unsigned char* to, std::size_t want) {
+    std::size_t got = 0;
+    const unsigned char* from = Fetch(nullptr, want, &got);
+    if (got) std::memcpy(to, from, got);
+    return got;
+  }
+  const unsigned char* Fetch(unsigned char*, std::size_t want, std::size_t* got) {
+    const std::int64_t left = size_ - pos_;
+    *got = static_cast<std::int64_t>(want) < left ? want : static_cast<std::size_t>(left);
+    if (*got < want) ended_ = true;  // as a stream's end-of-file after a short read
+    const unsigned char* at = data_ + pos_;
+    pos_ += static_cast<std::int64_t>(*got);
+    return at;
+  }
+  bool Ended() const { return ended_; }
+  bool Failed() const { return false; }
+  static constexpr bool kNeedsChunkBuffer = false;
+
+ private:
+  const unsigned char* data_;
+  std::int64_t size_;
+  std::int64_t pos_ = 0;
+  bool ended_ = false;
+};
+
+// The buffers of a digest, kept by each thread for its next digest: a small
+// file's digest would otherwise cost more in allocations than in hashing.
+// A digest started while another runs on the same thread (the progress hook
+// lets other work run) gets buffers of its own.
+struct DigestScratch {
+  std::unique_ptr<unsigned char[]> textBlock;  // kTextReadBlock + kFoldSlack, zeroed once
+  std::unique_ptr<unsigned char[]> chunk;      // kBinaryChunk
+  bool busy = false;
+};
+
+class ScratchLease {
+ public:
+  ScratchLease() {
+    thread_local DigestScratch kept;
+    if (!kept.busy) {
+      scratch_ = &kept;
+      kept.busy = true;
+    } else {
+      scratch_ = &own_;
+    }
+  }
+  ~ScratchLease() {
+    if (scratch_ != &own_) scratch_->busy = false;
+  }
+  ScratchLease(const ScratchLease&) = delete;
+  ScratchLease& operator=(const ScratchLease&) = delete;
+
+  // The slack beyond a block is zeroed so that the folding never reads
+  // undefined bytes; what a digest leaves in it does not matter.
+  unsigned char* TextBlock() {
+    if (!scratch_->textBlock) scratch_->textBlock.reset(new unsigned char[kTextReadBlock + kFoldSlack]());
+    return scratch_->textBlock.get();
+  }
+  unsigned char* Chunk() {
+    if (!scratch_->chunk) scratch_->chunk.reset(new unsigned char[kBinaryChunk]);
+    return scratch_->chunk.get();
+  }
+
+ private:
+  DigestScratch own_;
+  DigestScratch* scratch_;
+};
+
+template <class Source>
+std::int64_t DigestTextMode(Source& source, Md5& md5, std::int64_t limit, std::int64_t total,
                             unsigned char digestOut[16]) {
-  // Per call, not static: the progress hook lets other work run in the
-  // middle of a digest, and that work may digest too. The slack beyond the
-  // block is zeroed so that the folding never reads undefined bytes.
-  // A short stretch gets a block of its own size: the zeroing is paid per
-  // byte.
-  const std::size_t blockSize =
-      static_cast<std::size_t>(limit < 0 ? 1 : limit < kTextReadBlock ? limit + 1 : kTextReadBlock);
-  std::unique_ptr<unsigned char[]> blockBuffer(new unsigned char[blockSize + kFoldSlack]());
-  unsigned char* const block = blockBuffer.get();
-  auto folder = std::make_unique<TextFolder>(md5, total);
+  ScratchLease scratch;
+  unsigned char* const block = scratch.TextBlock();
+  TextFolder folder(md5, total);
   std::int64_t consumed = 0;
   while (consumed < limit) {
     // Ask for one byte beyond the limit, as a byte-by-byte reader that
     // stops on reaching the limit reads (and drops) one more.
     const std::int64_t remaining = limit - consumed;
     const std::size_t want = static_cast<std::size_t>(remaining >= kTextReadBlock ? kTextReadBlock : remaining + 1);
-    const std::size_t got = std::fread(block, 1, want, file);
+    const std::size_t got = source.Read(block, want);
     const std::size_t usable = static_cast<std::int64_t>(got) < remaining ? got : static_cast<std::size_t>(remaining);
-    if (!folder->Add(block, usable, consumed)) return kDigestAborted;
+    if (!folder.Add(block, usable, consumed)) return kDigestAborted;
     consumed += static_cast<std::int64_t>(usable);
     if (got < want) break;  // end of file or a read error
   }
-  if (std::ferror(file)) return kDigestReadError;
-  folder->Finish(digestOut);
+  if (source.Failed()) return kDigestReadError;
+  folder.Finish(digestOut);
   return consumed;
 }
 
-// Reads the stream in chunks of whole blocks and hands them out as the
+// Reads the source in chunks of whole blocks and hands them out as the
 // 2000-byte blocks of the digest: the progress reports, the abort test and
 // every result are those of one read per block, at a fraction of the stream
 // calls.
-std::int64_t DigestBinaryMode(std::FILE* file, Md5& md5, std::int64_t limit, std::int64_t total,
+template <class Source>
+std::int64_t DigestBinaryMode(Source& source, Md5& md5, std::int64_t limit, std::int64_t total,
                               unsigned char digestOut[16]) {
-  std::unique_ptr<unsigned char[]> chunkBuffer(new unsigned char[kBinaryChunk]);
-  unsigned char* const chunk = chunkBuffer.get();
+  ScratchLease scratch;
+  unsigned char* const buffer = Source::kNeedsChunkBuffer ? scratch.Chunk() : nullptr;
   std::int64_t done = 0;
-  while (done < limit && !std::feof(file) && !std::ferror(file)) {
+  while (done < limit && !source.Ended()) {
     const std::size_t chunkWant = static_cast<std::size_t>(std::min(limit - done, kBinaryChunk));
-    const std::size_t chunkGot = std::fread(chunk, 1, chunkWant, file);
+    std::size_t chunkGot = 0;
+    const unsigned char* const chunk = source.Fetch(buffer, chunkWant, &chunkGot);
     const bool streamEnded = chunkGot < chunkWant;  // end of file or a read error
     std::size_t off = 0;
     for (;;) {
@@ -230,7 +315,7 @@ std::int64_t DigestBinaryMode(std::FILE* file, Md5& md5, std::int64_t limit, std
       break;
     }
   }
-  if (std::ferror(file)) return kDigestReadError;
+  if (source.Failed()) return kDigestReadError;
   md5.Final(digestOut);
   return done;
 }
@@ -269,8 +354,19 @@ std::int64_t DigestFile(std::FILE* file, unsigned char digestOut[16], std::int64
 
   Md5 md5;
   if (!abortSource) ClearAbortFlag();
-  if (flags & kDigestTextMode) return DigestTextMode(file, md5, limit, total, digestOut);
-  return DigestBinaryMode(file, md5, limit, total, digestOut);
+  StreamSource source(file);
+  if (flags & kDigestTextMode) return DigestTextMode(source, md5, limit, total, digestOut);
+  return DigestBinaryMode(source, md5, limit, total, digestOut);
+}
+
+std::int64_t DigestMemory(const unsigned char* data, std::int64_t size, unsigned char digestOut[16],
+                          std::int64_t limit, int flags) {
+  const std::int64_t total = limit < size ? limit : size;
+  Md5 md5;
+  if (!abortSource) ClearAbortFlag();
+  MemorySource source(data, size);
+  if (flags & kDigestTextMode) return DigestTextMode(source, md5, limit, total, digestOut);
+  return DigestBinaryMode(source, md5, limit, total, digestOut);
 }
 
 // Texts in memory are short (certificate and signer texts): a byte loop.

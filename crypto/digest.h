@@ -53,6 +53,11 @@ constexpr std::int64_t kDigestAborted = -100;
 // number of input bytes consumed or one of the negative codes above.
 std::int64_t DigestFile(std::FILE* file, unsigned char digestOut[16], std::int64_t limit, int flags);
 
+// DigestFile over the `size` bytes at `data`, as over a stream of them at
+// its start: the same results, progress reports and abort tests.
+std::int64_t DigestMemory(const unsigned char* data, std::int64_t size, unsigned char digestOut[16],
+                          std::int64_t limit, int flags);
+
 // MD5 of the canonical text of a NUL-terminated text.
 void DigestText(const char* text, unsigned char digestOut[16]);
 

@@ -235,7 +235,8 @@ std::string BoundaryContent(std::size_t size, int kind) {
 
 // Both modes, every size around the buffers' ends and every kind of content
 // agree with the byte-by-byte digest in result, digest and progress reports,
-// also when the user aborts at the first or a later report.
+// also when the user aborts at the first or a later report; from a stream
+// and from memory.
 TEST(DigestFileOracle, SizesAroundEveryBufferBoundary) {
   const std::size_t sizes[] = {0,     1,     15,    16,    17,      31,      32,     33,   63, 64,
                                65,    1999,  2000,  2001,  4000,    65535,   65536,  65537, 1048575,
@@ -258,6 +259,10 @@ TEST(DigestFileOracle, SizesAroundEveryBufferBoundary) {
           EXPECT_EQ(oracle::Compare(f, run.limit, flags, run.abortAt), "")
               << "size " << size << " kind " << kind << " flags " << flags << " limit " << run.limit
               << " abort at " << run.abortAt;
+          // The same bytes already in memory give the same results.
+          EXPECT_EQ(oracle::CompareMemory(f, content, run.limit, flags, run.abortAt), "")
+              << "in memory: size " << size << " kind " << kind << " flags " << flags << " limit " << run.limit
+              << " abort at " << run.abortAt;
         }
       }
       std::fclose(f);
@@ -267,6 +272,67 @@ TEST(DigestFileOracle, SizesAroundEveryBufferBoundary) {
       EXPECT_EQ(text, Md5Of(oracle::Canonical(content.substr(0, std::strlen(content.c_str())))))
           << "size " << size << " kind " << kind;
     }
+  }
+}
+
+// Binary mode in memory past the end of the bytes: as with a stream, the end
+// is found by a read that yields nothing after the last byte, so a stretch
+// that ends with a whole block asks once more and gets nothing.
+TEST_F(DigestFileTest, BinaryModeInMemoryPastTheEnd) {
+  struct Case {
+    std::size_t size;
+    std::int64_t limit;
+    std::int64_t result;
+    std::size_t reports;
+  };
+  const Case cases[] = {
+      {0, 1, kDigestEmptyRead, 1},   {1, 2, 1, 1},    {1999, 5000, 1999, 1},        {2000, 2001, kDigestEmptyRead, 2},
+      {4000, 9000, kDigestEmptyRead, 3}, {5000, 9000, 5000, 3}, {64000, 70000, kDigestEmptyRead, 33},
+      {64001, 70000, 64001, 33},
+  };
+  for (const Case& c : cases) {
+    reports.clear();
+    const std::string bytes = BoundaryContent(c.size, 2);
+    Digest d(16);
+    EXPECT_EQ(DigestMemory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                           static_cast<std::int64_t>(bytes.size()), d.data(), c.limit, 0),
+              c.result)
+        << c.size << " of " << c.limit;
+    EXPECT_EQ(reports.size(), c.reports) << c.size << " of " << c.limit;
+    if (c.result >= 0) {
+      EXPECT_EQ(d, Md5Of(bytes)) << c.size;
+    }
+  }
+}
+
+// A digest that the progress hook starts in the middle of another (the
+// window's hook lets other work run) leaves the first one's buffers alone.
+std::string nestedText;
+Digest nestedDigest;
+void NestingHook(std::int64_t, std::int64_t) {
+  if (!nestedDigest.empty()) return;
+  nestedDigest.assign(16, 0);
+  for (int flags : {kDigestTextMode, 0}) {
+    DigestMemory(reinterpret_cast<const unsigned char*>(nestedText.data()),
+                 static_cast<std::int64_t>(nestedText.size()), nestedDigest.data(),
+                 static_cast<std::int64_t>(nestedText.size()), flags);
+  }
+}
+
+TEST_F(DigestFileTest, ADigestInsideAnotherKeepsBothApart) {
+  const std::string outer = BoundaryContent(70000, 3);
+  nestedText = BoundaryContent(5000, 5);
+  for (int flags : {kDigestTextMode, 0}) {
+    nestedDigest.clear();
+    SetProgressHook(NestingHook);
+    Digest got(16);
+    const std::int64_t n = DigestMemory(reinterpret_cast<const unsigned char*>(outer.data()),
+                                        static_cast<std::int64_t>(outer.size()), got.data(),
+                                        static_cast<std::int64_t>(outer.size()), flags);
+    SetProgressHook(nullptr);
+    EXPECT_EQ(n, static_cast<std::int64_t>(outer.size())) << flags;
+    EXPECT_EQ(got, Md5Of(flags ? oracle::Canonical(outer) : outer)) << flags;
+    EXPECT_EQ(nestedDigest, Md5Of(nestedText)) << flags;  // the binary one, done last
   }
 }
 

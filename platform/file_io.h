@@ -37,9 +37,47 @@ enum class OpenFor {
   WriteTruncate,    // writing, created when missing, emptied when present
   WriteNew,         // writing, created; fails (EEXIST) when present
   WriteExisting,    // writing an existing file as it is; not through a link
+  // Reading a file that the caller refuses unless it is a regular one: as
+  // Read, but on POSIX the descriptor keeps O_NONBLOCK (reads of a regular
+  // file ignore it; SetBlocking takes it away), which saves two calls a file.
+  ReadRegularOnly,
 };
 // A descriptor, or -1 with errno set.
 int OpenFile(const std::string& path, OpenFor how);
+// Takes O_NONBLOCK away from a descriptor (nothing on Windows).
+void SetBlocking(int fd);
+
+// Gives the calling thread a table of open descriptors of its own, a copy of
+// the process's (Linux: unshare(CLONE_FILES)), so that threads that each open
+// and close many files do not contend for the one table's lock. What the
+// thread opens afterwards exists for it alone (also under /proc/self/fd,
+// which shows the process's table) and goes when it ends; descriptors the
+// process opens later are not in its copy. False where there is no such
+// thing (nothing changed).
+bool UsePrivateDescriptorTable();
+
+// A folder held open so that the files in it are opened by their names
+// alone: the system does not walk the folder's whole path for each (POSIX: a
+// descriptor of the folder, openat; Windows: its path). Not copyable.
+class FolderHandle {
+ public:
+  FolderHandle() = default;
+  ~FolderHandle() { Close(); }
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+
+  // `path`, with or without its final separator; false with errno set.
+  bool Open(const std::string& path);
+  void Close();
+  bool IsOpen() const { return open_; }
+  // As OpenFile(path + name, how) for a plain `name` (no separator).
+  int OpenFile(const std::string& name, OpenFor how) const;
+
+ private:
+  bool open_ = false;
+  int fd_ = -1;       // POSIX
+  std::string path_;  // Windows, with its final separator
+};
 bool CloseFile(int fd);  // false when the close reports a failed write
 // std::fopen for a UTF-8 path (on Windows through _wfopen: the narrow
 // fopen would take the ANSI code page); the same modes.

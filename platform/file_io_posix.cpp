@@ -1,4 +1,7 @@
 #include <fcntl.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -57,26 +60,64 @@ bool FileInfoOfDescriptor(int fd, FileInfo* info) {
   return true;
 }
 
-int OpenFile(const std::string& path, OpenFor how) {
+namespace {
+
+int OpenAt(int folderFd, const char* path, OpenFor how) {
   int fd = -1;
   switch (how) {
     case OpenFor::Read:
+    case OpenFor::ReadRegularOnly:
       // O_NONBLOCK: the open does not wait for a FIFO's writer; reads of a
       // regular file never block, so the flag goes again afterwards.
-      fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      fd = ::openat(folderFd, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
       break;
     case OpenFor::WriteTruncate:
-      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      fd = ::openat(folderFd, path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
       break;
     case OpenFor::WriteNew:
-      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      fd = ::openat(folderFd, path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       break;
     case OpenFor::WriteExisting:
-      fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      fd = ::openat(folderFd, path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
       break;
   }
   if (fd >= 0 && (how == OpenFor::Read || how == OpenFor::WriteExisting)) ClearNonBlocking(fd);
   return fd;
+}
+
+}  // namespace
+
+int OpenFile(const std::string& path, OpenFor how) { return OpenAt(AT_FDCWD, path.c_str(), how); }
+
+void SetBlocking(int fd) { ClearNonBlocking(fd); }
+
+bool UsePrivateDescriptorTable() {
+#ifdef __linux__
+  return ::unshare(CLONE_FILES) == 0;
+#else
+  return false;
+#endif
+}
+
+bool FolderHandle::Open(const std::string& path) {
+  Close();
+  fd_ = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  open_ = fd_ >= 0;
+  return open_;
+}
+
+void FolderHandle::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  open_ = false;
+}
+
+int FolderHandle::OpenFile(const std::string& name, OpenFor how) const {
+  if (!open_ || name.empty()) {
+    errno = open_ ? ENOENT : EBADF;
+    return -1;
+  }
+  return OpenAt(fd_, name.c_str(), how);
 }
 
 bool CloseFile(int fd) { return ::close(fd) == 0; }

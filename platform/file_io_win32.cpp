@@ -95,6 +95,7 @@ int OpenFile(const std::string& path, OpenFor how) {
   const std::wstring w = win32::FilePath(path);
   switch (how) {
     case OpenFor::Read:
+    case OpenFor::ReadRegularOnly:
       return Descriptor(CreateFileW(w.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr), _O_RDONLY, path);
     case OpenFor::WriteTruncate: {
@@ -122,6 +123,37 @@ int OpenFile(const std::string& path, OpenFor how) {
 }
 
 bool CloseFile(int fd) { return _close(fd) == 0; }
+
+void SetBlocking(int) {}
+
+bool UsePrivateDescriptorTable() { return false; }
+
+bool FolderHandle::Open(const std::string& path) {
+  Close();
+  FileInfo info;
+  if (!FileInfoOf(path.empty() ? std::string(".") : path, &info)) return false;
+  if (!info.folder) {
+    errno = ENOTDIR;
+    return false;
+  }
+  path_ = path.empty() ? std::string(".\\") : path;
+  if (path_.back() != '\\' && path_.back() != '/') path_ += '\\';
+  open_ = true;
+  return true;
+}
+
+void FolderHandle::Close() {
+  path_.clear();
+  open_ = false;
+}
+
+int FolderHandle::OpenFile(const std::string& name, OpenFor how) const {
+  if (!open_ || name.empty()) {
+    errno = open_ ? ENOENT : EBADF;
+    return -1;
+  }
+  return qlx::platform::OpenFile(path_ + name, how);
+}
 
 std::FILE* OpenStream(const std::string& path, const char* mode) {
   if (path.empty()) {

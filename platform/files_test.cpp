@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_io.h"
 #include "testing/test_world.h"
 
 namespace qlx::platform {
@@ -400,6 +402,71 @@ TEST(Files, ReadAtAnOffsetStopsOnlyAtTheEnd) {
   char buf[4];
   EXPECT_EQ(ReadAt(fd, buf, sizeof buf, 0), -1);  // closed: a failure, not an end
   EXPECT_FALSE(ReadExactly(fd, buf, sizeof buf, 0));
+}
+
+// A file opened by its name in the open folder is the one its path names;
+// what is not there, or not a plain name in it, is not opened.
+TEST(FolderHandle, OpensFilesByTheirNamesInTheFolder) {
+  const fs::path dir = FreshDir("folder-handle");
+  WriteFileBytes(dir / "a file", "in the folder");
+  fs::create_directories(dir / "sub");
+  WriteFileBytes(dir / "sub" / "b", "below");
+  FolderHandle folder;
+  EXPECT_EQ(folder.OpenFile("a file", OpenFor::Read), -1);  // not open yet
+  EXPECT_EQ(errno, EBADF);
+  for (const std::string& path : {dir.string(), dir.string() + "/"}) {
+    ASSERT_TRUE(folder.Open(path)) << path;
+    const int fd = folder.OpenFile("a file", OpenFor::ReadRegularOnly);
+    ASSERT_GE(fd, 0) << path;
+    char buf[32] = {};
+    EXPECT_EQ(ReadAt(fd, buf, sizeof buf, 0), 13);
+    EXPECT_EQ(std::string(buf), "in the folder");
+    CloseFile(fd);
+  }
+  EXPECT_EQ(folder.OpenFile("missing", OpenFor::Read), -1);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(folder.OpenFile("", OpenFor::Read), -1);
+  // Another folder replaces the first.
+  ASSERT_TRUE(folder.Open((dir / "sub").string()));
+  EXPECT_EQ(folder.OpenFile("a file", OpenFor::Read), -1);
+  const int below = folder.OpenFile("b", OpenFor::Read);
+  EXPECT_GE(below, 0);
+  CloseFile(below);
+  // A file or a missing folder is no folder to open.
+  EXPECT_FALSE(folder.Open((dir / "a file").string()));
+  EXPECT_FALSE(folder.IsOpen());
+  EXPECT_FALSE(folder.Open((dir / "none").string()));
+}
+
+// A descriptor a thread opens in its own table is not the process's; the
+// ones open before are in its copy.
+TEST(Files, AThreadsPrivateDescriptorTable) {
+  const fs::path dir = FreshDir("private-table");
+  WriteFileBytes(dir / "before", "b");
+  WriteFileBytes(dir / "inside", "i");
+  const int before = OpenFile((dir / "before").string(), OpenFor::Read);
+  ASSERT_GE(before, 0);
+  bool privateTable = false, beforeSeen = false;
+  int inside = -1;
+  std::thread([&] {
+    privateTable = UsePrivateDescriptorTable();
+    char c = 0;
+    beforeSeen = ReadAt(before, &c, 1, 0) == 1 && c == 'b';
+    inside = OpenFile((dir / "inside").string(), OpenFor::Read);
+  }).join();
+  EXPECT_TRUE(beforeSeen);
+  ASSERT_GE(inside, 0);
+#ifdef __linux__
+  ASSERT_TRUE(privateTable);
+  // Gone with the thread, or never the process's: the number is free here
+  // (or a file of its own was opened under it since, which nothing here does).
+  EXPECT_EQ(::fcntl(inside, F_GETFD), -1);
+  EXPECT_EQ(errno, EBADF);
+#else
+  EXPECT_FALSE(privateTable);
+  CloseFile(inside);
+#endif
+  CloseFile(before);
 }
 
 }  // namespace

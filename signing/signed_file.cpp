@@ -68,10 +68,11 @@ void NoteError(int& kept, int err, int fallback = EIO) {
 constexpr std::int64_t kWholeReadLimit = 64 * 1024;
 
 struct SignedInput {
-  FilePtr file;                   // the stream every parser reads
-  int fd = -1;                    // the file itself (the stream's own when not in memory)
-  std::unique_ptr<char[]> bytes;  // the whole file, when read at once
+  FilePtr file;                 // the stream over a file not read at once
+  int fd = -1;                  // the file itself (the stream's own when not in memory)
+  const char* bytes = nullptr;  // the whole file, when read at once
   std::int64_t size = 0;
+  std::int64_t pos = 0;         // in memory: where the next read begins
 
   SignedInput() = default;
   SignedInput(const SignedInput&) = delete;
@@ -81,23 +82,39 @@ struct SignedInput {
     if (bytes && fd >= 0) platform::CloseFile(fd);
   }
 
-  // Reads the whole file into memory and opens a stream over it; false
-  // when the read fails or the system has no such stream (the file is then
-  // read as a stream of its own).
-  bool ReadWhole(std::int64_t length) {
-    bytes.reset(new char[static_cast<std::size_t>(length > 0 ? length : 1)]);
-    const std::int64_t got = platform::ReadAt(fd, bytes.get(), static_cast<std::size_t>(length), 0);
-    if (got < 0) {
-      bytes.reset();
-      return false;
-    }
+  // Reads the whole file into `buffer` (grown as needed, never shrunk);
+  // false when the read fails (the file is then read as a stream).
+  bool ReadWhole(std::int64_t length, std::vector<char>& buffer) {
+    const auto want = static_cast<std::size_t>(length > 0 ? length : 0);
+    if (buffer.size() < want + 1) buffer.resize(want + 1);
+    const std::int64_t got = platform::ReadAt(fd, buffer.data(), want, 0);
+    if (got < 0) return false;
+    bytes = buffer.data();
     size = got;  // it shrank meanwhile: what is there is the file
-    file.reset(platform::MemoryStream(bytes.get(), size));
-    if (!file) {
-      bytes.reset();
-      return false;
-    }
     return true;
+  }
+
+  // The reads of the parsers, as a stream's: a seek anywhere from 0 on
+  // succeeds, reads end at the file's end.
+  bool Seek(std::int64_t offset) {
+    if (offset < 0) return false;
+    if (!bytes) return platform::SeekStream(file.get(), offset);
+    pos = offset;
+    return true;
+  }
+  std::size_t Read(void* to, std::size_t n) {
+    if (!bytes) return std::fread(to, 1, n, file.get());
+    const std::size_t avail = pos < size ? std::min(n, static_cast<std::size_t>(size - pos)) : 0;
+    if (avail) std::memcpy(to, bytes + pos, avail);
+    pos += static_cast<std::int64_t>(avail);
+    return avail;
+  }
+  int Getc() {
+    if (!bytes) return std::fgetc(file.get());
+    return pos < size ? static_cast<unsigned char>(bytes[pos++]) : EOF;
+  }
+  void ClearError() {
+    if (!bytes) std::clearerr(file.get());
   }
 
   // Copies `length` bytes from `from` to `outFd`, as CopyRange does.
@@ -110,7 +127,7 @@ struct SignedInput {
       return r;
     }
     const std::int64_t avail = from < size ? std::min(length, size - from) : 0;
-    if (const int err = platform::WriteAll(outFd, bytes.get() + from, static_cast<std::size_t>(avail)); err != 0) {
+    if (const int err = platform::WriteAll(outFd, bytes + from, static_cast<std::size_t>(avail)); err != 0) {
       r.failed = true;
       r.error = err;
       return r;
@@ -120,15 +137,20 @@ struct SignedInput {
   }
 };
 
-// Opens `path` for reading only when it is a regular file, and tells its
-// size. A FIFO, socket, device or folder is refused before and after the
-// open (the path may change in between); the open itself cannot block,
-// because it does not wait for a FIFO's writer. kVerifyValid or the result
-// code of the failure.
-int OpenRegularFile(const std::string& path, bool knownRegular, SignedInput* in, std::int64_t* size) {
+// Opens `path` (or `options.nameInFolder` in `options.folder`, the same
+// file) for reading only when it is a regular file, and tells its size. A
+// FIFO, socket, device or folder is refused before and after the open (the
+// path may change in between); the open itself cannot block, because it
+// does not wait for a FIFO's writer. kVerifyValid or the result code of the
+// failure.
+int OpenRegularFile(const std::string& path, const VerifyOptions& options, std::vector<char>& buffer,
+                    SignedInput* in, std::int64_t* size) {
+  const bool knownRegular = options.knownRegular;
   platform::FileInfo st;
   if (path.empty() || (!knownRegular && (!platform::FileInfoOf(path, &st) || !st.regular))) return kVerifyNoSize;
-  const int fd = platform::OpenFile(path, platform::OpenFor::Read);
+  const int fd = options.folder && !options.nameInFolder.empty()
+                     ? options.folder->OpenFile(options.nameInFolder, platform::OpenFor::ReadRegularOnly)
+                     : platform::OpenFile(path, platform::OpenFor::ReadRegularOnly);
   if (fd < 0) {
     // Told as the look before the open would have told it.
     if (knownRegular && (!platform::FileInfoOf(path, &st) || !st.regular)) return kVerifyNoSize;
@@ -139,10 +161,11 @@ int OpenRegularFile(const std::string& path, bool knownRegular, SignedInput* in,
     return kVerifyNoSize;
   }
   in->fd = fd;
-  if (st.size <= kWholeReadLimit && in->ReadWhole(st.size)) {
+  if (st.size <= kWholeReadLimit && in->ReadWhole(st.size, buffer)) {
     *size = in->size;
     return kVerifyValid;
   }
+  platform::SetBlocking(fd);
   in->file.reset(platform::StreamOf(fd, "rb"));
   if (!in->file) {
     platform::CloseFile(fd);
@@ -151,11 +174,6 @@ int OpenRegularFile(const std::string& path, bool knownRegular, SignedInput* in,
   }
   *size = st.size;
   return kVerifyValid;
-}
-
-bool SeekTo(std::FILE* f, std::int64_t offset) {
-  if (offset < 0) return false;
-  return platform::SeekStream(f, offset);
 }
 
 
@@ -175,10 +193,10 @@ struct BlockLayout {
   std::int64_t certStart = 0;    // where certLength puts the certificate data
 };
 
-int ReadTail(std::FILE* f, std::int64_t size, TailWindow& tail) {
+int ReadTail(SignedInput& in, std::int64_t size, TailWindow& tail) {
   tail.start = size - kTailWindow > 0 ? size - kTailWindow : 0;
-  if (!SeekTo(f, tail.start)) return kVerifyFirstSeekFailed;
-  tail.length = static_cast<std::int64_t>(std::fread(tail.bytes, 1, kTailWindow, f));
+  if (!in.Seek(tail.start)) return kVerifyFirstSeekFailed;
+  tail.length = static_cast<std::int64_t>(in.Read(tail.bytes, kTailWindow));
   if (tail.length == 0) return kVerifyNothingRead;
   tail.bytes[tail.length] = '\0';
   return kVerifyValid;
@@ -252,10 +270,12 @@ int ParseSignatureBlock(const TailWindow& tail, SignatureRecord& record, BlockLa
 
 // ---- digest, public operation, verdict
 
-int DigestCoveredBytes(std::FILE* f, const BlockLayout& layout, std::uint32_t typeFlags, unsigned char digest[16]) {
-  if (!SeekTo(f, 0)) return kVerifySeekFailed;
+int DigestCoveredBytes(SignedInput& in, const BlockLayout& layout, std::uint32_t typeFlags, unsigned char digest[16]) {
+  if (!in.Seek(0)) return kVerifySeekFailed;
+  const int flags = static_cast<int>(typeFlags & kTypeTextMode);
   const std::int64_t digested =
-      DigestFile(f, digest, layout.digestLimit, static_cast<int>(typeFlags & kTypeTextMode));
+      in.bytes ? DigestMemory(reinterpret_cast<const unsigned char*>(in.bytes), in.size, digest, layout.digestLimit, flags)
+               : DigestFile(in.file.get(), digest, layout.digestLimit, flags);
   if (digested == layout.digestLimit) return kVerifyValid;
   if (digested == kDigestAborted) return kVerifyAborted;
   if (digested < 0) return kVerifyIoError;
@@ -298,9 +318,17 @@ void ApplyCertificateLetter(char letter, SignatureRecord& record) {
 // The last occurrence of `marker` in the file from `from` to its end, as a
 // file offset, read in bounded chunks. -1 when there is none; *readNothing
 // tells that the very first read yielded no byte.
-std::int64_t FindLastMarkerInFile(std::FILE* f, std::int64_t from, std::string_view marker, bool* readNothing) {
+std::int64_t FindLastMarkerInFile(SignedInput& in, std::int64_t from, std::string_view marker, bool* readNothing) {
   *readNothing = false;
-  if (!SeekTo(f, from)) return -1;
+  if (!in.Seek(from)) return -1;
+  if (in.bytes) {
+    if (from >= in.size) {
+      *readNothing = true;
+      return -1;
+    }
+    const std::int64_t hit = FindLastBytes(in.bytes + from, in.size - from, marker);
+    return hit >= 0 ? from + hit : -1;
+  }
   const auto keep = static_cast<std::int64_t>(marker.size()) - 1;
   // Not cleared: only the bytes read are looked at.
   const std::unique_ptr<char[]> buffer(new char[static_cast<std::size_t>(kScanChunk + keep)]);
@@ -310,7 +338,7 @@ std::int64_t FindLastMarkerInFile(std::FILE* f, std::int64_t from, std::string_v
   std::int64_t last = -1;
   bool first = true;
   for (;;) {
-    const std::size_t got = std::fread(buf + held, 1, static_cast<std::size_t>(kScanChunk), f);
+    const std::size_t got = in.Read(buf + held, static_cast<std::size_t>(kScanChunk));
     if (got == 0) {
       if (first) *readNothing = true;
       break;
@@ -330,14 +358,14 @@ std::int64_t FindLastMarkerInFile(std::FILE* f, std::int64_t from, std::string_v
 
 // FindLineEnd over the file's bytes [from, end): the offset past the first
 // line end relative to `from`, or -3.
-std::int64_t FindLineEndInFile(std::FILE* f, std::int64_t from, std::int64_t end) {
-  if (end - from < 1 || !SeekTo(f, from)) return -3;
+std::int64_t FindLineEndInFile(SignedInput& in, std::int64_t from, std::int64_t end) {
+  if (end - from < 1 || !in.Seek(from)) return -3;
   for (std::int64_t pos = from; pos < end; ++pos) {
-    const int c = std::fgetc(f);
+    const int c = in.Getc();
     if (c == EOF) return -3;
     if (c != '\r' && c != '\n') continue;
     if (pos + 1 < end) {
-      const int d = std::fgetc(f);
+      const int d = in.Getc();
       if ((c == '\r' && d == '\n') || (c == '\n' && d == '\r')) return pos + 2 - from;
     }
     return pos + 1 - from;
@@ -348,23 +376,23 @@ std::int64_t FindLineEndInFile(std::FILE* f, std::int64_t from, std::int64_t end
 // Text mode: the certificate header is searched for from 1000 bytes before
 // where certLength puts it, because a line-end conversion may have changed
 // the data's length. The data start goes to *dataStart.
-int LocateTextCertificateData(std::FILE* f, std::int64_t size, const BlockLayout& layout, SignatureRecord& record,
+int LocateTextCertificateData(SignedInput& in, std::int64_t size, const BlockLayout& layout, SignatureRecord& record,
                               std::int64_t* dataStart) {
   const std::int64_t hdr = layout.certStart - kCertHeaderLength;
   const std::int64_t readStart = hdr - kCertSlack > 0 ? hdr - kCertSlack : 0;
-  if (!SeekTo(f, readStart)) return kVerifySeekFailed;
+  if (!in.Seek(readStart)) return kVerifySeekFailed;
   bool readNothing = false;
-  const std::int64_t marker = FindLastMarkerInFile(f, readStart, kCertMarker, &readNothing);
+  const std::int64_t marker = FindLastMarkerInFile(in, readStart, kCertMarker, &readNothing);
   if (readNothing) return kVerifyIoError;
   if (marker < 0) return kVerifyMalformed;
   const std::int64_t letterOff = marker + static_cast<std::int64_t>(kCertMarker.size());
   char letter = '\0';
-  if (letterOff < size && SeekTo(f, letterOff)) {
-    const int c = std::fgetc(f);
+  if (letterOff < size && in.Seek(letterOff)) {
+    const int c = in.Getc();
     if (c != EOF) letter = static_cast<char>(c);
   }
   ApplyCertificateLetter(letter, record);
-  const std::int64_t end = FindLineEndInFile(f, letterOff, size);
+  const std::int64_t end = FindLineEndInFile(in, letterOff, size);
   if (end < 0) return kVerifyMalformed;
   *dataStart = letterOff + end;
   // A certificate header found after the signature header (in the tail)
@@ -375,15 +403,15 @@ int LocateTextCertificateData(std::FILE* f, std::int64_t size, const BlockLayout
 
 // Binary mode: the header lies exactly where certLength puts it, and only
 // its letter is looked at.
-int LocateBinaryCertificateData(std::FILE* f, const BlockLayout& layout, SignatureRecord& record,
+int LocateBinaryCertificateData(SignedInput& in, const BlockLayout& layout, SignatureRecord& record,
                                 std::int64_t* dataStart) {
   const std::int64_t hdr = layout.certStart - kCertHeaderLength;
   // A header before the start of the file is a damaged block, not an
   // input/output failure.
   if (hdr < 0) return kVerifyMalformed;
-  if (!SeekTo(f, hdr)) return kVerifySeekFailed;
+  if (!in.Seek(hdr)) return kVerifySeekFailed;
   char header[kCertHeaderLength] = {};
-  if (std::fread(header, 1, sizeof header, f) == 0) return kVerifyIoError;
+  if (in.Read(header, sizeof header) == 0) return kVerifyIoError;
   ApplyCertificateLetter(header[kCertLetterOffset], record);
   *dataStart = layout.certStart;
   return kVerifyValid;
@@ -414,7 +442,7 @@ bool ReadRangeToMemory(const SignedInput& in, std::int64_t from, std::int64_t le
   if (from < 0 || length < 0) return false;
   if (in.bytes) {
     if (from > in.size || length > in.size - from) return false;
-    out.assign(in.bytes.get() + from, static_cast<std::size_t>(length));
+    out.assign(in.bytes + from, static_cast<std::size_t>(length));
     return true;
   }
   out.resize(static_cast<std::size_t>(length));
@@ -434,16 +462,16 @@ bool ReadRangeToMemory(const SignedInput& in, std::int64_t from, std::int64_t le
 // starts earlier by as much as the data grew in a line-end conversion, so
 // that the record before a header that moved back is still found. The
 // original's length goes to *originalLength.
-int ParseOriginalFileRecord(std::FILE* f, const BlockLayout& layout, std::int64_t dataStart, SignatureRecord& record,
+int ParseOriginalFileRecord(SignedInput& in, const BlockLayout& layout, std::int64_t dataStart, SignatureRecord& record,
                             std::int64_t* originalLength) {
   const std::int64_t certStart = layout.certStart;
   const std::int64_t grewBy = dataStart < certStart ? std::min(certStart - dataStart, kMaxGrowth) : 0;
   const std::int64_t fnatStart = certStart - kFnatBefore - grewBy > 0 ? certStart - kFnatBefore - grewBy : 0;
   const std::int64_t fnatEnd = (certStart - kFnatBefore > 0 ? certStart - kFnatBefore : 0) + kFnatWindow;
-  if (!SeekTo(f, fnatStart)) return kVerifySeekFailed;
+  if (!in.Seek(fnatStart)) return kVerifySeekFailed;
   char win[kFnatWindow + kMaxGrowth + 1];
   const auto winLen =
-      static_cast<std::int64_t>(std::fread(win, 1, static_cast<std::size_t>(fnatEnd - fnatStart), f));
+      static_cast<std::int64_t>(in.Read(win, static_cast<std::size_t>(fnatEnd - fnatStart)));
   if (winLen == 0) return kVerifyNothingRead;
   win[winLen] = '\0';
   const std::int64_t fnat = FindLastBytes(win, winLen, kFnatMarker);
@@ -669,12 +697,16 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
 
   // Open the file and locate the block in its tail.
   SignedInput input;
+  std::vector<char> ownBuffer;
   std::int64_t size = 0;
-  if (const int rc = OpenRegularFile(path, options.knownRegular, &input, &size); rc != kVerifyValid) return rc;
+  if (const int rc =
+          OpenRegularFile(path, options, options.readBuffer ? *options.readBuffer : ownBuffer, &input, &size);
+      rc != kVerifyValid) {
+    return rc;
+  }
   if (options.fileSize) *options.fileSize = size;
-  std::FILE* f = input.file.get();
   TailWindow tail;
-  if (const int rc = ReadTail(f, size, tail); rc != kVerifyValid) return rc;
+  if (const int rc = ReadTail(input, size, tail); rc != kVerifyValid) return rc;
 
   // Parse the signature header and section.
   BlockLayout layout;
@@ -687,12 +719,12 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
   // reads them there would end.
   const SignatureRecord beforeDigest = record;
   std::int64_t dataStart = 0;
-  const int located = (record.typeFlags & kTypeTextMode) ? LocateTextCertificateData(f, size, layout, record, &dataStart)
-                                                         : LocateBinaryCertificateData(f, layout, record, &dataStart);
+  const int located = (record.typeFlags & kTypeTextMode) ? LocateTextCertificateData(input, size, layout, record, &dataStart)
+                                                         : LocateBinaryCertificateData(input, layout, record, &dataStart);
   std::int64_t originalLength = 0;
   const int recordParsed =
-      located == kVerifyValid ? ParseOriginalFileRecord(f, layout, dataStart, record, &originalLength) : located;
-  std::clearerr(f);
+      located == kVerifyValid ? ParseOriginalFileRecord(input, layout, dataStart, record, &originalLength) : located;
+  input.ClearError();
   OverlappedCopy copy;
   if (recordParsed == kVerifyValid && !originalOutPath.empty() && originalLength >= kOverlapFrom) {
     copy.Start(input.fd, originalLength, originalOutPath, certOutPath);
@@ -702,7 +734,7 @@ int VerifySignedFile(const std::string& path, const std::string& originalOutPath
   // here tells only what it read up to the digest, and the copy is undone
   // (its destructor).
   unsigned char digest[16];
-  if (const int rc = DigestCoveredBytes(f, layout, record.typeFlags, digest); rc != kVerifyValid) {
+  if (const int rc = DigestCoveredBytes(input, layout, record.typeFlags, digest); rc != kVerifyValid) {
     record = beforeDigest;
     return rc;
   }

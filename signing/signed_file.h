@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "crypto/bignum.h"
+#include "platform/file_io.h"
 
 namespace qlx {
 
@@ -119,6 +121,14 @@ struct VerifyOptions {
   // Receives the size of the file read, once it is open (else it is left as
   // it was).
   std::int64_t* fileSize = nullptr;
+  // Open `nameInFolder` in this open folder instead of `path`, which names
+  // the same file (and is what is looked at when the open fails).
+  const platform::FolderHandle* folder = nullptr;
+  std::string nameInFolder;
+  // A small file is read whole into this buffer, kept by a caller that
+  // checks many files (it grows to the largest such file, at most 64 KiB);
+  // null: a buffer of the check's own.
+  std::vector<char>* readBuffer = nullptr;
 };
 
 // The same check, with `options`.

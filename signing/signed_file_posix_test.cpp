@@ -71,15 +71,25 @@ TEST(VerifySignedFile, FilesThatCannotBeRead) {
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
   // So also when the caller vouched for a regular file that has since been
   // replaced: what is open is looked at all the same.
+  // Opened by name in the open folder, the same.
+  platform::FolderHandle folder;
+  ASSERT_TRUE(folder.Open(dir.string()));
   for (const bool knownRegular : {false, true}) {
-    VerifyOptions options;
-    options.knownRegular = knownRegular;
-    for (const fs::path& p : {dir / "fifo", fs::path("/dev/zero"), fs::path("/dev/null"), dir, dir / "missing"}) {
-      SCOPED_TRACE(p.string() + (knownRegular ? " (known regular)" : ""));
-      if (!fs::exists(p) && p != dir / "missing") continue;
-      EXPECT_EQ(VerifySignedFile(p.string(), (dir / "orig.out").string(), (dir / "cert.out").string(), rec,
-                                 nullptr, options),
-                kVerifyNoSize);
+    for (const bool inFolder : {false, true}) {
+      VerifyOptions options;
+      options.knownRegular = knownRegular;
+      for (const fs::path& p : {dir / "fifo", fs::path("/dev/zero"), fs::path("/dev/null"), dir, dir / "missing"}) {
+        if (inFolder && p.parent_path() != dir) continue;
+        SCOPED_TRACE(p.string() + (knownRegular ? " (known regular)" : "") + (inFolder ? " (in its folder)" : ""));
+        if (!fs::exists(p) && p != dir / "missing") continue;
+        if (inFolder) {
+          options.folder = &folder;
+          options.nameInFolder = p.filename().string();
+        }
+        EXPECT_EQ(VerifySignedFile(p.string(), (dir / "orig.out").string(), (dir / "cert.out").string(), rec,
+                                   nullptr, options),
+                  kVerifyNoSize);
+      }
     }
   }
   EXPECT_FALSE(fs::exists(dir / "orig.out"));

@@ -46,14 +46,23 @@ Checked CheckBytes(const std::string& bytes, bool withOutputs = true) {
   if (fs::exists(cert)) c.cert = testing::ReadFileBytes(cert);
   if (withOutputs) {
     // The same check with the certificate data kept in memory ends the
-    // same, with the same record and data, and writes no certificate file.
+    // same, with the same record and data, and writes no certificate file;
+    // so also with the file opened by its name in its open folder and read
+    // into a buffer that every check here shares (the files before were of
+    // other sizes and contents).
     const fs::path other = testing::FreshDir("check-memory");
     CertificateMemory memory;
     std::int64_t size = -1;
+    static std::vector<char> sharedBuffer;
+    platform::FolderHandle folder;
+    EXPECT_TRUE(folder.Open(c.dir.string()));
     VerifyOptions options;
     options.certificateMemory = &memory;
     options.knownRegular = true;
     options.fileSize = &size;
+    options.folder = &folder;
+    options.nameInFolder = "in.sig";
+    options.readBuffer = &sharedBuffer;
     SignatureRecord rec;
     EXPECT_EQ(VerifySignedFile(in.string(), (other / "orig.out").string(), (other / "cert.out").string(), rec,
                                nullptr, options),

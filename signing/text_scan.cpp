@@ -84,6 +84,32 @@ bool ScanHexField(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, 
 bool ScanWordRun(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, BigNum* out) {
   std::ptrdiff_t p = *pos;
   for (int i = 0; i < kBigNumWords; ++i) {
+    // The usual layout first: eight digits right here and their separator
+    // after them. What the general reading below makes of it is the same.
+    if (text && p >= 0 && length - p >= 9) {
+      const char sep = text[p + 8];
+      const bool lineEnds = i % 8 == 7;
+      if (lineEnds ? sep == '\r' || sep == '\n' : sep == ' ') {
+        int any = 0;
+        std::uint32_t w = 0;
+        for (int k = 0; k < 8; ++k) {
+          const int d = HexDigitValue(static_cast<unsigned char>(text[p + k]));
+          any |= d;
+          w = (w << 4) | static_cast<std::uint32_t>(d & 0xF);
+        }
+        if (any >= 0) {
+          out->w[i] = w;
+          if (!lineEnds) {
+            p += 9;
+            continue;
+          }
+          const std::ptrdiff_t le = FindLineEnd(text + p + 8, length - p - 8);
+          if (le < 0) return false;
+          p += 8 + le;
+          continue;
+        }
+      }
+    }
     std::ptrdiff_t q = p;
     if (!ScanHexWord(text, length, &q, &out->w[i])) return false;
     std::ptrdiff_t s = p;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace qlx {
 namespace {
@@ -119,6 +120,34 @@ TEST(ScanWordRun, ReadsThirtyTwoWordsWithAnyLineEnd) {
     ASSERT_TRUE(ScanWordRun(text.data(), static_cast<std::ptrdiff_t>(text.size()), &pos, &n));
     for (int i = 0; i < 32; ++i) EXPECT_EQ(n.w[i], 0x10000000u + static_cast<unsigned>(i));
     EXPECT_EQ(text.substr(static_cast<std::size_t>(pos)), "rest");
+  }
+}
+
+// Words off the usual layout are read as before: a lower-case word, a
+// second blank (the next word is then read twice, as the separator search
+// starts at the word), a tab and a short word.
+TEST(ScanWordRun, WordsOffTheUsualLayout) {
+  struct Case {
+    std::string text;
+    std::vector<std::uint32_t> first;  // the first words read
+  };
+  std::string doubleBlank = Words(32, "\r\n");
+  doubleBlank.replace(9, 9, "1000000a  ");
+  std::string tabAndShort = Words(32, "\n");
+  tabAndShort.replace(18, 9, "\t7 ");
+  const Case cases[] = {
+      {doubleBlank, {0x10000000, 0x1000000A, 0x10000002, 0x10000002, 0x10000003, 0x10000004, 0x10000005,
+                     0x10000006, 0x10000008}},
+      {tabAndShort, {0x10000000, 0x10000001, 0x7, 0x10000003}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    std::ptrdiff_t pos = 0;
+    BigNum n{};
+    ASSERT_TRUE(ScanWordRun(c.text.data(), static_cast<std::ptrdiff_t>(c.text.size()), &pos, &n));
+    EXPECT_EQ(pos, static_cast<std::ptrdiff_t>(c.text.size()));
+    EXPECT_EQ(std::vector<std::uint32_t>(n.w, n.w + c.first.size()), c.first);
+    EXPECT_EQ(n.w[31], 0x1000001Fu);
   }
 }
 

@@ -359,6 +359,7 @@ std::optional<TrustItem> TrustedList::Find(const TrustItem& item) const {
 
 bool TrustedList::IsSignatureTrusted(const BigNum& key, std::int32_t validFrom,
                                      std::int32_t validTo) const {
+  if (map_.Count() == 0) return false;  // the ID, an MD5, is not worth forming
   const TrustItem* found = map_.Lookup(SignatureIdOf(key, validFrom, validTo));
   if (found == nullptr) return false;
   return std::memcmp(found->modulus.w, key.w, sizeof key.w) == 0;

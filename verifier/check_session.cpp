@@ -66,14 +66,21 @@ bool CheckSession::StartCheck(const CheckUi& ui) {
   InProgress guard;
   reportExists = true;
   Call(ui.beforeVerify);
-  builder.ShowCheckingReport(shownPath ? shownPath(currentFile) : currentFile);
-  Call(ui.reportChanged);
+  if (showCheckingReport) {
+    builder.ShowCheckingReport(shownPath ? shownPath(currentFile) : currentFile);
+    Call(ui.reportChanged);
+  }
   busy = true;
   record.originalName.clear();
   record.typeFlags = 0;
   VerifyOptions options;
   options.certificateMemory = certificatesInMemory ? &certificateMemory : nullptr;
   options.knownRegular = currentFileSeenRegular && readFrom.empty();
+  if (readFrom.empty() && currentFileFolder) {
+    options.folder = currentFileFolder;
+    options.nameInFolder = currentFileName;
+  }
+  options.readBuffer = &readBuffer;
   lastFileSize = -1;
   options.fileSize = &lastFileSize;
   lastResult = VerifySignedFile(readFrom.empty() ? currentFile : readFrom, originalTemp, certificateTemp, record,

@@ -56,6 +56,16 @@ class CheckSession {
   // entry type); the next check does not look at it once more before
   // opening it.
   bool currentFileSeenRegular = false;
+  // currentFile's folder, held open by the caller, and currentFile's name in
+  // it: the check opens the file there instead of walking its whole path.
+  // Null: by its path.
+  const platform::FolderHandle* currentFileFolder = nullptr;
+  std::string currentFileName;
+  // Small files are read whole into this, kept from one check to the next.
+  std::vector<char> readBuffer;
+  // The checking report while a check runs (the window shows it); qlcheck,
+  // which prints only the outcome, does without.
+  bool showCheckingReport = true;
   // The size of the file the last check read; -1 when it was not opened.
   std::int64_t lastFileSize = -1;
   // Without an originalTemp no original is written, but the report still

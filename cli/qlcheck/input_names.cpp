@@ -33,6 +33,7 @@ InputNames::~InputNames() = default;
 bool InputNames::Next(InputItem& item) {
   item.failed = false;
   item.regular = false;
+  item.nameFrom = 0;
   if (NextFromFolders(item)) return true;
   std::string name;
   for (;;) {
@@ -123,8 +124,9 @@ bool InputNames::NextFromFolders(InputItem& item) {
       }
       continue;
     }
-    item.path = top.prefix + key;
+    item.path.assign(top.prefix).append(key);
     item.regular = true;
+    item.nameFrom = top.prefix.size();
     return true;
   }
   return false;

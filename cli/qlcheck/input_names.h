@@ -21,6 +21,9 @@ struct InputItem {
   bool failed = false;
   // Found to be a regular file (or a link to one) by the folder walk.
   bool regular = false;
+  // From the folder walk: where the entry's name begins in `path` (what
+  // comes before is its folder, with the separator); 0 otherwise.
+  std::size_t nameFrom = 0;
 };
 
 class InputNames {

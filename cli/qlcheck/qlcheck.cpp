@@ -550,6 +550,7 @@ class Checker {
     session_.shownPath = [](const std::string& p) { return p == kStdinName ? p : Shown(p); };
     session_.shownFileText = [](const std::string& t) { return qlx::platform::ShownFileText(t); };
     session_.offerRecoverWithoutOriginal = o_.original.out.empty();
+    session_.showCheckingReport = false;  // only the outcome is printed
     return true;
   }
 
@@ -558,12 +559,12 @@ class Checker {
     c.err.clear();
     c.out.clear();
     problemSink = &c.err;
-    c.status = CheckFile(item.path, item.regular);
+    c.status = CheckFile(item);
     c.verdict = VerdictOf(session_);
     c.checked = true;
     c.bytes = std::max<std::int64_t>(session_.lastFileSize, 0);
     if (o_.json) {
-      c.out = qlx::ReportJson(session_, note());
+      c.out += qlx::ReportJson(session_, note());  // into the room the text already has
       c.out += '\n';
     } else if (!o_.quiet || c.verdict != kTrusted) {
       if (o_.Batch()) {
@@ -577,10 +578,12 @@ class Checker {
   }
 
  private:
-  int CheckFile(const std::string& file, bool seenRegular) {
+  int CheckFile(const qlx::InputItem& item) {
+    const std::string& file = item.path;
     const bool fromStdin = file == "-";
     session_.currentFile = fromStdin ? std::string(kStdinName) : file;
-    session_.currentFileSeenRegular = seenRegular;
+    session_.currentFileSeenRegular = item.regular;
+    OpenInFolder(item);
     session_.originalTemp = o_.original.temp;
     session_.certificateTemp = o_.certificates.temp.empty() ? certificateTemp_ : o_.certificates.temp;
     // The data is only read back, unless the user asked for it (--certificates).
@@ -620,6 +623,20 @@ class Checker {
 
   qlx::TrustNote note() const { return qlx::TrustNote{trust_.failed, trustHits_ > 0}; }
 
+  // A file of the walk is opened in its folder, which stays open for the
+  // files after it there (a folder that cannot be opened: by the path).
+  void OpenInFolder(const qlx::InputItem& item) {
+    session_.currentFileFolder = nullptr;
+    if (item.nameFrom == 0 || item.nameFrom >= item.path.size()) return;
+    if (folderPath_.size() != item.nameFrom || item.path.compare(0, item.nameFrom, folderPath_) != 0) {
+      folderPath_.assign(item.path, 0, item.nameFrom);
+      folder_.Open(folderPath_);
+    }
+    if (!folder_.IsOpen()) return;
+    session_.currentFileFolder = &folder_;
+    session_.currentFileName.assign(item.path, item.nameFrom);
+  }
+
   Options& o_;
   const TrustSource& trust_;
   const std::string& tempDir_;
@@ -627,6 +644,8 @@ class Checker {
   std::string certificateTemp_;
   bool certificatesInMemory_ = false;
   int trustHits_ = 0;
+  qlx::platform::FolderHandle folder_;  // of the last file of the walk
+  std::string folderPath_;
 };
 
 // One line on standard error, redrawn, while a batch runs longer than a
@@ -786,14 +805,18 @@ void RunOneByOne(qlx::InputNames& names, Checker& checker, Printer& printer) {
   printer.InputComplete();
 }
 
-// Checks on `checkers.size()` threads. The items wait in a ring of a few per
-// job, so memory does not grow with the number of files; each is printed
-// once it and every item before it are done. Hand-overs go by runs of
-// items, not one by one: the walk publishes what it has read when a job is
-// idle or a run is full, a job takes a share of what waits (fewer as the
-// input runs out, so the last files spread over every job), and a job or
-// the printer is woken only when it waits.
-void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& checkers, Printer& printer) {
+// Checks on `checkers.size()` threads: this one, which also walks the input
+// and prints, and one job per other checker. The items wait in a ring of a
+// few per job, so memory does not grow with the number of files; each is
+// printed once it and every item before it are done. Hand-overs go by runs
+// of items, not one by one: the walk publishes what it has read when a job
+// is idle or a run is full, a job takes a share of what waits (fewer as the
+// input runs out, so the last files spread over every job), and a job is
+// woken only when it waits. This thread checks an item itself whenever it
+// would otherwise wait, or the jobs have plenty waiting: with no thread
+// beyond N, none of the checks is pushed off its processor by the walk.
+void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& checkers, Printer& printer,
+               bool json) {
   struct Slot {
     qlx::InputItem item;
     std::string problems;  // of the input, told before this item
@@ -802,6 +825,10 @@ void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& ch
   };
   const std::size_t jobs = checkers.size();
   constexpr std::size_t kRun = 16;  // the most items of one hand-over
+  const std::size_t reportRoom = json ? 4096 : 2048;  // a report's usual length, and more
+  // Room for a job that its processor leaves waiting for a while (another
+  // program's turn) to hold up the printing without holding up the others
+  // (twice as much measured no faster).
   const std::size_t window = jobs * 16 * kRun;
   std::vector<Slot> ring(window);
   std::mutex m;
@@ -814,8 +841,22 @@ void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& ch
   bool inputEnded = false, printerWaits = false;
   std::atomic<std::size_t> idle{0};  // idleJobs, read by the walk without the lock
 
+  auto checkSlot = [&](Checker& checker, Slot& slot) {
+    if (slot.item.failed) {
+      slot.result.checked = true;
+    } else if (interrupted || printer.OutputFailed()) {
+      slot.result.checked = false;
+    } else {
+      checker.Check(slot.item, slot.result);
+    }
+  };
   auto work = [&](Checker& checker) {
     qlx::ScopedAbortSource abort(&stopChecks);
+    // Each check opens and closes its file: in a table of the job's own,
+    // the jobs do not wait for each other's opens and closes. Everything a
+    // check uses that is open already (the certificate file, the standard
+    // streams) is in the copy.
+    qlx::platform::UsePrivateDescriptorTable();
     std::unique_lock lock(m);
     for (;;) {
       if (taken == published) {
@@ -832,33 +873,40 @@ void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& ch
       const std::size_t from = taken;
       taken += n;
       lock.unlock();
-      for (std::size_t i = from; i < from + n; ++i) {
-        Slot& slot = ring[i % window];
-        if (slot.item.failed) {
-          slot.result.checked = true;
-        } else if (interrupted || printer.OutputFailed()) {
-          slot.result.checked = false;
-        } else {
-          checker.Check(slot.item, slot.result);
-        }
-      }
+      for (std::size_t i = from; i < from + n; ++i) checkSlot(checker, ring[i % window]);
       lock.lock();
       for (std::size_t i = from; i < from + n; ++i) ring[i % window].done = true;
       if (printerWaits) slotDone.notify_one();
     }
   };
   std::vector<std::thread> threads;
-  for (auto& c : checkers) threads.emplace_back(work, std::ref(*c));
+  for (std::size_t i = 1; i < jobs; ++i) threads.emplace_back(work, std::ref(*checkers[i]));
+  qlx::ScopedAbortSource abort(&stopChecks);
+  Checker& own = *checkers.front();
+
+  // This thread checks the next waiting item; `lock` is held, and released
+  // during the check.
+  auto checkOne = [&](std::unique_lock<std::mutex>& lock) {
+    const std::size_t i = taken++;
+    lock.unlock();
+    checkSlot(own, ring[i % window]);
+    lock.lock();
+    ring[i % window].done = true;
+  };
 
   // Prints every item that is done, in order, from `printed` up to `upTo`;
-  // waits for each only while `wait`. `lock` is held and is released while
-  // printing.
+  // while `wait`, checks a waiting item or else waits for the next one.
+  // `lock` is held and is released while printing.
   auto printDone = [&](std::unique_lock<std::mutex>& lock, std::size_t upTo, bool wait) {
     while (printed < upTo) {
       std::size_t end = printed;
       while (end < upTo && ring[end % window].done) ++end;
       if (end == printed) {
         if (!wait) return;
+        if (taken < published) {
+          checkOne(lock);
+          continue;
+        }
         printerWaits = true;
         slotDone.wait(lock, [&] { return ring[printed % window].done; });
         printerWaits = false;
@@ -902,6 +950,12 @@ void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& ch
         printDone(lock, printed + 1, true);
         continue;
       }
+      // This thread's share of the checks, while the jobs have enough
+      // waiting to stay busy meanwhile.
+      if (published - taken > 2 * jobs * kRun) {
+        checkOne(lock);
+        continue;
+      }
       lock.unlock();
       // Fill a run of items without the lock; the slots past `published`
       // are the walk's alone.
@@ -914,6 +968,11 @@ void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& ch
         if (!more) break;
         slot.problems = std::move(inputProblems);
         inputProblems.clear();
+        // The report's room, made here the first time round the ring: the
+        // jobs then write into it instead of each growing its own heap to
+        // hold the window's reports, a few pages at a time (which every
+        // thread of the process waits for).
+        if (slot.result.out.capacity() < reportRoom) slot.result.out.reserve(reportRoom);
         ++filled;
         if (idle.load(std::memory_order_relaxed) > 0) break;  // a job waits: hand over now
       }
@@ -996,7 +1055,7 @@ int main(int argc, char** argv) {
   if (checkers.size() == 1) {
     RunOneByOne(names, *checkers.front(), printer);
   } else {
-    RunInJobs(names, checkers, printer);
+    RunInJobs(names, checkers, printer, options.json);
   }
   options.original.Discard();
   options.certificates.Discard();

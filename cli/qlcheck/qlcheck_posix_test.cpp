@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -243,6 +244,17 @@ TEST(QlcheckBatch, RecursionOrderLinksAndUnreadableFolders) {
   const bool lockedOut = ::access((t / "locked").c_str(), R_OK) != 0;  // not so for root
 
   const auto run = Qlcheck({"--json", "-r", t.string()});
+  // Jobs open the files in their folders (the walk moves from folder to
+  // folder and back): the same lines, problems and status.
+  for (const char* format : {"--json", "--quiet", "--recursive"}) {
+    const auto one = Qlcheck({format, "-r", "-j", "1", t.string()});
+    for (const char* jobs : {"2", "4"}) {
+      const auto many = Qlcheck({format, "-r", "-j", jobs, t.string()});
+      EXPECT_EQ(many.out, one.out) << format << " -j " << jobs;
+      EXPECT_EQ(many.err, one.err) << format << " -j " << jobs;
+      EXPECT_EQ(many.exitCode, one.exitCode) << format << " -j " << jobs;
+    }
+  }
   fs::permissions(t / "locked", fs::perms::owner_all);
   std::vector<std::string> expected = {(t / "a b/c.txt").string(), (t / "a.txt").string(),
                                        (t / "a/b.txt").string(), (t / "l-file").string(),
@@ -391,6 +403,83 @@ TEST(QlcheckBatch, ReportsAndProblemsKeepTheirOrderInOneStream) {
       EXPECT_EQ(all, first);
     }
   }
+}
+
+// Ctrl+C in a batch with jobs, while the printing thread waits for a full
+// standard output: the checks under way end with their reports, every
+// report printed is whole and in the input's order, and the files left
+// are counted; exit status 3.
+TEST(QlcheckBatch, AnInterruptWithJobsCountsTheFilesLeft) {
+  const fs::path dir = testing::FreshDir("qlcheck-batch-sigint");
+  const fs::path t = dir / "tree";
+  constexpr int kFiles = 3000;  // more than the jobs' window
+  std::vector<std::string> paths;
+  for (int i = 0; i < kFiles; ++i) {
+    const fs::path p = t / ("d" + std::to_string(i % 4)) / ("f" + std::to_string(10000 + i) + ".txt");
+    if (i < 4) fs::create_directories(p.parent_path());
+    testing::WriteFileBytes(p, "not signed\r\n");
+    paths.push_back(p.string());
+  }
+  std::sort(paths.begin(), paths.end());
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+  const std::string filler(4096, 'x');
+  std::size_t filled = 0;
+  for (ssize_t n; (n = ::write(fds[1], filler.data(), filler.size())) > 0;) filled += static_cast<std::size_t>(n);
+  ::fcntl(fds[1], F_SETFL, 0);
+  const std::string program = testing::BuiltProgram("qlcheck"), errPath = (dir / "err").string();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fds[1], STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ::execl(program.c_str(), program.c_str(), "--json", "-j", "4", "-r", t.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  // Wait until its printing thread (the main one) is blocked in write(2).
+  bool blocked = false;
+  for (int i = 0; i < 3000 && !blocked; ++i) {
+    std::ifstream sc("/proc/" + std::to_string(pid) + "/syscall");
+    long nr = -1;
+    sc >> nr;
+#if defined(__x86_64__)
+    blocked = nr == 1;
+#elif defined(__aarch64__)
+    blocked = nr == 64;
+#endif
+    if (!blocked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!blocked) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(fds[0]);
+    GTEST_SKIP() << "could not see qlcheck blocked on its output";
+  }
+  ::kill(pid, SIGINT);
+  std::string out;
+  char buf[65536];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  out.erase(0, filled);
+  const std::vector<std::string> printed = FilesOf(out);
+  ASSERT_LT(printed.size(), paths.size());
+  EXPECT_TRUE(std::equal(printed.begin(), printed.end(), paths.begin())) << "not the first files, in order";
+  const std::size_t left = paths.size() - printed.size();
+  const std::string err = testing::ReadFileBytes(errPath);
+  EXPECT_NE(err.find("qlcheck: " + std::to_string(printed.size()) + " files: 0 Trusted, 0 Attention, 0 Warning, " +
+                     std::to_string(printed.size()) + " not signed, 0 errors\n"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("qlcheck: interrupted: " + std::to_string(left) + " files not checked\n"), std::string::npos)
+      << err;
 }
 
 // --quiet leaves out the Trusted reports (never a JSON line); the summary

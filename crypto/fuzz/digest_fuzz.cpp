@@ -34,7 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!f) std::abort();
   if (std::fwrite(file.data(), 1, file.size(), f) != file.size() || std::fflush(f) != 0) std::abort();
   std::rewind(f);
-  const std::string difference = qlx::oracle::Compare(f, limit, flags, abortAt);
+  std::string difference = qlx::oracle::Compare(f, limit, flags, abortAt);
+  if (difference.empty()) {
+    difference = qlx::oracle::CompareMemory(f, file, limit, flags, abortAt);
+    if (!difference.empty()) difference = "in memory: " + difference;
+  }
   std::fclose(f);
   if (!difference.empty()) {
     std::fprintf(stderr, "digest_fuzz: %s (flags %d, limit %lld, abort at %d, %zu bytes)\n", difference.c_str(),

@@ -133,14 +133,22 @@ inline Outcome RealDigestFile(std::FILE* file, std::int64_t limit, int flags, in
   return out;
 }
 
-// Runs both from the file's current position and returns a description of
-// the first difference, or an empty text when they agree in result, reports
-// and (for a count) digest.
-inline std::string Compare(std::FILE* file, std::int64_t limit, int flags, int abortAtReport) {
-  const off_t start = ftello(file);
-  const Outcome expect = DigestFile(file, limit, flags, abortAtReport);
-  if (fseeko(file, start, SEEK_SET) != 0) return "cannot seek back";
-  const Outcome got = RealDigestFile(file, limit, flags, abortAtReport);
+// The same by the real DigestMemory over `bytes`.
+inline Outcome RealDigestMemory(const std::string& bytes, std::int64_t limit, int flags, int abortAtReport) {
+  Outcome out;
+  detail::recording = &out.reports;
+  detail::abortAt = abortAtReport;
+  SetProgressHook(detail::Record);
+  out.result = qlx::DigestMemory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                 static_cast<std::int64_t>(bytes.size()), out.digest, limit, flags);
+  SetProgressHook(nullptr);
+  detail::recording = nullptr;
+  return out;
+}
+
+// The first difference of `got` from `expect`, or an empty text when they
+// agree in result, reports and (for a count) digest.
+inline std::string Difference(const Outcome& got, const Outcome& expect) {
   if (got.result != expect.result) {
     return "result " + std::to_string(got.result) + ", expected " + std::to_string(expect.result);
   }
@@ -159,6 +167,24 @@ inline std::string Compare(std::FILE* file, std::int64_t limit, int flags, int a
   }
   if (got.result >= 0 && !std::equal(got.digest, got.digest + 16, expect.digest)) return "digest differs";
   return "";
+}
+
+// Runs both from the file's current position and describes the first
+// difference ("" when none).
+inline std::string Compare(std::FILE* file, std::int64_t limit, int flags, int abortAtReport) {
+  const off_t start = ftello(file);
+  const Outcome expect = DigestFile(file, limit, flags, abortAtReport);
+  if (fseeko(file, start, SEEK_SET) != 0) return "cannot seek back";
+  return Difference(RealDigestFile(file, limit, flags, abortAtReport), expect);
+}
+
+// The step-by-step digest of `file` from its start against DigestMemory over
+// `bytes`, the file's contents.
+inline std::string CompareMemory(std::FILE* file, const std::string& bytes, std::int64_t limit, int flags,
+                                 int abortAtReport) {
+  if (std::fseek(file, 0, SEEK_SET) != 0) return "cannot seek to the start";
+  const Outcome expect = DigestFile(file, limit, flags, abortAtReport);
+  return Difference(RealDigestMemory(bytes, limit, flags, abortAtReport), expect);
 }
 
 }  // namespace qlx::oracle
