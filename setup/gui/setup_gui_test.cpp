@@ -15,33 +15,21 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "platform/files.h"
 #include "platform/gui/testing/toolkit_test.h"
 #include "platform/gui/wx_text.h"
 #include "setup/gui/setup_windows.h"
 #include "setup/install/setup_fixture.h"
 #include "setup/install/setup_texts.h"
 #include "testing/test_world.h"
-#include "testing/x_session.h"
 
 namespace qlx::setup::gui {
 namespace {
 
 namespace fs = std::filesystem;
-using qlx::testing::XSession;
 
 class SetupWindowsTest : public qlx::testing::ToolkitTest {
  protected:
-  // A picture of a window as it is on the screen.
-  static void Picture(wxWindow& w, const std::string& name) {
-    w.Update();
-    const wxRect r = w.GetScreenRect();
-    const fs::path png = qlx::testing::ScreenshotDir() / (name + ".png");
-    if (qlx::testing::FindOnPath("import").empty()) {
-      std::cout << "ImageMagick's import is not installed: no picture " << png << "\n";
-      return;
-    }
-    EXPECT_TRUE(XSession::Get(nullptr, false)->Screenshot("root", png, r.x, r.y, r.width, r.height)) << png;
-  }
   static std::string Label(wxDialog& page, int id) {
     wxWindow* w = page.FindWindow(id);
     return w ? FromWx(w->GetLabel()) : "<no control " + std::to_string(id) + ">";
@@ -52,7 +40,11 @@ class SetupWindowsTest : public qlx::testing::ToolkitTest {
 };
 
 TEST_F(SetupWindowsTest, WalkThePagesForwardsAndBack) {
+  // Page 1 shows the default as it is; Next takes it as a full folder.
   const std::string def = DefaultInstallFolder();
+  const std::string chosen = InstallFolderFromEntry(def);
+  // Another absolute folder, typed without its final separator.
+  const std::string typed = chosen + "elsewhere";
   int step = 0;
   std::vector<int> pagesSeen;
   WxWizardPages::SetShownHook([&](wxDialog& page, int number) {
@@ -70,11 +62,11 @@ TEST_F(SetupWindowsTest, WalkThePagesForwardsAndBack) {
         EXPECT_EQ(FromWx(edit->GetValue()), def);
         EXPECT_FALSE(page.FindWindow(kIdBack)->IsEnabled());
         Picture(page, "setup-page1-folder");
-        edit->SetValue("/opt/elsewhere");
+        edit->SetValue(ToWx(typed));
         WxWizardPages::PressButton(page, kIdNext);
         break;
       case 1:  // page 2 with the typed folder and both options
-        EXPECT_EQ(Label(page, kIdFolderText), "/opt/elsewhere/");
+        EXPECT_EQ(Label(page, kIdFolderText), typed + platform::kSep);
         EXPECT_TRUE(Checked(page, kIdLine1006));
         EXPECT_TRUE(Checked(page, kIdLine1007));
         Picture(page, "setup-page2-options");
@@ -88,7 +80,7 @@ TEST_F(SetupWindowsTest, WalkThePagesForwardsAndBack) {
         WxWizardPages::PressButton(page, kIdNext);
         break;
       case 3:  // Back did not keep the cleared boxes; now both off for real
-        EXPECT_EQ(Label(page, kIdFolderText), def);
+        EXPECT_EQ(Label(page, kIdFolderText), chosen);
         EXPECT_TRUE(Checked(page, kIdLine1006));
         EXPECT_TRUE(Checked(page, kIdLine1007));
         Check(page, kIdLine1006, false);
@@ -96,7 +88,7 @@ TEST_F(SetupWindowsTest, WalkThePagesForwardsAndBack) {
         WxWizardPages::PressButton(page, kIdNext);
         break;
       case 4:  // page 3 without option lines
-        EXPECT_EQ(Label(page, kIdFolderText), def);
+        EXPECT_EQ(Label(page, kIdFolderText), chosen);
         EXPECT_EQ(Label(page, kIdLine1006), "");
         EXPECT_EQ(Label(page, kIdLine1007), "");
         Picture(page, "setup-page3-no-options");
@@ -124,7 +116,7 @@ TEST_F(SetupWindowsTest, WalkThePagesForwardsAndBack) {
   WxWizardPages::SetShownHook(nullptr);
   EXPECT_TRUE(finished);
   EXPECT_EQ(pagesSeen, (std::vector<int>{1, 2, 1, 2, 3, 2, 3}));
-  EXPECT_EQ(choices.installFolder, def);
+  EXPECT_EQ(choices.installFolder, chosen);
   EXPECT_EQ(choices.desktopOption, 0);
   EXPECT_EQ(choices.startMenuOption, 1);
 }
@@ -165,10 +157,10 @@ TEST_F(SetupWindowsTest, ProgressWindowOverARealExtraction) {
   members.push_back({"res/big.bin", std::string(300000, 'x')});
   const fs::path source = testing::MakeSetupFolder(members);
   const fs::path target = qlx::testing::FreshDir("extract-into");
-  ASSERT_EQ(ExtractArchive(source.string(), "data1.qlz", target.string(), nullptr, &progress), 0);
+  ASSERT_EQ(ExtractArchive(qlx::testing::Utf8(source), "data1.qlz", qlx::testing::Utf8(target), nullptr, &progress), 0);
   EXPECT_EQ(progress.members, 5);  // the folder entry shows nothing
-  EXPECT_EQ(progress.caption, "Installing files to: " + target.string() + "/");
-  EXPECT_EQ(progress.archive, "Decompressing: " + (source / "data1.qlz").string());
+  EXPECT_EQ(progress.caption, "Installing files to: " + qlx::testing::Utf8(target) + platform::kSep);
+  EXPECT_EQ(progress.archive, "Decompressing: " + qlx::testing::Utf8(source / "data1.qlz"));
   EXPECT_EQ(progress.Window(), nullptr);
   EXPECT_EQ(qlx::testing::ReadFileBytes(target / "res" / "big.bin").size(), 300000u);
 }
