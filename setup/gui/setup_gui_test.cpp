@@ -3,10 +3,12 @@
 // a picture of each in <build>/screenshots/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -37,6 +39,41 @@ class SetupWindowsTest : public qlx::testing::ToolkitTest {
   static bool Checked(wxDialog& page, int id) { return dynamic_cast<wxCheckBox*>(page.FindWindow(id))->GetValue(); }
   static void Check(wxDialog& page, int id, bool on) { dynamic_cast<wxCheckBox*>(page.FindWindow(id))->SetValue(on); }
 
+  // A text with its line breaks and runs of blanks as one blank: the pages
+  // wrap their texts to the width of their places.
+  static std::string Folded(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+      const bool blank = c == ' ' || c == '\n';
+      if (blank && (out.empty() || out.back() == ' ')) continue;
+      out += blank ? ' ' : c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+  }
+
+  // Each of `texts` is on the page, and no text of the page needs more
+  // height than its place has (a cut text), in the font the page got.
+  static void ExpectTextsWhole(wxDialog& page, const std::vector<std::string>& texts) {
+    std::vector<std::string> shown;
+    for (wxWindow* w : page.GetChildren()) {
+      auto* t = dynamic_cast<wxStaticText*>(w);
+      if (!t) continue;
+      shown.push_back(Folded(FromWx(t->GetLabel())));
+      EXPECT_LE(t->GetBestSize().y, t->GetSize().y)
+          << "cut: " << shown.back() << " needs " << t->GetBestSize().y << " px of " << t->GetSize().y;
+    }
+    for (const std::string& text : texts)
+      EXPECT_NE(std::find(shown.begin(), shown.end(), Folded(text)), shown.end()) << "not shown: " << text;
+  }
+
+  // The picture (bitmap 103) in its place at the left.
+  static void ExpectPicture(wxDialog& page) {
+    wxWindow* picture = page.FindWindow(kIdPicture);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(page.ConvertPixelsToDialog(picture->GetPosition()), wxPoint(10, 7));
+    EXPECT_EQ(page.ConvertPixelsToDialog(picture->GetSize()), wxSize(81, 161));
+  }
 };
 
 TEST_F(SetupWindowsTest, WalkThePagesForwardsAndBack) {
@@ -55,12 +92,14 @@ TEST_F(SetupWindowsTest, WalkThePagesForwardsAndBack) {
     EXPECT_EQ(Label(page, kIdBack), kBackLabel);
     EXPECT_EQ(Label(page, kIdNext), number == 3 ? kFinishLabel : kNextLabel);
     EXPECT_EQ(Label(page, kIdCancel), kCancelLabel);
+    ExpectPicture(page);
     auto* edit = dynamic_cast<wxTextCtrl*>(page.FindWindow(kIdFolderEdit));
     switch (step++) {
       case 0:  // page 1 with the default folder; Back is greyed
         ASSERT_TRUE(edit);
         EXPECT_EQ(FromWx(edit->GetValue()), def);
         EXPECT_FALSE(page.FindWindow(kIdBack)->IsEnabled());
+        ExpectTextsWhole(page, {kPage1Welcome, kPage1Continue, kPage1FolderLabel, kPage1FolderHint});
         Picture(page, "setup-page1-folder");
         edit->SetValue(ToWx(typed));
         WxWizardPages::PressButton(page, kIdNext);
@@ -69,6 +108,11 @@ TEST_F(SetupWindowsTest, WalkThePagesForwardsAndBack) {
         EXPECT_EQ(Label(page, kIdFolderText), typed + platform::kSep);
         EXPECT_TRUE(Checked(page, kIdLine1006));
         EXPECT_TRUE(Checked(page, kIdLine1007));
+        EXPECT_TRUE(page.FindWindow(kIdBack)->IsEnabled());
+        ExpectTextsWhole(page, {kPage2Intro, kPage2Item1, kPage2Item2Number, kSubmenuText, kDesktopOptionText,
+                                kStartMenuOptionText, kPage2Closing});
+        EXPECT_EQ(Label(page, kIdLine1006), kPage2Item3Number);
+        EXPECT_EQ(Label(page, kIdLine1007), kPage2Item4Number);
         Picture(page, "setup-page2-options");
         Check(page, kIdLine1006, false);
         Check(page, kIdLine1007, false);
@@ -91,6 +135,7 @@ TEST_F(SetupWindowsTest, WalkThePagesForwardsAndBack) {
         EXPECT_EQ(Label(page, kIdFolderText), chosen);
         EXPECT_EQ(Label(page, kIdLine1006), "");
         EXPECT_EQ(Label(page, kIdLine1007), "");
+        ExpectTextsWhole(page, {kPage3Intro, kPage3Item1, kPage3Star, kSubmenuText, kPage3Closing});
         Picture(page, "setup-page3-no-options");
         WxWizardPages::PressButton(page, kIdBack);
         break;
@@ -102,6 +147,7 @@ TEST_F(SetupWindowsTest, WalkThePagesForwardsAndBack) {
       case 6:  // its line goes to the top line, 1006
         EXPECT_EQ(Label(page, kIdLine1006), kPage3StartMenuLine);
         EXPECT_EQ(Label(page, kIdLine1007), "");
+        ExpectTextsWhole(page, {kPage3StartMenuLine});
         Picture(page, "setup-page3-start-menu");
         WxWizardPages::PressButton(page, kIdNext);
         break;
