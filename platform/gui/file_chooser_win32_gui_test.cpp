@@ -49,8 +49,9 @@ TEST_F(SystemFileDialog, OpenStartsInTheFolderAskedForAndAnswersTheFileChosen) {
           reply.name = "letter.txt.sig";  // a bare name: found in the folder the dialog opened in
           return reply;
         },
-        &shown);
+        &shown, confirm ? "file-dialog-open" : "");
     ASSERT_TRUE(shown.found) << "no dialog titled " << request.title;
+    EXPECT_TRUE(shown.system);
     EXPECT_EQ(shown.name, "");
     EXPECT_FALSE(shown.hasHelp);
     if (!confirm) {
@@ -96,8 +97,9 @@ TEST_F(SystemFileDialog, SaveHasTheCheckBoxAndHelpAndAnswersTheBoxAsLeft) {
           if (c.click) reply.check = !s.checked;
           return reply;
         },
-        &shown);
+        &shown, c.initially && c.confirm && !c.click ? "file-dialog-save-checked" : "");
     ASSERT_TRUE(shown.found) << "no dialog titled " << request.title;
+    EXPECT_TRUE(shown.system);
     EXPECT_EQ(shown.name, "letter.txt");
     EXPECT_TRUE(shown.hasCheckBox);
     EXPECT_EQ(shown.checked, c.initially);

@@ -24,6 +24,7 @@ std::optional<TakenOffer> TakeTheOffer(const platform::FileChooserRequest& reque
 // was open (Windows).
 struct ShownFileDialog {
   bool found = false;        // a dialog with the request's title came
+  bool system = false;       // it is the system's own dialog window, no toolkit's copy
   std::string name;          // its file name field
   bool hasCheckBox = false;  // the extra check box, found by its text
   bool checked = false;
@@ -40,8 +41,10 @@ struct FileDialogReply {
 
 // Windows: platform::ChooseFile(request) with the system's dialog, which is
 // read into *shown once it is on the screen and answered by reply(*shown).
+// With `picture` set, a picture of it as it was read is kept as
+// <build>/screenshots/PICTURE.png.
 std::optional<platform::FileChooserAnswer> ChooseAndAnswer(
     const platform::FileChooserRequest& request, const std::function<FileDialogReply(const ShownFileDialog&)>& reply,
-    ShownFileDialog* shown);
+    ShownFileDialog* shown, const std::string& picture = "");
 
 }  // namespace qlx::testing

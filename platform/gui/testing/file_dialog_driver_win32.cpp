@@ -7,14 +7,20 @@
 #include <windows.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <wx/bitmap.h>
+#include <wx/image.h>
+#include <wx/imagpng.h>
+
 #include "platform/gui/testing/file_dialog_driver.h"
 #include "platform/utf16_win32.h"
+#include "testing/test_world.h"
 
 namespace qlx::testing {
 namespace {
@@ -92,6 +98,45 @@ HWND NameField(HWND dialog) {
   return nullptr;
 }
 
+// The dialog as it is drawn, frame and all, into a bitmap of the screen's
+// format (null when that failed).
+HBITMAP DrawnPicture(HWND dialog) {
+  RECT r{};
+  GetWindowRect(dialog, &r);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  if (w <= 0 || h <= 0) return nullptr;
+  HDC window = GetWindowDC(dialog);
+  HDC memory = CreateCompatibleDC(window);
+  HBITMAP bitmap = CreateCompatibleBitmap(window, w, h);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  const bool ok = BitBlt(memory, 0, 0, w, h, window, 0, 0, SRCCOPY) != 0;
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  ReleaseDC(dialog, window);
+  if (!ok) {
+    DeleteObject(bitmap);
+    return nullptr;
+  }
+  return bitmap;
+}
+
+void SavePicture(HBITMAP bitmap, const std::string& name) {
+  BITMAP info{};
+  GetObjectW(bitmap, sizeof info, &info);
+  wxBitmap picture;
+  picture.InitFromHBITMAP(reinterpret_cast<WXHBITMAP>(bitmap), info.bmWidth, info.bmHeight, info.bmBitsPixel);
+  const std::filesystem::path png = BuildDir() / "screenshots" / (name + ".png");
+  std::filesystem::create_directories(png.parent_path());
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  // The screen's format has a fourth byte that GDI's text leaves at 0: no
+  // transparency meant.
+  wxImage image = picture.ConvertToImage();
+  if (image.HasAlpha()) image.ClearAlpha();
+  if (!image.SaveFile(wxString(png.wstring()), wxBITMAP_TYPE_PNG))
+    std::cout << "no picture " << png << "\n";
+  // The wxBitmap owns the handle now and frees it.
+}
+
 void DumpControls(HWND dialog) {
   for (HWND w : Children(dialog))
     std::cout << "  control id " << GetDlgCtrlID(w) << " class " << Narrow(ClassOf(w)) << " text \""
@@ -102,8 +147,9 @@ void DumpControls(HWND dialog) {
 
 std::optional<platform::FileChooserAnswer> ChooseAndAnswer(
     const platform::FileChooserRequest& request, const std::function<FileDialogReply(const ShownFileDialog&)>& reply,
-    ShownFileDialog* shown) {
+    ShownFileDialog* shown, const std::string& picture) {
   *shown = ShownFileDialog{};
+  HBITMAP drawn = nullptr;
   const std::wstring title = Wide(request.title);
   const std::wstring boxText = Wide(request.checkBoxText);
   std::thread driver([&] {
@@ -118,6 +164,8 @@ std::optional<platform::FileChooserAnswer> ChooseAndAnswer(
       std::this_thread::sleep_for(50ms);
     std::this_thread::sleep_for(300ms);
     shown->found = true;
+    shown->system = ClassOf(dialog) == L"#32770";
+    if (!picture.empty()) drawn = DrawnPicture(dialog);
     if (std::getenv("QLX_DUMP_DIALOG")) DumpControls(dialog);
     if (name) shown->name = Narrow(TextOf(name));
     HWND box = boxText.empty() ? nullptr : ButtonNamed(dialog, boxText);
@@ -137,6 +185,7 @@ std::optional<platform::FileChooserAnswer> ChooseAndAnswer(
   platform::SetFileChooserImpl(nullptr);
   std::optional<platform::FileChooserAnswer> answer = platform::ChooseFile(nullptr, request);
   driver.join();
+  if (drawn) SavePicture(drawn, picture);
   return answer;
 }
 
