@@ -1,8 +1,9 @@
 // The file choosers as Windows shows them: the system's own dialog, read
 // and answered through its controls from another thread while it is on the
 // screen. An open dialog starts in the folder asked for; Recover's save
-// dialog offers its name and has the extra check box and Help button; the
-// box's state comes back as it was left; a cancel answers nothing.
+// dialog offers its name and has the extra check box and Help button, which
+// calls the request's help; the box's state comes back as it was left; a
+// cancel answers nothing.
 #include "platform/gui/wx_win32_prologue.h"
 
 #include <gtest/gtest.h>
@@ -70,12 +71,15 @@ TEST_F(SystemFileDialog, SaveHasTheCheckBoxAndHelpAndAnswersTheBoxAsLeft) {
     bool initially;
     bool click;
     bool confirm;
+    bool help = false;  // Help pressed first
   };
   const Case cases[] = {
-      {false, false, true}, {false, true, true}, {true, false, true}, {true, true, true}, {false, true, false},
+      {false, false, true}, {false, true, true},         {true, false, true},
+      {true, true, true},   {false, true, false, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "initially " << c.initially << " click " << c.click << " confirm " << c.confirm);
+    SCOPED_TRACE(::testing::Message() << "initially " << c.initially << " click " << c.click << " confirm " << c.confirm
+                                      << " help " << c.help);
     FileChooserRequest request;
     request.kind = ChooserKind::Save;
     request.title = "Save the Recovered File As...";
@@ -95,6 +99,7 @@ TEST_F(SystemFileDialog, SaveHasTheCheckBoxAndHelpAndAnswersTheBoxAsLeft) {
           reply.confirm = c.confirm;
           reply.name = "recovered letter.txt";
           if (c.click) reply.check = !s.checked;
+          reply.pressHelp = c.help;
           return reply;
         },
         &shown, c.initially && c.confirm && !c.click ? "file-dialog-save-checked" : "");
@@ -104,7 +109,7 @@ TEST_F(SystemFileDialog, SaveHasTheCheckBoxAndHelpAndAnswersTheBoxAsLeft) {
     EXPECT_TRUE(shown.hasCheckBox);
     EXPECT_EQ(shown.checked, c.initially);
     EXPECT_TRUE(shown.hasHelp);
-    EXPECT_EQ(helpAsked, 0);
+    EXPECT_EQ(helpAsked, c.help ? 1 : 0);
     if (!c.confirm) {
       EXPECT_FALSE(answer.has_value());
       continue;

@@ -31,10 +31,12 @@ struct ShownFileDialog {
   bool hasHelp = false;      // an extra "&Help" button
 };
 
-// How to answer it: the name typed and the check box clicked first, then
-// the dialog's own OK (Open, Save) or Cancel button pressed.
+// How to answer it: the extra Help button pressed, the name typed and the
+// check box clicked first, then the dialog's own OK (Open, Save) or Cancel
+// button pressed.
 struct FileDialogReply {
   bool confirm = true;
+  bool pressHelp = false;
   std::optional<std::string> name;
   std::optional<bool> check;
 };

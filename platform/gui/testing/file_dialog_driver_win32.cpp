@@ -171,8 +171,10 @@ std::optional<platform::FileChooserAnswer> ChooseAndAnswer(
     HWND box = boxText.empty() ? nullptr : ButtonNamed(dialog, boxText);
     shown->hasCheckBox = box != nullptr;
     shown->checked = box && SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    shown->hasHelp = ButtonNamed(dialog, L"&Help") != nullptr;
+    HWND help = ButtonNamed(dialog, L"&Help");
+    shown->hasHelp = help != nullptr;
     const FileDialogReply r = reply(*shown);
+    if (r.pressHelp && help) SendMessageW(help, BM_CLICK, 0, 0);
     if (r.name && name) SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(*r.name).c_str()));
     if (r.check && box && *r.check != shown->checked) SendMessageW(box, BM_CLICK, 0, 0);
     const int button = r.confirm ? IDOK : IDCANCEL;
