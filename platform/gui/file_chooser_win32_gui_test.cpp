@@ -3,7 +3,7 @@
 // screen. An open dialog starts in the folder asked for; Recover's save
 // dialog offers its name and has the extra check box and Help button, which
 // calls the request's help; the box's state comes back as it was left; a
-// cancel answers nothing.
+// cancel answers nothing; the folder chooser is the system's too.
 #include "platform/gui/wx_win32_prologue.h"
 
 #include <gtest/gtest.h>
@@ -51,8 +51,9 @@ TEST_F(SystemFileDialog, OpenStartsInTheFolderAskedForAndAnswersTheFileChosen) {
           return reply;
         },
         &shown, confirm ? "file-dialog-open" : "");
-    ASSERT_TRUE(shown.found) << "no dialog titled " << request.title;
+    ASSERT_TRUE(shown.found) << "no dialog for " << request.title;
     EXPECT_TRUE(shown.system);
+    EXPECT_EQ(shown.title, request.title);
     EXPECT_EQ(shown.name, "");
     EXPECT_FALSE(shown.hasHelp);
     if (!confirm) {
@@ -103,8 +104,9 @@ TEST_F(SystemFileDialog, SaveHasTheCheckBoxAndHelpAndAnswersTheBoxAsLeft) {
           return reply;
         },
         &shown, c.initially && c.confirm && !c.click ? "file-dialog-save-checked" : "");
-    ASSERT_TRUE(shown.found) << "no dialog titled " << request.title;
+    ASSERT_TRUE(shown.found) << "no dialog for " << request.title;
     EXPECT_TRUE(shown.system);
+    EXPECT_EQ(shown.title, request.title);
     EXPECT_EQ(shown.name, "letter.txt");
     EXPECT_TRUE(shown.hasCheckBox);
     EXPECT_EQ(shown.checked, c.initially);
@@ -119,6 +121,32 @@ TEST_F(SystemFileDialog, SaveHasTheCheckBoxAndHelpAndAnswersTheBoxAsLeft) {
     EXPECT_EQ(qlx::testing::PathOfUtf8(answer->path), folder / "recovered letter.txt") << answer->path;
     EXPECT_FALSE(fs::exists(folder / "recovered letter.txt"));  // the dialog only chooses
   }
+}
+
+TEST_F(SystemFileDialog, AFolderChooserIsTheSystemsAndAnswersTheFolderChosen) {
+  const fs::path parent = fs::weakly_canonical(qlx::testing::FreshDir("unzip into"));
+  fs::create_directories(parent / "sub folder");
+  FileChooserRequest request;
+  request.kind = ChooserKind::Folder;
+  request.title = "Change Default Folder for Files to be Compressed";
+  request.folder = qlx::testing::Utf8(parent) + "\\";
+  ShownFileDialog shown;
+  const auto answer = qlx::testing::ChooseAndAnswer(
+      request,
+      [](const ShownFileDialog&) {
+        FileDialogReply reply;
+        reply.name = "sub folder";
+        return reply;
+      },
+      &shown, "folder-dialog");
+  ASSERT_TRUE(shown.found) << "no dialog for " << request.title;
+  EXPECT_TRUE(shown.system);
+  // Wine's folder dialog keeps a title of its own.
+  if (!(qlx::testing::UnderWine() && shown.title == "Select Folder")) {
+    EXPECT_EQ(shown.title, request.title);
+  }
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_TRUE(SameFile(answer->path, parent / "sub folder")) << answer->path;
 }
 
 }  // namespace

@@ -23,8 +23,9 @@ std::optional<TakenOffer> TakeTheOffer(const platform::FileChooserRequest& reque
 // What the system's file dialog showed, read from its own controls while it
 // was open (Windows).
 struct ShownFileDialog {
-  bool found = false;        // a dialog with the request's title came
+  bool found = false;        // a dialog came
   bool system = false;       // it is the system's own dialog window, no toolkit's copy
+  std::string title;
   std::string name;          // its file name field
   bool hasCheckBox = false;  // the extra check box, found by its text
   bool checked = false;

@@ -43,7 +43,8 @@ std::wstring ClassOf(HWND w) {
   return name;
 }
 
-// The visible top-level window of this process with that title.
+// The visible top-level window of this process with that title; with an
+// empty title, any dialog window of the process.
 HWND FindDialog(const std::wstring& title) {
   struct Search {
     std::wstring title;
@@ -54,7 +55,8 @@ HWND FindDialog(const std::wstring& title) {
         auto* s = reinterpret_cast<Search*>(p);
         DWORD pid = 0;
         GetWindowThreadProcessId(w, &pid);
-        if (pid != GetCurrentProcessId() || !IsWindowVisible(w) || TextOf(w) != s->title) return TRUE;
+        if (pid != GetCurrentProcessId() || !IsWindowVisible(w)) return TRUE;
+        if (s->title.empty() ? ClassOf(w) != L"#32770" : TextOf(w) != s->title) return TRUE;
         s->found = w;
         return FALSE;
       },
@@ -154,9 +156,14 @@ std::optional<platform::FileChooserAnswer> ChooseAndAnswer(
   const std::wstring boxText = Wide(request.checkBoxText);
   std::thread driver([&] {
     const auto deadline = std::chrono::steady_clock::now() + 20s;
+    // The process's system dialog: the one asked for by its title, and
+    // after a moment any, as a dialog may carry a title of its own.
+    const auto anyFrom = std::chrono::steady_clock::now() + 3s;
     HWND dialog = nullptr;
-    while (!(dialog = FindDialog(title)) && std::chrono::steady_clock::now() < deadline)
+    while (!(dialog = FindDialog(title)) && std::chrono::steady_clock::now() < deadline) {
+      if (std::chrono::steady_clock::now() > anyFrom && (dialog = FindDialog(L""))) break;
       std::this_thread::sleep_for(50ms);
+    }
     if (!dialog) return;
     // The dialog shows its window before its controls are all filled in.
     HWND name = nullptr;
@@ -164,6 +171,7 @@ std::optional<platform::FileChooserAnswer> ChooseAndAnswer(
       std::this_thread::sleep_for(50ms);
     std::this_thread::sleep_for(300ms);
     shown->found = true;
+    shown->title = Narrow(TextOf(dialog));
     shown->system = ClassOf(dialog) == L"#32770";
     if (!picture.empty()) drawn = DrawnPicture(dialog);
     if (std::getenv("QLX_DUMP_DIALOG")) DumpControls(dialog);
