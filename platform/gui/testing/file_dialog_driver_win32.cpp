@@ -1,14 +1,14 @@
 // The system's file dialog read and answered from a thread of the test's
 // own: the dialog runs its modal loop on the toolkit's thread, and this one
-// finds it by its title among the process's windows and works its controls
-// with window messages, as a click or a key does.
+// finds it among the process's windows and works its controls with window
+// messages, as a click or a key does.
 #include "platform/gui/wx_win32_prologue.h"
 
 #include <windows.h>
 
 #include <chrono>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -192,8 +192,10 @@ std::optional<platform::FileChooserAnswer> ChooseAndAnswer(
       PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
     }
   });
-  platform::SetFileChooserImpl(nullptr);
+  // The system's dialog, whatever the test had installed in its place.
+  const platform::FileChooserImpl installed = platform::SetFileChooserImpl(nullptr);
   std::optional<platform::FileChooserAnswer> answer = platform::ChooseFile(nullptr, request);
+  platform::SetFileChooserImpl(installed);
   driver.join();
   if (drawn) SavePicture(drawn, picture);
   return answer;
