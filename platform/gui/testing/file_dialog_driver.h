@@ -30,6 +30,9 @@ struct ShownFileDialog {
   bool hasCheckBox = false;  // the extra check box, found by its text
   bool checked = false;
   bool hasHelp = false;      // an extra "&Help" button
+  // The message with which the dialog refused the answer (it was then
+  // cancelled); "" when it took it.
+  std::string refusal;
 };
 
 // How to answer it: the extra Help button pressed, the name typed and the

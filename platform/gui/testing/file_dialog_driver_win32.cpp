@@ -139,6 +139,33 @@ void SavePicture(HBITMAP bitmap, const std::string& name) {
   // The wxBitmap owns the handle now and frees it.
 }
 
+// Presses a button of the dialog without waiting for what it starts (a
+// message box of the dialog's own would hold this thread otherwise).
+void Press(HWND dialog, int button) {
+  if (HWND b = GetDlgItem(dialog, button)) {
+    PostMessageW(b, BM_CLICK, 0, 0);
+  } else {
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+  }
+}
+
+// A message box the dialog shows over itself.
+HWND MessageOver(HWND dialog) {
+  struct Search {
+    HWND dialog;
+    HWND found = nullptr;
+  } search{dialog};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        if (w == s->dialog || GetWindow(w, GW_OWNER) != s->dialog || !IsWindowVisible(w)) return TRUE;
+        s->found = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 void DumpControls(HWND dialog) {
   for (HWND w : Children(dialog))
     std::cout << "  control id " << GetDlgCtrlID(w) << " class " << Narrow(ClassOf(w)) << " text \""
@@ -185,11 +212,20 @@ std::optional<platform::FileChooserAnswer> ChooseAndAnswer(
     if (r.pressHelp && help) SendMessageW(help, BM_CLICK, 0, 0);
     if (r.name && name) SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(*r.name).c_str()));
     if (r.check && box && *r.check != shown->checked) SendMessageW(box, BM_CLICK, 0, 0);
-    const int button = r.confirm ? IDOK : IDCANCEL;
-    if (HWND b = GetDlgItem(dialog, button)) {
-      SendMessageW(b, BM_CLICK, 0, 0);
-    } else {
-      PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    Press(dialog, r.confirm ? IDOK : IDCANCEL);
+    // The dialog may refuse the answer with a message of its own: that is
+    // told, and the dialog cancelled, so that the test goes on.
+    const auto closeBy = std::chrono::steady_clock::now() + 10s;
+    while (IsWindow(dialog) && IsWindowVisible(dialog)) {
+      if (HWND message = MessageOver(dialog)) {
+        shown->refusal = Narrow(TextOf(GetDlgItem(message, 0xFFFF)));
+        PostMessageW(message, WM_CLOSE, 0, 0);
+        std::this_thread::sleep_for(300ms);
+        Press(dialog, IDCANCEL);
+      } else if (std::chrono::steady_clock::now() > closeBy) {
+        Press(dialog, IDCANCEL);
+      }
+      std::this_thread::sleep_for(50ms);
     }
   });
   // The system's dialog, whatever the test had installed in its place.
@@ -205,6 +241,7 @@ std::optional<TakenOffer> TakeTheOffer(const platform::FileChooserRequest& reque
   ShownFileDialog shown;
   const std::optional<platform::FileChooserAnswer> answer =
       ChooseAndAnswer(request, [](const ShownFileDialog&) { return FileDialogReply{}; }, &shown);
+  if (!shown.refusal.empty()) std::cout << "the dialog refused \"" << shown.name << "\": " << shown.refusal << "\n";
   if (!shown.found || !answer) return std::nullopt;
   return TakenOffer{shown.name, answer->path};
 }
