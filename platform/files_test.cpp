@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_io.h"
 #include "testing/test_world.h"
 
 namespace qlx::platform {
@@ -400,6 +402,16 @@ TEST(Files, ReadAtAnOffsetStopsOnlyAtTheEnd) {
   char buf[4];
   EXPECT_EQ(ReadAt(fd, buf, sizeof buf, 0), -1);  // closed: a failure, not an end
   EXPECT_FALSE(ReadExactly(fd, buf, sizeof buf, 0));
+}
+
+// Every name without "/" and NUL is one file name here, also what Windows
+// would refuse or take otherwise.
+TEST(PosixFiles, PlainFileNames) {
+  for (const std::string name : {"report.txt", ".profile", "..data", "notes.", "blank ", "notes.txt:stream",
+                                 "C:evil.txt", "NUL.txt", "con", "what?.txt", "*.txt", "a<b>|\"", "a\\b", "tab\tx"})
+    EXPECT_TRUE(PlainFileName(name)) << name;
+  for (const std::string& name : std::vector<std::string>{"", ".", "..", "a/b", "/", std::string("nul\0x", 5)})
+    EXPECT_FALSE(PlainFileName(name)) << ::testing::PrintToString(name);
 }
 
 }  // namespace

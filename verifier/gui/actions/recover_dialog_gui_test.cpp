@@ -12,6 +12,7 @@
 #include <wx/app.h>
 #include <wx/filedlg.h>
 
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/gui/testing/file_dialog_driver.h"
 #include "platform/gui/testing/toolkit_test.h"
@@ -49,10 +50,19 @@ TEST_F(RecoverSaveDialog, OffersTheRecordedNamesLastComponentAsItIs) {
       {"a/b\\c.txt", "c.txt", "*.txt"},
       {"C:\\Users\\ann\\.profile", ".profile", "*.profile"},
       {"../../.ssh/config", "config", "*."},
+      // Names Windows takes for a device, a stream, a drive or a pattern:
+      // there the checked file's own name ("in.sig": "in") is offered.
+      {"NUL.txt", "NUL.txt", "*.txt"},
+      {"notes.txt:ads", "notes.txt:ads", "*.txt:ads"},
+      {"C:evil.txt", "C:evil.txt", "*.txt"},
+      {"*.txt", "*.txt", "*.txt"},
   };
   testing::ScopedRegistryFolder registry;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.recorded);
+    const bool plain = platform::PlainFileName(c.offered);
+    const std::string offered = plain ? c.offered : "in";
+    const std::string offeredPattern = plain ? c.pattern : "*.";
     const fs::path dir = testing::FreshDir("offer");
     CheckSession session;
     session.builder.isTrusted = [](const BigNum&, std::int32_t, std::int32_t) { return false; };
@@ -77,8 +87,8 @@ TEST_F(RecoverSaveDialog, OffersTheRecordedNamesLastComponentAsItIs) {
       return std::optional<RecoverDialogAnswer>(RecoverDialogAnswer{taken->path, false});
     };
     const RecoverOutcome out = RecoverOriginalFile(session, settings, takeTheOffer);
-    EXPECT_EQ(shown, c.offered);
-    EXPECT_EQ(pattern, c.pattern);
+    EXPECT_EQ(shown, offered);
+    EXPECT_EQ(pattern, offeredPattern);
     if (c.wineMisplaces && testing::UnderWine()) {
       // Wine's dialog joins a name that starts with ".." to the folder's
       // parent: known, and not the system's behaviour.
@@ -89,8 +99,8 @@ TEST_F(RecoverSaveDialog, OffersTheRecordedNamesLastComponentAsItIs) {
     EXPECT_EQ(out.result, RecoverResult::Recovered);
     // The offer's file in the folder chosen (Windows keeps no final dot).
     std::error_code e;
-    EXPECT_TRUE(fs::equivalent(testing::PathOfUtf8(out.target), dir / "out" / c.offered, e)) << out.target;
-    EXPECT_TRUE(fs::exists(dir / "out" / c.offered));
+    EXPECT_TRUE(fs::equivalent(testing::PathOfUtf8(out.target), dir / "out" / offered, e)) << out.target;
+    EXPECT_TRUE(fs::exists(dir / "out" / offered));
     session.DeleteTemporaryFiles();
   }
 }
