@@ -30,8 +30,9 @@ function(qlx_add_test name)
   else()
     list(APPEND T_SOURCES ${T_POSIX_SOURCES})
   endif()
-  # The window tests drive an X server (Xvfb); on Windows they are not made.
-  if(NOT T_SOURCES OR (WIN32 AND "gui" IN_LIST T_LABELS))
+  # Window tests (label gui) are made on Windows where their kit is: under
+  # Wine they run on the X server that scripts/test-windows.sh starts.
+  if(NOT T_SOURCES)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})

@@ -140,6 +140,12 @@ std::string ResolvedPath(const std::string& path);
 // Windows drops, so that it would name another file). Never on POSIX.
 bool ForeignName(const std::string& relative);
 
+// Whether `name` is one file name that this system makes as it is, in the
+// folder it is put in: not empty, "." or "..", no separator ("/"; on
+// Windows "\\" too) and no NUL; on Windows also no control byte, none of
+// < > : " | ? *, no device (CON, NUL, COM1 ...) and no final dot or blank.
+bool PlainFileName(const std::string& name);
+
 // Whether a program without special rights makes symbolic links here (not
 // on Windows, where that takes a privilege or developer mode).
 #ifdef _WIN32

@@ -357,6 +357,10 @@ std::string ResolvedPath(const std::string& path) {
 
 bool ForeignName(const std::string&) { return false; }
 
+bool PlainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\0", 2)) == std::string::npos;
+}
+
 int MakeSymbolicLink(const std::string& target, const std::string& path, const std::uint64_t* lastAccess,
                      const std::uint64_t* lastWrite) {
   if (::symlink(target.c_str(), path.c_str()) != 0) return errno;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cwchar>
 #include <ctime>
+#include <string>
+#include <string_view>
 
 #include "platform/file_io.h"
 
@@ -407,6 +409,15 @@ bool NoLinkOnTheWay(const std::string& base, const std::string& relative) {
 }  // namespace
 
 bool ForeignName(const std::string& relative) { return ForeignLevel(relative); }
+
+bool PlainFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || std::string_view("<>:\"/\\|?*").find(ch) != std::string_view::npos) return false;
+  }
+  return !ForeignLevel(name);
+}
 
 OpenFolder::OpenFolder(const std::string& path) {
   std::string full = FullPath(path.empty() ? "." : path);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -467,6 +468,16 @@ TEST(Files, AThreadsPrivateDescriptorTable) {
   CloseFile(inside);
 #endif
   CloseFile(before);
+}
+
+// Every name without "/" and NUL is one file name here, also what Windows
+// would refuse or take otherwise.
+TEST(PosixFiles, PlainFileNames) {
+  for (const std::string name : {"report.txt", ".profile", "..data", "notes.", "blank ", "notes.txt:stream",
+                                 "C:evil.txt", "NUL.txt", "con", "what?.txt", "*.txt", "a<b>|\"", "a\\b", "tab\tx"})
+    EXPECT_TRUE(PlainFileName(name)) << name;
+  for (const std::string& name : std::vector<std::string>{"", ".", "..", "a/b", "/", std::string("nul\0x", 5)})
+    EXPECT_FALSE(PlainFileName(name)) << ::testing::PrintToString(name);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/file_io.h"
 #include "platform/files.h"
@@ -308,6 +309,18 @@ TEST(WindowsFiles, ARunningProgramsFileIsInUseAndOthersAreNot) {
   CloseHandle(pi.hProcess);
   CloseHandle(write);
   EXPECT_FALSE(FileInUse(program));
+}
+
+// What Windows makes as a file name of its own, and what it takes for a
+// stream, a drive, a device, a pattern or another name.
+TEST(WindowsFiles, PlainFileNames) {
+  for (const std::string name : {"report.txt", ".profile", "..data", "with blanks.txt", "caf\xC3\xA9.txt", "a.b.c",
+                                 "COM10", "CONSOLE.txt", "lpt", "x$y"})
+    EXPECT_TRUE(PlainFileName(name)) << name;
+  for (const std::string& name : std::vector<std::string>{"", ".", "..", "notes.", "blank ", "notes.txt:stream", "C:evil.txt", "NUL.txt", "nul", "con", "Aux.log", "prn",
+        "COM1.log", "lpt9", "CONIN$", "what?.txt", "*.txt", "a<b", "a>b", "pipe|x", "quote\"x", "a/b", "a\\b",
+        "tab\tx", std::string("nul\0x", 5)})
+    EXPECT_FALSE(PlainFileName(name)) << ::testing::PrintToString(name);
 }
 
 }  // namespace

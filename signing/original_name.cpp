@@ -1,5 +1,9 @@
 #include "signing/original_name.h"
 
+#include <string>
+
+#include "platform/file_io.h"
+
 namespace qlx {
 namespace {
 
@@ -8,13 +12,15 @@ std::string_view LastComponent(std::string_view path) {
   return sep == std::string_view::npos ? path : path.substr(sep + 1);
 }
 
+// No control byte, and a name the system makes as it is: on Windows a
+// stream ("notes.txt:x"), a drive ("C:x"), a device ("NUL.txt") or a name
+// the file dialog takes for a filter ("*.txt") would put the data elsewhere.
 bool Usable(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
   for (const char ch : name) {
     const auto c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c == 0x7F) return false;
   }
-  return true;
+  return platform::PlainFileName(std::string(name));
 }
 
 }  // namespace

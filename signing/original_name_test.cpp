@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/file_io.h"
+
 namespace qlx {
 namespace {
 
@@ -13,7 +15,7 @@ TEST(SafeOriginalName, Cases) {
   };
   const Case cases[] = {
       {"report.txt", "/in/report.txt.sig", "report.txt"},
-      {"with blanks .txt ", "/in/x.sig", "with blanks .txt "},
+      {"with blanks.txt", "/in/x.sig", "with blanks.txt"},
       {"caf\xE9.txt", "/in/x.sig", "caf\xE9.txt"},  // Windows-1252 bytes are letters
       {".profile", "/in/x.sig", ".profile"},
       {"..data", "/in/x.sig", "..data"},
@@ -48,6 +50,22 @@ TEST(SafeOriginalName, Cases) {
     SCOPED_TRACE(::testing::PrintToString(c.recorded) + " " + ::testing::PrintToString(c.checked));
     EXPECT_EQ(SafeOriginalName(c.recorded, c.checked), c.expected);
   }
+}
+
+// Names that only some systems make as they are: kept where the system does
+// (POSIX makes every one), else the checked file's name, so that the
+// recovered data never goes to a stream, a drive's current folder, a device
+// or another name (which ones Windows refuses, platform's tests say).
+TEST(SafeOriginalName, ANameTheSystemWouldNotMakeAsItIsIsNotOffered) {
+  for (const std::string name : {"with blanks .txt ", "notes.", "notes.txt:stream", "C:evil.txt", "NUL.txt", "con",
+                                 "COM1.log", "what?.txt", "*.txt", "a<b>.txt", "pipe|.txt", "quote\".txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(SafeOriginalName(name, "/in/report.txt.sig"), platform::PlainFileName(name) ? name : "report.txt");
+    EXPECT_EQ(SafeOriginalName("folder/" + name, "/in/report.txt.sig"),
+              platform::PlainFileName(name) ? name : "report.txt");
+  }
+  // The checked file's own name is held to the same rule.
+  EXPECT_EQ(SafeOriginalName("", "/in/NUL.sig"), platform::PlainFileName("NUL") ? "NUL" : "original");
 }
 
 }  // namespace

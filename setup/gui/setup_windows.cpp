@@ -192,7 +192,8 @@ PageResult WxWizardPages::ShowFolderPage(std::string* folderText) {
 
 PageResult WxWizardPages::ShowOptionsPage(const std::string& installFolder, int* desktop, int* startMenu) {
   Page page(2, false);
-  page.Text(kTextX, 7, kTextW, 24, kPage2Intro);
+  // Three lines in the Windows font: the place reaches down to item 1.
+  page.Text(kTextX, 7, kTextW, 26, kPage2Intro);
   page.Text(kTextX, 34, kTextW, 9, kPage2Item1);
   page.Text(kTextX + 10, 44, kTextW - 10, 16, installFolder, true, kIdFolderText);
   // The item number in line with the check boxes' numbers below it.

@@ -1,27 +1,23 @@
 #include "platform/gui/testing/toolkit_test.h"
 
-#include <cstdlib>
+#include <iostream>
 
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/window.h>
 
-#include "testing/x_session.h"
+#include "testing/test_world.h"
 
 namespace qlx::testing {
 
 void ToolkitTest::SetUpTestSuite() {
-  XSession* x = XSession::Get(&why_, false);
-  if (!x) return;
-  setenv("DISPLAY", x->display().c_str(), 1);
-  unsetenv("WAYLAND_DISPLAY");
-  setenv("GSETTINGS_BACKEND", "memory", 1);
-  setenv("NO_AT_BRIDGE", "1", 1);
+  if (!PrepareScreen(&why_)) return;
   static int argc = 1;
   static char name[] = "toolkit_test";
   static char* argv[] = {name, nullptr};
   wxApp::SetInstance(new wxApp);
   if (!wxEntryStart(argc, argv)) {
-    why_ = "the toolkit did not start on " + x->display();
+    why_ = "the toolkit did not start";
     return;
   }
   wxTheApp->CallOnInit();
@@ -35,6 +31,17 @@ void ToolkitTest::TearDownTestSuite() {
 
 void ToolkitTest::SetUp() {
   if (!started_) GTEST_SKIP() << why_;
+}
+
+bool ToolkitTest::Picture(wxWindow& w, const std::string& name) {
+  w.Update();
+  const std::filesystem::path png = BuildDir() / "screenshots" / (name + ".png");
+  std::filesystem::create_directories(png.parent_path());
+  if (!WindowPicture(w, png)) {
+    std::cout << "no picture " << png << "\n";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace qlx::testing

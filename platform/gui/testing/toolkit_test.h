@@ -1,11 +1,15 @@
 // The fixture of tests whose windows live in the test process: the toolkit
 // started once per test program on the tests' private X server (no
-// xdotool needed), its cases skipped with the reason where it cannot start.
+// xdotool needed; under Wine the one the test script started), its cases
+// skipped with the reason where it cannot start.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+
+class wxWindow;
 
 namespace qlx::testing {
 
@@ -17,7 +21,17 @@ class ToolkitTest : public ::testing::Test {
 
   static bool ToolkitStarted() { return started_; }
 
+  // A picture of a window as it is on the screen, <build>/screenshots/NAME.png;
+  // false (and a note on standard output) when none could be taken.
+  static bool Picture(wxWindow& w, const std::string& name);
+
  private:
+  // Makes ready the screen the toolkit starts on; false with `why` set
+  // when there is none.
+  static bool PrepareScreen(std::string* why);
+  // Takes the picture of the window into `png`.
+  static bool WindowPicture(wxWindow& w, const std::filesystem::path& png);
+
   static inline std::string why_;
   static inline bool started_ = false;
 };
