@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # test-windows.sh [FOLDER]: builds the Windows build (scripts/build-windows.sh)
 # and runs its test suite under Wine, one process per test program, in a Wine
-# prefix made anew inside FOLDER (never ~/.wine). Exits non-zero on any failure.
+# prefix made anew inside FOLDER (never ~/.wine): first every test without
+# a window (no display), then the window tests on a private Xvfb. Exits
+# non-zero on any failure.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$top/build-windows}
@@ -31,5 +33,24 @@ jobs=$(nproc)
 [[ $jobs -gt 6 ]] && jobs=6
 echo "== tests (Windows build, under Wine)"
 status=0
-ctest --test-dir "$dir" -j "$jobs" --output-on-failure || status=1
+ctest --test-dir "$dir" -j "$jobs" --output-on-failure -LE gui || status=1
+stop_wine
+
+# The window tests (label gui) on a private X server of their own, one at a
+# time (they share its input and the prefix's screen resolution). Xvfb picks
+# a free display and tells its number; Wine's windows go there.
+if ctest --test-dir "$dir" -N -L gui | grep -q 'Test *#'; then
+  if command -v Xvfb >/dev/null; then
+    echo "== window tests (Windows build, under Wine on a private X server)"
+    exec {xfd}<> <(:)
+    Xvfb -displayfd "$xfd" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    xvfb=$!
+    stop_all() { stop_wine; kill "$xvfb" 2>/dev/null || true; }
+    trap stop_all EXIT
+    read -r -t 20 -u "$xfd" number
+    DISPLAY=:$number ctest --test-dir "$dir" --output-on-failure -L gui || status=1
+  else
+    echo "== window tests skipped: Xvfb is not installed" >&2
+  fi
+fi
 exit $status

@@ -1,7 +1,5 @@
 #include "platform/gui/testing/toolkit_test.h"
 
-#include <cstdlib>
-
 #include <wx/app.h>
 #include <wx/init.h>
 
@@ -12,10 +10,7 @@ namespace qlx::testing {
 void ToolkitTest::SetUpTestSuite() {
   XSession* x = XSession::Get(&why_, false);
   if (!x) return;
-  setenv("DISPLAY", x->display().c_str(), 1);
-  unsetenv("WAYLAND_DISPLAY");
-  setenv("GSETTINGS_BACKEND", "memory", 1);
-  setenv("NO_AT_BRIDGE", "1", 1);
+  x->UseInThisProcess();
   static int argc = 1;
   static char name[] = "toolkit_test";
   static char* argv[] = {name, nullptr};
