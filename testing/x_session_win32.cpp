@@ -404,13 +404,18 @@ void XSession::Keys(const std::string& window, const std::vector<std::string>& k
   if (!window.empty()) {
     // The window made the active one, as a click on it would: with this
     // thread's input joined to the window's, the system takes the request.
+    // A program just started (a browser) may take it back: asked again
+    // until it holds.
     const HWND w = HandleOf(window);
     const DWORD owner = GetWindowThreadProcessId(w, nullptr), self = GetCurrentThreadId();
-    const bool joined = owner != self && AttachThreadInput(self, owner, TRUE);
-    SetForegroundWindow(w);
-    SetActiveWindow(w);
-    if (joined) AttachThreadInput(self, owner, FALSE);
-    std::this_thread::sleep_for(100ms);
+    for (int i = 0; i < 30; ++i) {
+      const bool joined = owner != self && AttachThreadInput(self, owner, TRUE);
+      SetForegroundWindow(w);
+      SetActiveWindow(w);
+      if (joined) AttachThreadInput(self, owner, FALSE);
+      std::this_thread::sleep_for(100ms);
+      if (GetForegroundWindow() == w) break;
+    }
   }
   for (const std::string& k : keys) {
     Chord(k);
