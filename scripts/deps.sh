@@ -24,7 +24,7 @@ windows_packages=(
   cmake ninja-build googletest
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
   dpkg-dev make
-  wine64
+  wine64 xvfb
 )
 if [[ "${1:-}" == "--windows" ]]; then packages=("${windows_packages[@]}"); shift; fi
 if [[ "${1:-}" == "--print" ]]; then printf '%s\n' "${packages[@]}"; exit 0; fi

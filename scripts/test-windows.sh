@@ -48,6 +48,10 @@ if ctest --test-dir "$dir" -N -L gui | grep -q 'Test *#'; then
     stop_all() { stop_wine; kill "$xvfb" 2>/dev/null || true; }
     trap stop_all EXIT
     read -r -t 20 -u "$xfd" number
+    # No window manager there: Wine draws the windows' captions and frames
+    # itself, so that the screenshots show them.
+    "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    "$wineserver" -w
     DISPLAY=:$number ctest --test-dir "$dir" --output-on-failure -L gui || status=1
   else
     echo "== window tests skipped: Xvfb is not installed" >&2
