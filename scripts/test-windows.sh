@@ -39,7 +39,8 @@ stop_wine
 # The window tests (label gui) on a private X server of their own, one at a
 # time (they share its input and the prefix's screen resolution). Xvfb picks
 # a free display and tells its number; Wine's windows go there.
-if ctest --test-dir "$dir" -N -L gui | grep -q 'Test *#'; then
+gui_tests=$(ctest --test-dir "$dir" -N -L gui)
+if grep -q 'Test *#' <<<"$gui_tests"; then
   if command -v Xvfb >/dev/null; then
     echo "== window tests (Windows build, under Wine on a private X server)"
     exec {xfd}<> <(:)
