@@ -185,8 +185,6 @@ fs::path AttentionFile() {
   return file;
 }
 
-// The marker of a child run, and where it writes what it measured.
-constexpr const char* kChildVariable = "QLX_DRAWING_CHILD_OUT";
 
 class Drawing : public testing::QlverWindowTest {
  protected:
@@ -200,32 +198,6 @@ class Drawing : public testing::QlverWindowTest {
     const fs::path file = (keep ? testing::ScreenshotDir() : testing::FreshDir("screen")) / (name + ".png");
     EXPECT_TRUE(x_->Screenshot("root", file));
     return ReadPng(file);
-  }
-  // In a child run, the file it writes its measurements to; "" in the parent.
-  static std::string ChildOut() {
-    const char* out = std::getenv(kChildVariable);
-    return out ? out : "";
-  }
-  // Runs this case again in a child process with `env` added; its lines of
-  // "key=value", or an empty map (and a failure) when it failed.
-  std::map<std::string, std::string> RunChild(const std::map<std::string, std::string>& env) {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path out = testing::FreshDir("child") / "measured.txt";
-    testing::RunOptions options;
-    options.env = env;
-    options.env[kChildVariable] = out.string();
-    const testing::ProgramRun run = testing::RunProgram(
-        {testing::ThisProgram(), std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()},
-        options);
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    std::map<std::string, std::string> values;
-    if (run.exitCode != 0 || !fs::exists(out)) return values;
-    std::istringstream in(testing::ReadFileBytes(out));
-    for (std::string line; std::getline(in, line);) {
-      const std::size_t eq = line.find('=');
-      if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return values;
   }
 };
 

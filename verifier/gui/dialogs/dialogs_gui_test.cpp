@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -38,7 +40,9 @@
 #include "verifier/gui/dialogs/unzip_window.h"
 #include "verifier/gui/msg_view.h"
 #include "verifier/gui/qlver_app.h"
+#include "verifier/gui/pictures/pictures.h"
 #include "verifier/gui/testing/qlver_window.h"
+#include "verifier/gui/testing/screen_scale.h"
 
 namespace qlx {
 namespace {
@@ -575,6 +579,80 @@ TEST_F(QlverDialogs, CertificateViewerPagesAddsTheIssuerAndLooksItUp) {
     Keys({"alt+f", "x"});
     EXPECT_TRUE(WaitForEnd());
   }));
+}
+
+// The trust mark is drawn whole at every scale the system has: its place is
+// as large as the picture drawn into it (the 2x copy at 200 %), which is
+// as large on the screen as the text beside it.
+TEST_F(QlverDialogs, CertificateViewersTrustMarkIsWholeAtEachScale) {
+  if (const std::string out = ChildOut(); !out.empty()) {
+    const int percent = std::atoi(std::getenv("QLX_DIALOGS_PERCENT"));
+    testing::SignedFileParts parts;
+    parts.name = "notarized.txt";
+    parts.certLetter = 'C';
+    testing::CertificateParts c;
+    c.subjectKey = testing::TestKey::Fixed(0).n;
+    parts.certData = testing::MakeCertificate(c);
+    const fs::path file = dir() / "notarized.txt.sig";
+    testing::WriteFileBytes(file, testing::MakeSignedFile(parts).bytes);
+    ASSERT_TRUE(RunQlver({file.string()}, [&] {
+      // The menu's command: at 200 % the report's button may lie below the
+      // window's edge.
+      WaitView([](const ViewState& s) { return s.FindButton("ViewCertificatesButton").has_value(); });
+      Command(kCmdViewCertificates);
+      const Dialog d = WaitOpen(ReadViewer);
+      EXPECT_EQ(d.bitmap, 142);
+      ScreenshotOf(kViewerWindow, "certificate-viewer-" + std::to_string(percent));
+      std::string s;
+      Gui([&] {
+        CCertificateViewerDialog* viewer = Shown<CCertificateViewerDialog>();
+        wxWindow* mark = viewer->ControlOf(1011);
+        const wxBitmap drawn = Pictures().PictureBundle(viewer->shownBitmap()).GetBitmapFor(mark);
+        const double content = mark->GetContentScaleFactor();
+        const auto onScreen = [&](double v) { return std::to_string(std::lround(v * content)); };
+        s += "place=" + onScreen(mark->GetClientSize().x) + "," + onScreen(mark->GetClientSize().y) + "\n";
+        s += "picture=" + onScreen(drawn.GetLogicalWidth()) + "," + onScreen(drawn.GetLogicalHeight()) + "\n";
+        s += "line=" + onScreen(viewer->ControlOf(kTrustLine)->GetCharHeight()) + "\n";
+        return 0;
+      });
+      testing::WriteFileBytes(out, s);
+      // Esc (a click would need the screen's pixels of a 2x GTK screen).
+      x_->Keys(x_->WaitForWindow(kViewerWindow, 5s), {"Escape"});
+      WaitClosed(ReadViewer);
+    }));
+    return;
+  }
+  // "w,h" as two numbers.
+  const auto pair = [](const std::string& text) {
+    const std::size_t comma = text.find(',');
+    return std::pair<int, int>{std::atoi(text.c_str()), comma == std::string::npos ? 0 : std::atoi(text.c_str() + comma + 1)};
+  };
+  double placePerLineAt100 = 0;
+  for (const int percent : testing::ScreenScalesToTest()) {
+    SCOPED_TRACE(std::to_string(percent) + " %");
+    testing::ScreenScaleRun scale(percent);
+    ASSERT_TRUE(scale.ok()) << scale.why();
+    std::map<std::string, std::string> env = scale.environment();
+    env["QLX_DIALOGS_PERCENT"] = std::to_string(percent);
+    std::map<std::string, std::string> run = RunChild(env);
+    ASSERT_FALSE(run.empty());
+    // In the screen's pixels: the picture fits its place.
+    const auto [placeWidth, placeHeight] = pair(run["place"]);
+    const auto [width, height] = pair(run["picture"]);
+    EXPECT_GE(placeWidth, width);
+    EXPECT_GE(placeHeight, height);
+    // 32 x 32 pixels of 1/96 inch at whole scales: the 1x picture, its 2x copy.
+    if (percent % 100 == 0) {
+      EXPECT_EQ(width, 32 * percent / 100);
+      EXPECT_EQ(height, 32 * percent / 100);
+    }
+    // The place grows with the text beside it.
+    const int line = std::atoi(run["line"].c_str());
+    ASSERT_GT(line, 0);
+    const double placePerLine = static_cast<double>(placeHeight) / line;
+    if (percent == 100) placePerLineAt100 = placePerLine;
+    EXPECT_NEAR(placePerLine, placePerLineAt100, 0.5);
+  }
 }
 
 TEST_F(QlverDialogs, CertificateViewerShowsEachCertificatesNotaryAndText) {

@@ -1,5 +1,6 @@
 #include "verifier/gui/testing/qlver_window.h"
 
+#include <sstream>
 #include <thread>
 
 #include <wx/eventfilter.h>
@@ -165,6 +166,33 @@ void QlverWindowTest::SetUp() {
   fs::create_directories(profile());
   SetSetting("UserProfDir", profile().string() + platform::kSep);
   SetSetting("TestDir", (dir_ / "test").string() + platform::kSep);
+}
+
+// The marker of a child run, and where it writes what it measured.
+constexpr const char* kChildVariable = "QLX_WINDOW_TEST_CHILD_OUT";
+
+std::string QlverWindowTest::ChildOut() {
+  const char* out = std::getenv(kChildVariable);
+  return out ? out : "";
+}
+
+std::map<std::string, std::string> QlverWindowTest::RunChild(const std::map<std::string, std::string>& env) {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const fs::path out = FreshDir("child") / "measured.txt";
+  RunOptions options;
+  options.env = env;
+  options.env[kChildVariable] = out.string();
+  const ProgramRun run =
+      RunProgram({ThisProgram(), std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()}, options);
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  std::map<std::string, std::string> values;
+  if (run.exitCode != 0 || !fs::exists(out)) return values;
+  std::istringstream in(ReadFileBytes(out));
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t eq = line.find('=');
+    if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return values;
 }
 
 void QlverWindowTest::SetSetting(const std::string& name, const std::string& value) const {
