@@ -17,22 +17,23 @@ set(QLX_LSAN_SUPPRESSIONS "${CMAKE_SOURCE_DIR}/testing/lsan.supp")
 # the real user's settings. Tests labelled gui run with the LeakSanitizer
 # suppressions. POSIX_SOURCES are the cases of what the POSIX side does on
 # its own (signals, permission bits, the registry's files); WINDOWS_SOURCES
-# those of the Windows side: each is built on its system only. NOT_ON_WINDOWS
+# those of the Windows side: each is built on its system only. Window tests
+# (LABELS gui) are Linux's unless WINDOWS_TOO says they run under Wine as
+# well (scripts/test-windows.sh gives them an X server). NOT_ON_WINDOWS
 # names the cases of a shared source that hold for POSIX only (the caller
 # says why); the Windows run leaves them out.
 function(qlx_add_test name)
   if(NOT QLX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMEOUT;PREFIX" "SOURCES;POSIX_SOURCES;WINDOWS_SOURCES;NOT_ON_WINDOWS;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "WINDOWS_TOO" "TIMEOUT;PREFIX" "SOURCES;POSIX_SOURCES;WINDOWS_SOURCES;NOT_ON_WINDOWS;LIBS;LABELS" ${ARGN})
   if(WIN32)
     list(APPEND T_SOURCES ${T_WINDOWS_SOURCES})
   else()
     list(APPEND T_SOURCES ${T_POSIX_SOURCES})
   endif()
-  # Window tests (label gui) are made on Windows where their kit is: under
-  # Wine they run on the X server that scripts/test-windows.sh starts.
-  if(NOT T_SOURCES)
+  # The window tests are made on Windows where they say WINDOWS_TOO.
+  if(NOT T_SOURCES OR (WIN32 AND "gui" IN_LIST T_LABELS AND NOT T_WINDOWS_TOO))
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
@@ -56,6 +57,10 @@ function(qlx_add_test name)
       set(filter "--gtest_filter=-${skipped}")
     endif()
     add_test(NAME ${T_PREFIX}${name} COMMAND ${name} ${filter})
+    # Window tests share the one screen (its input, its resolution): one at a time.
+    if("gui" IN_LIST T_LABELS)
+      list(APPEND props RESOURCE_LOCK qlx_windows_screen)
+    endif()
     set_tests_properties(${T_PREFIX}${name} PROPERTIES ${props})
     return()
   endif()

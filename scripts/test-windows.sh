@@ -59,6 +59,7 @@ if [[ ! -s $displayfile ]]; then
   exit 1
 fi
 export DISPLAY=:$(tr -d '\n' <"$displayfile")
+# One at a time: they share the screen's input and the prefix's resolution.
 echo "== window tests (Windows build, under Wine on $DISPLAY)"
-ctest --test-dir "$dir" -j "$jobs" --output-on-failure -L '^gui$' || status=1
+ctest --test-dir "$dir" --output-on-failure -L '^gui$' || status=1
 exit $status

@@ -1,9 +1,13 @@
-// Test-only: a private X server (Xvfb) for the window tests of every
-// program, with the few things such a test does: start a program on it,
-// wait for it, drive it with xdotool and take screenshots with ImageMagick.
-// Each test process starts its own server on a free display number. The
-// programs started on it get the one LeakSanitizer suppressions file
-// (testing/lsan.supp) for what GTK keeps to the end of a process.
+// Test-only: the screen of the window tests of every program, with the few
+// things such a test does: start a program on it, wait for its windows,
+// give input as a person would and take screenshots. On Linux it is a
+// private X server (Xvfb) that each test process starts on a free display
+// number, driven with xdotool, photographed with ImageMagick; the programs
+// started on it get the one LeakSanitizer suppressions file
+// (testing/lsan.supp) for what GTK keeps to the end of a process. On
+// Windows it is the session's own desktop (under Wine the private Xvfb that
+// scripts/test-windows.sh starts for the window tests), driven with
+// SendInput, photographed by a copy from the screen's device context.
 #pragma once
 
 #include <sys/types.h>
@@ -18,6 +22,9 @@ namespace qlx::testing {
 
 // The full path of a program on $PATH, or "".
 std::string FindOnPath(const std::string& name);
+// The running test program's own path, and its process id.
+std::string ThisProgram();
+long ThisProcessId();
 
 // A started child process; killed (SIGTERM, then SIGKILL) if still running
 // when destroyed.
@@ -40,6 +47,7 @@ class ChildProcess {
  private:
   pid_t pid_ = -1;
   int exitCode_ = -1;
+  void* handle_ = nullptr;  // Windows: the process
 };
 
 class XSession {
@@ -50,6 +58,9 @@ class XSession {
   static XSession* Get(std::string* why, bool needsXdotool = true);
 
   const std::string& display() const { return display_; }
+  // Makes this process's windows appear on this screen (the toolkit not yet
+  // started).
+  void UseInThisProcess() const;
   // This process's environment without its display variables, with
   // DISPLAY, the settings that keep GTK quiet and the LeakSanitizer
   // suppressions, plus `extra`.
@@ -58,16 +69,28 @@ class XSession {
   // Runs a program on this display to its end (a bare name is looked up on
   // $PATH); its standard output, "" when it could not run.
   std::string Run(const std::vector<std::string>& args) const;
-  // Runs xdotool with `args` to its end; its standard output.
+  // Runs xdotool with `args` to its end; its standard output. X's alone:
+  // on Windows a call is a test failure.
   std::string Xdotool(const std::vector<std::string>& args) const;
   // The first visible window whose name matches `regex`, waiting up to
   // `limit` for it; "" when none came. With pid > 0 only that process's windows.
   std::string WaitForWindow(const std::string& regex, std::chrono::milliseconds limit, pid_t pid = 0) const;
   std::string WindowName(const std::string& window) const;
+  // Asks `window` to close, as a window manager's close button does; false
+  // when the request could not be given.
+  bool CloseWindow(const std::string& window) const;
+  // A window's outer size on the screen, in the screen's pixels.
+  bool WindowSize(const std::string& window, int* width, int* height) const;
   void Click(int x, int y) const;
+  // Keys named as xdotool names them ("alt+f", "Escape", "F1", "Return"),
+  // to `window` ("" for the one with the focus), one after another.
   void Keys(const std::string& window, const std::vector<std::string>& keys) const;
+  // Types `text` (UTF-8) into the window that has the focus.
+  void Type(const std::string& text) const;
   // Drags from (fromX, fromY) to (toX, toY) with the first button held.
   void Drag(int fromX, int fromY, int toX, int toY) const;
+  // Whether Screenshot can work (on Linux ImageMagick's import is needed).
+  bool CanTakeScreenshots() const;
   // A picture of one window (or "root") as PNG, or of the rectangle of it
   // given (w, h > 0); false when ImageMagick's import is missing or failed.
   bool Screenshot(const std::string& window, const std::filesystem::path& file, int x = 0, int y = 0, int w = 0,

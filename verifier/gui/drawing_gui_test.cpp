@@ -1,13 +1,16 @@
 // How the verifier's window draws on any screen and theme, in the test
-// process: the same layout in logical pixels on a 2x screen (GDK_SCALE=2),
-// its pictures drawn from their 2x copies there, the captions of a dark
-// theme legible and its pictures' dark-theme copies shown, the toolbar's greying after a drop and the progress bar
+// process: the report laid out in 0.01-inch units at the screen's
+// resolution at each scale this system has (GTK: 100 and 200 %, GDK_SCALE;
+// Windows: 100, 150 and 200 %, the user's LogPixels), its pictures drawn
+// from their 2x copies on large scales and not made larger from the 1x
+// ones; the captions of a dark theme legible and its pictures' dark-theme
+// copies shown, the toolbar's greying after a drop and the progress bar
 // over its pane. What the window used is read from it; what it drew, from
 // screenshots. The toolkit reads the scale and the theme once, when it
 // starts: a run at another scale or theme is this test program again, in a
-// child process that runs the same case. The pictures of the light and dark
-// themes at 1x and 2x are kept in <build>/screenshots/ (drawing-*.png) for a
-// person to look at.
+// child process that runs the same case. The report's pictures at each
+// scale (drawing-light-*.png) and the dark theme's are kept in
+// <build>/screenshots/ for a person to look at.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/image.h>
 #include <wx/settings.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
@@ -35,6 +39,7 @@
 #include "verifier/gui/msg_view.h"
 #include "verifier/gui/qlver_app.h"
 #include "verifier/gui/testing/qlver_window.h"
+#include "verifier/gui/testing/screen_scale.h"
 #include "verifier/layout/report_canvas.h"
 #include "verifier/layout/report_colours.h"
 #include "verifier/main_frame_model.h"
@@ -47,7 +52,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::ViewState;
 
-// An RGB picture read with ImageMagick.
+// An RGB picture.
 struct Image {
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgb;
@@ -58,37 +63,33 @@ struct Image {
   bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 };
 
-// A PNG file's pixels; with `backdrop`, its RGBA pixels laid on it the way
-// the view lays them.
-Image ReadPng(testing::XSession& x, const fs::path& file, const Rgb* backdrop = nullptr) {
+Image FromWxImage(const wxImage& picture, const Rgb* backdrop) {
   Image image;
-  const std::string size = x.Run({"identify", "-format", "%w %h", file.string()});
-  if (std::sscanf(size.c_str(), "%d %d", &image.width, &image.height) != 2) return {};
+  if (!picture.IsOk()) return image;
+  image.width = picture.GetWidth();
+  image.height = picture.GetHeight();
   const std::size_t pixels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-  if (backdrop) {
-    const std::string rgba = x.Run({"convert", file.string(), "-depth", "8", "rgba:-"});
-    if (rgba.size() != pixels * 4) return {};
-    image.rgb = LayOnBackdrop(reinterpret_cast<const std::uint8_t*>(rgba.data()), pixels, *backdrop);
+  const unsigned char* data = picture.GetData();
+  if (backdrop && picture.HasAlpha()) {
+    std::vector<std::uint8_t> rgba(pixels * 4);
+    for (std::size_t i = 0; i < pixels; ++i) {
+      std::copy(data + i * 3, data + i * 3 + 3, rgba.begin() + static_cast<std::ptrdiff_t>(i * 4));
+      rgba[i * 4 + 3] = picture.GetAlpha()[i];
+    }
+    image.rgb = LayOnBackdrop(rgba.data(), pixels, *backdrop);
   } else {
-    const std::string rgb = x.Run({"convert", file.string(), "-alpha", "off", "-depth", "8", "rgb:-"});
-    if (rgb.size() != pixels * 3) return {};
-    image.rgb.assign(rgb.begin(), rgb.end());
+    image.rgb.assign(data, data + pixels * 3);
   }
   return image;
 }
 
-// Each pixel of `image` as a square of 2 x 2 pixels.
-Image Doubled(const Image& image) {
-  Image big;
-  big.width = image.width * 2;
-  big.height = image.height * 2;
-  for (int y = 0; y < big.height; ++y) {
-    for (int x = 0; x < big.width; ++x) {
-      const Rgb c = image.At(x / 2, y / 2);
-      big.rgb.insert(big.rgb.end(), {c.r, c.g, c.b});
-    }
-  }
-  return big;
+// A PNG file's pixels (the toolkit running); with `backdrop`, its RGBA
+// pixels laid on it the way the view lays them.
+Image ReadPng(const fs::path& file, const Rgb* backdrop = nullptr) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  wxImage picture;
+  if (!picture.LoadFile(wxString::FromUTF8(testing::Utf8(file)), wxBITMAP_TYPE_PNG)) return {};
+  return FromWxImage(picture, backdrop);
 }
 
 // The share of `picture`'s pixels that `screen` shows (each channel within 2)
@@ -184,50 +185,19 @@ fs::path AttentionFile() {
   return file;
 }
 
-// The marker of a child run, and where it writes what it measured.
-constexpr const char* kChildVariable = "QLX_DRAWING_CHILD_OUT";
 
 class Drawing : public testing::QlverWindowTest {
  protected:
   void SetUp() override {
     QlverWindowTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    if (testing::FindOnPath("convert").empty() || testing::FindOnPath("import").empty()) {
-      GTEST_SKIP() << "ImageMagick is not installed";
-    }
+    if (!x_->CanTakeScreenshots()) GTEST_SKIP() << "no screenshots here (ImageMagick is not installed)";
   }
   // The whole screen as it is now; kept in <build>/screenshots/ when `keep`.
   Image Screen(const std::string& name, bool keep = false) {
     const fs::path file = (keep ? testing::ScreenshotDir() : testing::FreshDir("screen")) / (name + ".png");
     EXPECT_TRUE(x_->Screenshot("root", file));
-    return ReadPng(*x_, file);
-  }
-  // In a child run, the file it writes its measurements to; "" in the parent.
-  static std::string ChildOut() {
-    const char* out = std::getenv(kChildVariable);
-    return out ? out : "";
-  }
-  // Runs this case again in a child process with `env` added; its lines of
-  // "key=value", or an empty map (and a failure) when it failed.
-  std::map<std::string, std::string> RunChild(const std::map<std::string, std::string>& env) {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path out = testing::FreshDir("child") / "measured.txt";
-    testing::RunOptions options;
-    options.env = env;
-    options.env[kChildVariable] = out.string();
-    const testing::ProgramRun run = testing::RunProgram(
-        {fs::read_symlink("/proc/self/exe").string(),
-         std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()},
-        options);
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    std::map<std::string, std::string> values;
-    if (run.exitCode != 0 || !fs::exists(out)) return values;
-    std::istringstream in(testing::ReadFileBytes(out));
-    for (std::string line; std::getline(in, line);) {
-      const std::size_t eq = line.find('=');
-      if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return values;
+    return ReadPng(file);
   }
 };
 
@@ -244,104 +214,173 @@ std::vector<int> Ints(const std::string& s) {
   return v;
 }
 
-TEST_F(Drawing, TheSameLayoutInLogicalPixelsAt1xAnd2xWithThePicturesDrawnSharp) {
+// What a child run at `percent` writes: the resolution, the sizes and the
+// button rectangles it used, and how well the Check button's picture on the
+// screen matches its own copy for the scale ("own": the 1x picture at 100 %,
+// its 2x copy at 200 %, the 2x copy made smaller at 150 %) and the 1x
+// picture made larger ("enlarged").
+TEST_F(Drawing, TheReportIsLaidOutInHundredthsOfAnInchAtEachScaleWithItsPicturesSharp) {
   if (const std::string out = ChildOut(); !out.empty()) {
-    // A child run: one window at the scale it was started with.
+    const int percent = std::atoi(std::getenv("QLX_DRAWING_PERCENT"));
     const bool opening = std::getenv("QLX_DRAWING_OPENING") != nullptr;
-    // One remembered size that fits the test screen at both scales (the
-    // first size is fitted to the screen, which is half as large at 2x).
+    // One remembered size that fits the test screen at every scale (the
+    // first size is fitted to the screen).
+    const double perDip = testing::WindowPixelsPerDip(percent);
     WriteWindowPlacement(VerifierProfile(), kSettingsSection,
-                         WindowPlacement{ScreenRect{0, 0, 480, 360}, false, true, true});
+                         WindowPlacement{ScreenRect{0, 0, static_cast<int>(std::lround(480 * perDip)),
+                                                    static_cast<int>(std::lround(360 * perDip))},
+                                         false, true, true});
     const fs::path file = AttentionFile();
-    const std::string scale = std::getenv("GDK_SCALE") ? std::getenv("GDK_SCALE") : "1";
     ASSERT_TRUE(RunQlver(opening ? std::vector<std::string>{} : std::vector<std::string>{file.string()}, [&] {
       const ViewState view = opening ? WaitView([](const ViewState& s) { return !s.buttons.empty(); })
                                      : WaitForKind("Attention", "File \"" + file.string());
       int screenWidth = 0, screenHeight = 0;
-      const std::string geometry = x_->Xdotool({"getwindowgeometry", Window()});
-      const std::size_t at = geometry.find("Geometry: ");
-      ASSERT_NE(at, std::string::npos) << geometry;
-      std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &screenWidth, &screenHeight);
-      Screenshot("drawing-light-" + scale + "x" + (opening ? "-opening" : ""));
-      // Beside the measurements: this process's own folders go with it.
-      const fs::path screen = fs::path(out).parent_path() / "screen.png";
-      EXPECT_TRUE(x_->Screenshot("root", screen));
+      ASSERT_TRUE(x_->WindowSize(Window(), &screenWidth, &screenHeight));
+      Screenshot("drawing-light-" + std::to_string(percent) + (opening ? "-opening" : ""));
+      const fs::path screenFile = fs::path(out).parent_path() / "screen.png";
+      ASSERT_TRUE(x_->Screenshot("root", screenFile));
       std::string s;
+      double content = 1;
       Gui([&] {
         const wxSize ppi = ScreenPpi();
+        content = TheView().window()->GetContentScaleFactor();
         s += "ppi=" + Join({ppi.x, ppi.y}) + "\n";
+        s += "content=" + std::to_string(std::lround(content * 100)) + "\n";
         s += "lineHeight=" + std::to_string(TheView().layout().lineHeight()) + "\n";
         s += "frameSize=" + Join({TheFrame().GetSize().x, TheFrame().GetSize().y}) + "\n";
-        s += "scale=" + std::to_string(static_cast<int>(TheView().window()->GetContentScaleFactor())) + "\n";
+        // The buttons' hit rectangles in the report's own units.
+        const ReportState& r = TheView().report();
+        int i = 0;
+        for (ButtonId id : kButtonDrawOrder) {
+          if (!ButtonActive(r, id)) continue;
+          const LogicalRect& h = r.buttons[id].hitRect;
+          s += "units" + std::to_string(i++) + "=" + Join({h.left, h.top, h.right, h.bottom}) + "\n";
+        }
         return 0;
       });
-      s += "origin=" + Join({view.originX, view.originY}) + "\n";
       s += "screenSize=" + Join({screenWidth, screenHeight}) + "\n";
-      s += "screen=" + screen.string() + "\n";
       for (const testing::ViewButton& b : view.buttons) {
         s += "button" + std::to_string(&b - view.buttons.data()) + "=" + b.name + "," +
              Join({b.rect.left, b.rect.top, b.rect.right, b.rect.bottom}) + "\n";
       }
       s += "buttons=" + std::to_string(view.buttons.size()) + "\n";
+      if (opening) {
+        // The Check button's picture where the view drew it, in the
+        // screen's pixels.
+        const testing::ViewButton& b = view.buttons.at(0);
+        auto onScreen = [&](int v) { return static_cast<int>(std::lround(content * v)); };
+        const int x = onScreen(view.originX + b.rect.left), y = onScreen(view.originY + b.rect.top);
+        const Image screen = ReadPng(screenFile);
+        wxImage one, two;
+        Gui([&] {
+          one.LoadFile(wxString::FromUTF8(testing::Utf8(PictureFile("bitmap161_check_signed.png"))), wxBITMAP_TYPE_PNG);
+          two.LoadFile(wxString::FromUTF8(testing::Utf8(PictureFile("bitmap161_check_signed_2x.png"))),
+                       wxBITMAP_TYPE_PNG);
+          return 0;
+        });
+        ASSERT_EQ(one.GetWidth(), 40);
+        ASSERT_EQ(two.GetWidth(), 80);
+        // 40 x 36 pixels of 1/96 inch in the screen's pixels: as wide as the
+        // button's hit rectangle, as high give or take the rounding of its
+        // edges to pixels; the best of those heights.
+        const int w = onScreen(b.rect.right - b.rect.left);
+        const int slack = 4 * (percent + 99) / 100;
+        double own = 0, enlarged = 0;
+        for (int h = static_cast<int>(std::lround(36 * percent / 100.0)) - 1, last = h + 2; h <= last; ++h) {
+          const wxImage copy = percent == 100   ? one
+                               : percent == 200 ? two
+                                                : two.Scale(w, h, wxIMAGE_QUALITY_BOX_AVERAGE);
+          own = std::max(own, BestMatch(screen, FromWxImage(copy, &kWhite), x, y, slack));
+          enlarged = std::max(enlarged, BestMatch(screen, FromWxImage(one.Scale(w, h, wxIMAGE_QUALITY_NEAREST), &kWhite),
+                                                  x, y, slack));
+        }
+        s += "pictureWidth=" + std::to_string(w) + "\n";
+        s += "own=" + std::to_string(own) + "\nenlarged=" + std::to_string(enlarged) + "\n";
+      }
       testing::WriteFileBytes(out, s);
     }));
     return;
   }
-  // The opening report's button lies near the top, on the screen at 2x too;
-  // the Attention report has five buttons and the banner.
+  // The opening report's button lies near the top, on the screen at every
+  // scale; the Attention report has five buttons and the banner.
   for (const bool opening : {true, false}) {
     SCOPED_TRACE(opening ? "opening report" : "Attention report");
     std::map<int, std::map<std::string, std::string>> runs;
-    for (const int scale : {1, 2}) {
-      std::map<std::string, std::string> env{{"GDK_SCALE", std::to_string(scale)}};
+    for (const int percent : testing::ScreenScalesToTest()) {
+      testing::ScreenScaleRun scale(percent);
+      ASSERT_TRUE(scale.ok()) << scale.why();
+      std::map<std::string, std::string> env = scale.environment();
+      env["QLX_DRAWING_PERCENT"] = std::to_string(percent);
       if (opening) env["QLX_DRAWING_OPENING"] = "1";
-      runs[scale] = RunChild(env);
-      ASSERT_FALSE(runs[scale].empty()) << "scale " << scale;
-      EXPECT_EQ(runs[scale]["scale"], std::to_string(scale));
+      runs[percent] = RunChild(env);
+      ASSERT_FALSE(runs[percent].empty()) << percent << " %";
     }
-    auto& one = runs[1];
-    auto& two = runs[2];
-    // The same logical resolution, line height and button rectangles.
-    EXPECT_EQ(one["ppi"], two["ppi"]);
-    EXPECT_EQ(one["lineHeight"], two["lineHeight"]);
-    EXPECT_EQ(one["frameSize"], two["frameSize"]);
-    ASSERT_EQ(one["buttons"], opening ? "1" : "5");
-    ASSERT_EQ(one["buttons"], two["buttons"]);
-    for (int i = 0; i < std::atoi(one["buttons"].c_str()); ++i) {
-      const std::string key = "button" + std::to_string(i);
-      EXPECT_EQ(one[key], two[key]);
+    auto& base = runs[100];
+    ASSERT_EQ(base["buttons"], opening ? "1" : "5");
+    for (auto& [percent, run] : runs) {
+      SCOPED_TRACE(std::to_string(percent) + " %");
+      const double k = percent / 100.0;
+      const double content = std::atoi(run["content"].c_str()) / 100.0;
+      EXPECT_NEAR(content * testing::WindowPixelsPerDip(percent), k, 0.01);
+      // 0.01 inch at the screen's resolution: an inch is 96 k of the
+      // screen's pixels.
+      const std::vector<int> ppi = Ints(run["ppi"]);
+      ASSERT_EQ(ppi.size(), 2u);
+      EXPECT_EQ(std::lround(ppi[0] * content), std::lround(96 * k));
+      EXPECT_EQ(std::lround(ppi[1] * content), std::lround(96 * k));
+      // On the screen the window is k times as large: drawn by the program
+      // in the screen's pixels, not a small window made larger.
+      const std::vector<int> size = Ints(run["frameSize"]), screen = Ints(run["screenSize"]),
+                             baseScreen = Ints(base["screenSize"]);
+      ASSERT_EQ(size.size(), 2u);
+      ASSERT_EQ(screen.size(), 2u);
+      ASSERT_EQ(baseScreen.size(), 2u);
+      EXPECT_EQ(screen[0], std::lround(size[0] * content));
+      EXPECT_EQ(screen[1], std::lround(size[1] * content));
+      EXPECT_NEAR(screen[0], k * baseScreen[0], 1);
+      EXPECT_NEAR(screen[1], k * baseScreen[1], 1);
+      // The same layout in 0.01 inch: the buttons and the line height
+      // follow the font, whose pixel sizes need not grow exactly k times
+      // (Wine's at 200 % is some 8 % taller for its size, with a pixel of
+      // leading): as far as it does not, the same to the unit. Each
+      // picture is 42 units wide (40 pixels of 1/96 inch) at every scale.
+      const int lineHeight = std::atoi(run["lineHeight"].c_str()), baseLineHeight = std::atoi(base["lineHeight"].c_str());
+      ASSERT_GT(baseLineHeight, 0);
+      const double fontGrowth = std::abs(static_cast<double>(lineHeight) / baseLineHeight - 1);
+      EXPECT_LE(fontGrowth, 0.15) << lineHeight << " against " << baseLineHeight << " at 100 %";
+      const bool exact = percent % 100 == 0 && lineHeight == baseLineHeight;
+      auto slack = [&](int at100) { return exact ? 0.0 : 2 + std::abs(at100) * std::max(0.03, fontGrowth); };
+      ASSERT_EQ(run["buttons"], base["buttons"]);
+      for (int i = 0; i < std::atoi(base["buttons"].c_str()); ++i) {
+        SCOPED_TRACE("button " + std::to_string(i));
+        const std::vector<int> units = Ints(run["units" + std::to_string(i)]),
+                               baseUnits = Ints(base["units" + std::to_string(i)]);
+        ASSERT_EQ(units.size(), 4u);
+        ASSERT_EQ(baseUnits.size(), 4u);
+        EXPECT_EQ(units[2] - units[0], 42);
+        for (int j = 0; j < 4; ++j) EXPECT_NEAR(units[j], baseUnits[j], slack(baseUnits[j])) << "side " << j;
+        // On the screen k times the rectangle at 100 %.
+        const std::string key = "button" + std::to_string(i);
+        const std::string button = run[key], baseButton = base[key];
+        EXPECT_EQ(button.substr(0, button.find(',')), baseButton.substr(0, baseButton.find(',')));
+        const std::vector<int> r = Ints(button.substr(button.find(',') + 1)),
+                               b = Ints(baseButton.substr(baseButton.find(',') + 1));
+        ASSERT_EQ(r.size(), 4u);
+        ASSERT_EQ(b.size(), 4u);
+        for (int j = 0; j < 4; ++j) {
+          EXPECT_NEAR(content * r[j], k * b[j], 2 * k + k * slack(b[j])) << "side " << j;
+        }
+      }
+      if (!opening) continue;
+      // The Check button's picture, where the view drew it: pixel for pixel
+      // its own picture at 100 %, its 2x copy at 200 % and that made smaller
+      // at 150 %, not the 1x picture made larger.
+      EXPECT_NEAR(std::atoi(run["pictureWidth"].c_str()), 40 * k, 1);
+      EXPECT_GE(std::atof(run["own"].c_str()), 0.99);
+      if (percent > 100) {
+        EXPECT_LT(std::atof(run["enlarged"].c_str()), 0.9) << "the 1x picture made larger shows";
+      }
     }
-    // On the screen the window is twice as large at 2x.
-    const std::vector<int> size = Ints(one["frameSize"]), s1 = Ints(one["screenSize"]), s2 = Ints(two["screenSize"]);
-    ASSERT_EQ(size.size(), 2u);
-    ASSERT_EQ(s1.size(), 2u);
-    ASSERT_EQ(s2.size(), 2u);
-    EXPECT_EQ(s1[0], size[0]);
-    EXPECT_EQ(s1[1], size[1]);
-    EXPECT_EQ(s2[0], 2 * size[0]);
-    EXPECT_EQ(s2[1], 2 * size[1]);
-    if (!opening) continue;
-
-    // The Check button's picture, where the view drew it: pixel for pixel
-    // its own picture at 1x and its 2x copy at 2x, not the 1x picture made
-    // larger.
-    const Image small = ReadPng(*x_, PictureFile("bitmap161_check_signed.png"), &kWhite);
-    const Image large = ReadPng(*x_, PictureFile("bitmap161_check_signed_2x.png"), &kWhite);
-    ASSERT_EQ(small.width, 40);
-    ASSERT_EQ(large.width, 80);
-    const Image screen1 = ReadPng(*x_, one["screen"]), screen2 = ReadPng(*x_, two["screen"]);
-    const std::vector<int> o1 = Ints(one["origin"]), o2 = Ints(two["origin"]);
-    const std::string button = one["button0"];
-    const std::vector<int> r = Ints(button.substr(button.find(',') + 1));
-    ASSERT_EQ(r.size(), 4u);
-    ASSERT_EQ(o1.size(), 2u);
-    ASSERT_EQ(o2.size(), 2u);
-    const double at1x = BestMatch(screen1, small, o1[0] + r[0], o1[1] + r[1], 4);
-    const double at2x = BestMatch(screen2, large, 2 * (o2[0] + r[0]), 2 * (o2[1] + r[1]), 6);
-    const double blownUp = BestMatch(screen2, Doubled(small), 2 * (o2[0] + r[0]), 2 * (o2[1] + r[1]), 6);
-    EXPECT_GE(at1x, 0.99);
-    EXPECT_GE(at2x, 0.99);
-    EXPECT_LT(blownUp, 0.9) << "the 1x picture made larger shows at 2x";
   }
 }
 
@@ -408,7 +447,7 @@ TEST_F(Drawing, ADarkThemesCaptionsAndWordsMeetTheContrastRatioAndThePicturesHav
         EXPECT_GE(captionPixels(name, colour), 20);
         const testing::ViewButton b = *s.FindButton(name);
         const std::string picture = PictureOf(name) + (k == 2 ? "_2x.png" : ".png");
-        const Image onWindow = ReadPng(*x_, PictureFile(picture), &window);
+        const Image onWindow = ReadPng(PictureFile(picture), &window);
         ASSERT_GT(onWindow.width, 0) << picture;
         // The picture's bottom is the button's (a caption of several lines
         // ends level with it).

@@ -167,7 +167,9 @@ bool CMainFrame::Build() {
   // The toolbar: nine 40 x 36 pictures, no separators.
   wxToolBar* tools = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
   if (!tools) return false;
-  tools->SetToolBitmapSize(wxSize(40, 36));
+  // In pixels of 1/96 inch: on a screen at 200 % whose pixels the toolkit
+  // counts itself (Windows) that is 80 x 72, the pictures' 2x copies.
+  tools->SetToolBitmapSize(tools->FromDIP(wxSize(40, 36)));
   // On a dark toolbar the pictures' dark-theme copies, where they have one.
   const wxColour under = tools->GetBackgroundColour();
   const bool dark = IsDarkBackground(Rgb{under.Red(), under.Green(), under.Blue()});

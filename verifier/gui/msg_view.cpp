@@ -106,12 +106,19 @@ void PutOnClipboard(const std::string& utf8) {
 wxSize ScreenPpi() {
   static wxSize ppi;
   if (ppi.x <= 0) {
-    // The screen's resolution counts its own pixels, while the toolkit draws
-    // and measures text in logical ones, each `scale` screen pixels across
-    // (GDK_SCALE=2: 192 per inch, but a 10-point font is as many logical
-    // pixels high as at 96).
+    // The screen's resolution counts its own pixels. Where the toolkit
+    // draws and measures text in logical pixels, each `scale` screen pixels
+    // across (GTK: GDK_SCALE=2 gives 192 per inch, but a 10-point font is as
+    // many logical pixels high as at 96), the report's resolution is in
+    // those. Where a window's pixels are the screen's own (Windows, DPI
+    // aware: 192 per inch at 200 %, the fonts twice as many pixels high), it
+    // is the screen's.
     const wxDisplay display(0u);
+#ifdef wxHAS_DPI_INDEPENDENT_PIXELS
     const double scale = display.GetScaleFactor() > 0 ? display.GetScaleFactor() : 1.0;
+#else
+    const double scale = 1.0;
+#endif
     ppi = display.GetPPI();
     ppi = wxSize(static_cast<int>(std::lround(ppi.x / scale)), static_cast<int>(std::lround(ppi.y / scale)));
     if (ppi.x <= 0 || ppi.y <= 0) ppi = wxSize(96, 96);

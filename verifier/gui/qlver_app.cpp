@@ -10,6 +10,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/snglinst.h>
+#include <wx/sysopt.h>
 #include <wx/utils.h>
 
 #include "platform/files.h"
@@ -274,6 +275,11 @@ void CQlverApp::CloseHelp() { help_.reset(); }
 
 void CQlverApp::ShowHelp(unsigned context) {
   if (!help_) {
+    // The book's pages are HTML by their names, whatever the system's file
+    // types say: on Windows the toolkit would ask HKCR\.html for its
+    // "Content Type", and where a program registered the type without one
+    // every page showed as its HTML source.
+    wxSystemOptions::SetOption("filesys.no-mimetypesmanager", 1);
     help_ = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE, frame_);
     help_->SetTitleFormat("Quillseal Verifier Help - %s");
     helpLoaded_ = help_->AddBook(wxFileName(ToWx(filesFolder_ + "help/" + kHelpBook)), false);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <wx/settings.h>
+#include <wx/window.h>
 
 #include "verifier/gui/pictures/pictures.h"
 #include "platform/gui/wx_text.h"
@@ -43,7 +44,16 @@ Rgb WxReportCanvas::WindowColour() { return FromColour(wxSystemSettings::GetColo
 
 PixelSize WxReportCanvas::PictureSize(int resourceId) {
   const wxImage& image = Pictures().Picture(resourceId);
-  return image.IsOk() ? PixelSize{image.GetWidth(), image.GetHeight()} : PixelSize{};
+  if (!image.IsOk()) return PixelSize{};
+  // A picture is as large on the screen as the text beside it at every
+  // scale: its size in the DC's pixels, which are the screen's own where the
+  // toolkit has no pixels of its own (Windows at 200 %: twice its size).
+  const wxWindow* window = dc_.GetWindow();
+  const double content = window ? window->GetContentScaleFactor() : 1.0;
+  const double perDip = window && content > 0 ? window->GetDPIScaleFactor() / content : 1.0;
+  if (perDip <= 1.0) return PixelSize{image.GetWidth(), image.GetHeight()};
+  return PixelSize{static_cast<int>(std::lround(image.GetWidth() * perDip)),
+                   static_cast<int>(std::lround(image.GetHeight() * perDip))};
 }
 
 void WxReportCanvas::DrawPicture(int resourceId, const LogicalRect& dest, const std::vector<LogicalPoint>& whiteFills,
@@ -52,15 +62,21 @@ void WxReportCanvas::DrawPicture(int resourceId, const LogicalRect& dest, const 
   const int left = X(dest.left), top = Y(dest.top);
   const int width = X(dest.right) - left, height = Y(dest.bottom) - top;
   // The screen's pixels under the destination: on a 2x screen the picture's
-  // 2x copy fills them one to one.
+  // 2x copy fills them one to one. That is GTK's 2x scale (each pixel of
+  // the DC 2 x 2 on the screen), or a DC in the screen's own pixels at a
+  // high resolution (Windows at 200 %: 192 per inch).
   const double scale = deviceScale_ > 1 ? deviceScale_ : 1;
   int deviceWidth = static_cast<int>(std::lround(width * scale));
   int deviceHeight = static_cast<int>(std::lround(height * scale));
   // On a dark backdrop the dark-theme copy, where the picture has one.
   const bool dark = IsDarkBackground(backdrop);
   const wxImage* source = &Pictures().Picture(resourceId, dark);
-  if (scale > 1 && Pictures().Picture2x(resourceId, dark).IsOk()) source = &Pictures().Picture2x(resourceId, dark);
   if (!source->IsOk() || width <= 0 || height <= 0) return;
+  // The 2x copy wherever the destination is clearly larger than the picture
+  // (150 % and up): made smaller it stays sharp, the picture made larger
+  // would not.
+  const wxImage& twice = Pictures().Picture2x(resourceId, dark);
+  if (twice.IsOk() && deviceWidth * 4 >= source->GetWidth() * 5) source = &twice;
   // The round trip from pixels to 0.01 inch and back may add a logical
   // pixel (40 pixels are 42 units, 40.32 pixels): the picture is not
   // stretched by that little, so that it stays sharp.
@@ -69,10 +85,14 @@ void WxReportCanvas::DrawPicture(int resourceId, const LogicalRect& dest, const 
     deviceWidth = source->GetWidth();
     deviceHeight = source->GetHeight();
   }
-  // A plain copy, pixel for pixel in both directions.
+  // A plain copy, pixel for pixel in both directions where it is made
+  // larger; made smaller (the 2x copy at 150 %), each pixel the average of
+  // those it covers, which keeps its lines whole.
+  const bool smaller = deviceWidth < source->GetWidth() && deviceHeight < source->GetHeight();
   const wxImage sized = source->GetSize() == wxSize(deviceWidth, deviceHeight)
                             ? *source
-                            : source->Scale(deviceWidth, deviceHeight, wxIMAGE_QUALITY_NEAREST);
+                            : source->Scale(deviceWidth, deviceHeight,
+                                            smaller ? wxIMAGE_QUALITY_BOX_AVERAGE : wxIMAGE_QUALITY_NEAREST);
   const std::size_t pixels = static_cast<std::size_t>(deviceWidth) * static_cast<std::size_t>(deviceHeight);
   std::vector<std::uint8_t> rgba(pixels * 4, 255);
   const unsigned char* data = sized.GetData();

@@ -7,11 +7,16 @@
 #include <wx/window.h>
 
 #include "testing/test_world.h"
+#include "testing/x_session.h"
 
 namespace qlx::testing {
 
 void ToolkitTest::SetUpTestSuite() {
-  if (!PrepareScreen(&why_)) return;
+  // Linux: the test process's own Xvfb; under Wine the X server the test
+  // script started (without one a window would wait for ever: skipped).
+  XSession* x = XSession::Get(&why_, false);
+  if (!x) return;
+  x->UseInThisProcess();
   static int argc = 1;
   static char name[] = "toolkit_test";
   static char* argv[] = {name, nullptr};

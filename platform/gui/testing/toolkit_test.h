@@ -26,9 +26,6 @@ class ToolkitTest : public ::testing::Test {
   static bool Picture(wxWindow& w, const std::string& name);
 
  private:
-  // Makes ready the screen the toolkit starts on; false with `why` set
-  // when there is none.
-  static bool PrepareScreen(std::string* why);
   // Takes the picture of the window into `png`.
   static bool WindowPicture(wxWindow& w, const std::filesystem::path& png);
 

@@ -1,6 +1,5 @@
-// The toolkit's screen on Linux: the test process's own Xvfb; pictures
-// through ImageMagick's import.
-#include <cstdlib>
+// Pictures of the toolkit's windows on Linux: through ImageMagick's import
+// from the test process's own Xvfb.
 #include <iostream>
 
 #include <wx/window.h>
@@ -9,16 +8,6 @@
 #include "testing/x_session.h"
 
 namespace qlx::testing {
-
-bool ToolkitTest::PrepareScreen(std::string* why) {
-  XSession* x = XSession::Get(why, false);
-  if (!x) return false;
-  setenv("DISPLAY", x->display().c_str(), 1);
-  unsetenv("WAYLAND_DISPLAY");
-  setenv("GSETTINGS_BACKEND", "memory", 1);
-  setenv("NO_AT_BRIDGE", "1", 1);
-  return true;
-}
 
 // What the X server shows in the window's place.
 bool ToolkitTest::WindowPicture(wxWindow& w, const std::filesystem::path& png) {

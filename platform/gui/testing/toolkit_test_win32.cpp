@@ -1,9 +1,5 @@
-// The toolkit's screen on Windows: the desktop itself. Under Wine that is
-// the X server the test script started (DISPLAY); without one a window
-// would wait for ever on no screen, so the cases are skipped.
+// Pictures of the toolkit's windows on Windows.
 #include "platform/gui/wx_win32_prologue.h"
-
-#include <cstdlib>
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
@@ -13,18 +9,8 @@
 #include <wx/imagpng.h>
 
 #include "platform/gui/testing/toolkit_test.h"
-#include "testing/test_world.h"
 
 namespace qlx::testing {
-
-bool ToolkitTest::PrepareScreen(std::string* why) {
-  const char* display = std::getenv("DISPLAY");
-  if (UnderWine() && !(display && *display)) {
-    *why = "no X server for Wine (DISPLAY is not set; scripts/test-windows.sh starts one)";
-    return false;
-  }
-  return true;
-}
 
 // What the window has drawn, frame and caption too, read from its own
 // device context: the screen itself may not have been given the last of

@@ -93,9 +93,12 @@ CCertificateViewerDialog::CCertificateViewerDialog(wxWindow* parent, Certificate
 
   // The trust icon and line, with Add and Delete.
   auto* trust = new wxBoxSizer(wxHORIZONTAL);
-  trustIcon_ = new wxPanel(this, kIdTrustIcon, wxDefaultPosition, wxSize(kTrustIconSize, kTrustIconSize),
+  // In pixels of 1/96 inch: on Windows at 200 % the 2x copy, 64 pixels
+  // across, drawn whole.
+  const wxSize iconSize = FromDIP(wxSize(kTrustIconSize, kTrustIconSize));
+  trustIcon_ = new wxPanel(this, kIdTrustIcon, wxDefaultPosition, iconSize,
                            wxBORDER_NONE);
-  trustIcon_->SetMinSize(wxSize(kTrustIconSize, kTrustIconSize));
+  trustIcon_->SetMinSize(iconSize);
   trustIcon_->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { PaintTrustIcon(); });
   controls_[kIdTrustIcon] = trustIcon_;
   NameForAssistiveTechnology(trustIcon_, "Trust mark", wxString(), AccessibleKind::Picture);

@@ -1,12 +1,15 @@
 // The verifier's dialogs opened from its window in the test process and
-// driven with real input (clicks and keys through the X server): the Trusted
+// driven with real input (clicks and keys as a person gives them): the Trusted
 // List dialog from List All (Ctrl+L), the notary certificate viewer from the
 // report's button, the Unzip dialog on a signed ZIP archive with its folder
 // chooser and its Abort; a screenshot of each in <build>/screenshots/ for a
-// person to look at. What a dialog shows is read from its window.
+// person to look at. What a dialog shows is read from its window. The same
+// cases run under Wine, where the input goes through SendInput.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -21,14 +24,15 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/testing/scripted_messagebox.h"
 #include "signing/signature_id.h"
 #include "testing/run_program.h"
 #include "testing/signedfile/signed_file_writer.h"
+#include "testing/stored_zip.h"
 #include "testing/test_world.h"
 #include "trust/trusted_list.h"
-#include "verifier/actions/actions_test_util.h"
 #include "verifier/app_folders.h"
 #include "verifier/commands.h"
 #include "verifier/gui/dialogs/certificate_viewer_window.h"
@@ -36,8 +40,9 @@
 #include "verifier/gui/dialogs/unzip_window.h"
 #include "verifier/gui/msg_view.h"
 #include "verifier/gui/qlver_app.h"
+#include "verifier/gui/pictures/pictures.h"
 #include "verifier/gui/testing/qlver_window.h"
-#include "verifier/unzip/unzip_test_archives.h"
+#include "verifier/gui/testing/screen_scale.h"
 
 namespace qlx {
 namespace {
@@ -124,6 +129,18 @@ D* Shown() {
   return nullptr;
 }
 
+// The dialog's own default button. On Windows a push button that has the
+// focus is the default for as long as it has it (the toolkit's temporary
+// default): not the dialog's.
+wxWindow* DialogDefault(wxTopLevelWindow& d) {
+  wxWindow* temporary = d.GetTmpDefaultItem();
+  if (!temporary) return d.GetDefaultItem();
+  d.SetTmpDefaultItem(nullptr);
+  wxWindow* own = d.GetDefaultItem();
+  d.SetTmpDefaultItem(temporary);
+  return own;
+}
+
 template <class D, class ControlOf>
 Dialog Read(const std::vector<int>& ids, ControlOf controlOf) {
   Dialog s;
@@ -137,7 +154,7 @@ Dialog Read(const std::vector<int>& ids, ControlOf controlOf) {
     if (!w) continue;
     s.controls[id] = Control{ScreenRect(w), w->IsEnabled(), TextOf(w)};
     if (w == focus || (focus && focus->GetParent() == w)) s.focus = id;
-    if (w == d->GetDefaultItem()) s.defaultId = id;
+    if (w == DialogDefault(*d)) s.defaultId = id;
   }
   return s;
 }
@@ -183,7 +200,7 @@ Dialog ReadViewer() {
       [](CCertificateViewerDialog& d, int id) { return d.ControlOf(id); });
   if (CCertificateViewerDialog* d = Shown<CCertificateViewerDialog>()) {
     s.focus = d->ControlIdOf(wxWindow::FindFocus());
-    s.defaultId = d->ControlIdOf(d->GetDefaultItem());
+    s.defaultId = d->ControlIdOf(DialogDefault(*d));
     s.bitmap = d->shownBitmap();
   }
   return s;
@@ -209,7 +226,8 @@ class QlverDialogs : public testing::QlverWindowTest {
     Dialog s;
     if (!WaitUntil([&] { return ok(s = read()); }, limit)) {
       ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
-          << "the dialog did not reach the state; open " << s.open << ", title \"" << s.title << "\"";
+          << "the dialog did not reach the state; open " << s.open << ", title \"" << s.title << "\", folder \""
+          << s.folder << "\", status \"" << s.status << "\"";
     }
     return s;
   }
@@ -251,11 +269,7 @@ std::string IdOf(const TrustItem& item) { return SignatureIdOf(item.modulus, ite
 
 
 // Asks `window` to close, as a window manager's close button does.
-void CloseWindow(XSession& x, const std::string& window) {
-  testing::ChildProcess closer;
-  ASSERT_TRUE(closer.Start({testing::BuiltProgram("qlx_close_window"), window}, x.Environment(), "", ""));
-  EXPECT_EQ(closer.Wait(10s), 0);
-}
+void CloseWindow(XSession& x, const std::string& window) { EXPECT_TRUE(x.CloseWindow(window)) << window; }
 
 // A signed text file of `key` (valid 2000 to 2035).
 fs::path SignedText(const fs::path& file, const testing::TestKey& key) {
@@ -453,8 +467,8 @@ TEST_F(QlverDialogs, CertificateViewerPagesAddsTheIssuerAndLooksItUp) {
 
   // The Lookup's browser: a program that records its arguments.
   const fs::path record = dir() / "browser.txt";
-  testing::WriteRecordingScript(dir() / "browser.sh", record);
-  ASSERT_TRUE(testing::RegisterAssociation(".html", "htmlfile", (dir() / "browser.sh").string() + " \"%1\""));
+  RegisterAssociation(".html", "htmlfile",
+                      "\"" + testing::BuiltProgram("qlx_record_args") + "\" \"" + record.string() + "\" \"%1\"");
   // A server to look up in (the build may name none).
   SetSetting("IDServerURL", "https://ids.test/");
   ASSERT_TRUE(RunQlver({file.string()}, [&] {
@@ -545,7 +559,8 @@ TEST_F(QlverDialogs, CertificateViewerPagesAddsTheIssuerAndLooksItUp) {
 
     // Lookup: the issuer's ID and the certificate's serial number (5001 = 1389 hex).
     ClickControl(d, kLookup);
-    const std::string sent = testing::WaitForRecord(record);
+    std::string sent;
+    if (WaitUntil([&] { return fs::exists(record); }, 20s)) sent = testing::ReadFileBytes(record);
     EXPECT_NE(sent.find("https://ids.test/cgi-bin/idsearch.cgi?ID=" + firstNotaryId + "&S=1389\n"), std::string::npos) << sent;
 
     // F1 opens the help at the viewer's page.
@@ -564,6 +579,80 @@ TEST_F(QlverDialogs, CertificateViewerPagesAddsTheIssuerAndLooksItUp) {
     Keys({"alt+f", "x"});
     EXPECT_TRUE(WaitForEnd());
   }));
+}
+
+// The trust mark is drawn whole at every scale the system has: its place is
+// as large as the picture drawn into it (the 2x copy at 200 %), which is
+// as large on the screen as the text beside it.
+TEST_F(QlverDialogs, CertificateViewersTrustMarkIsWholeAtEachScale) {
+  if (const std::string out = ChildOut(); !out.empty()) {
+    const int percent = std::atoi(std::getenv("QLX_DIALOGS_PERCENT"));
+    testing::SignedFileParts parts;
+    parts.name = "notarized.txt";
+    parts.certLetter = 'C';
+    testing::CertificateParts c;
+    c.subjectKey = testing::TestKey::Fixed(0).n;
+    parts.certData = testing::MakeCertificate(c);
+    const fs::path file = dir() / "notarized.txt.sig";
+    testing::WriteFileBytes(file, testing::MakeSignedFile(parts).bytes);
+    ASSERT_TRUE(RunQlver({file.string()}, [&] {
+      // The menu's command: at 200 % the report's button may lie below the
+      // window's edge.
+      WaitView([](const ViewState& s) { return s.FindButton("ViewCertificatesButton").has_value(); });
+      Command(kCmdViewCertificates);
+      const Dialog d = WaitOpen(ReadViewer);
+      EXPECT_EQ(d.bitmap, 142);
+      ScreenshotOf(kViewerWindow, "certificate-viewer-" + std::to_string(percent));
+      std::string s;
+      Gui([&] {
+        CCertificateViewerDialog* viewer = Shown<CCertificateViewerDialog>();
+        wxWindow* mark = viewer->ControlOf(1011);
+        const wxBitmap drawn = Pictures().PictureBundle(viewer->shownBitmap()).GetBitmapFor(mark);
+        const double content = mark->GetContentScaleFactor();
+        const auto onScreen = [&](double v) { return std::to_string(std::lround(v * content)); };
+        s += "place=" + onScreen(mark->GetClientSize().x) + "," + onScreen(mark->GetClientSize().y) + "\n";
+        s += "picture=" + onScreen(drawn.GetLogicalWidth()) + "," + onScreen(drawn.GetLogicalHeight()) + "\n";
+        s += "line=" + onScreen(viewer->ControlOf(kTrustLine)->GetCharHeight()) + "\n";
+        return 0;
+      });
+      testing::WriteFileBytes(out, s);
+      // Esc (a click would need the screen's pixels of a 2x GTK screen).
+      x_->Keys(x_->WaitForWindow(kViewerWindow, 5s), {"Escape"});
+      WaitClosed(ReadViewer);
+    }));
+    return;
+  }
+  // "w,h" as two numbers.
+  const auto pair = [](const std::string& text) {
+    const std::size_t comma = text.find(',');
+    return std::pair<int, int>{std::atoi(text.c_str()), comma == std::string::npos ? 0 : std::atoi(text.c_str() + comma + 1)};
+  };
+  double placePerLineAt100 = 0;
+  for (const int percent : testing::ScreenScalesToTest()) {
+    SCOPED_TRACE(std::to_string(percent) + " %");
+    testing::ScreenScaleRun scale(percent);
+    ASSERT_TRUE(scale.ok()) << scale.why();
+    std::map<std::string, std::string> env = scale.environment();
+    env["QLX_DIALOGS_PERCENT"] = std::to_string(percent);
+    std::map<std::string, std::string> run = RunChild(env);
+    ASSERT_FALSE(run.empty());
+    // In the screen's pixels: the picture fits its place.
+    const auto [placeWidth, placeHeight] = pair(run["place"]);
+    const auto [width, height] = pair(run["picture"]);
+    EXPECT_GE(placeWidth, width);
+    EXPECT_GE(placeHeight, height);
+    // 32 x 32 pixels of 1/96 inch at whole scales: the 1x picture, its 2x copy.
+    if (percent % 100 == 0) {
+      EXPECT_EQ(width, 32 * percent / 100);
+      EXPECT_EQ(height, 32 * percent / 100);
+    }
+    // The place grows with the text beside it.
+    const int line = std::atoi(run["line"].c_str());
+    ASSERT_GT(line, 0);
+    const double placePerLine = static_cast<double>(placeHeight) / line;
+    if (percent == 100) placePerLineAt100 = placePerLine;
+    EXPECT_NEAR(placePerLine, placePerLineAt100, 0.5);
+  }
 }
 
 TEST_F(QlverDialogs, CertificateViewerShowsEachCertificatesNotaryAndText) {
@@ -618,20 +707,42 @@ TEST_F(QlverDialogs, CertificateViewerShowsEachCertificatesNotaryAndText) {
   }));
 }
 
-// The checked file for the Unzip tests: a ZIP archive made by Info-ZIP zip
-// in `source`, signed, named "archive.zip" in `dir`.
-fs::path SignedZip(const fs::path& source, const std::vector<std::string>& members, const fs::path& dir) {
-  const fs::path zip = testing::FreshDir("zip") / "plain.zip";
-  std::vector<std::string> args{"-q", "-r", zip.string()};
-  args.insert(args.end(), members.begin(), members.end());
-  testing::RunZip(source, args);
+// The members of the Unzip tests' archive: files in folders.
+const std::vector<testing::ZipMember>& SourceFiles() {
+  static const std::vector<testing::ZipMember> files = [] {
+    std::string data;
+    for (int i = 0; data.size() < 20000; ++i) data += "line " + std::to_string(i) + " of the data file\n";
+    return std::vector<testing::ZipMember>{
+        {"docs/readme.txt", "Read me first.\r\nSecond line.\r\n"},
+        {"docs/sub/deep.txt", "deep inside\n"},
+        {"data.bin", data},
+    };
+  }();
+  return files;
+}
+
+// The checked file for the Unzip tests: a ZIP archive of `members`,
+// signed, named "archive.zip" in `dir`.
+fs::path SignedZip(const std::vector<testing::ZipMember>& members, const fs::path& dir) {
   testing::SignedFileParts parts;
-  parts.original = testing::ReadFileBytes(zip);
+  parts.original = testing::StoredZip(members);
   parts.name = "archive.zip";
   parts.typeLetter = 'A';
   const fs::path file = dir / "archive.zip";
   testing::WriteFileBytes(file, testing::MakeSignedFile(parts).bytes);
   return file;
+}
+
+// The path of a folder as the settings and the dialog keep it: with its
+// final separator.
+std::string FolderText(const fs::path& folder) { return folder.string() + platform::kSep; }
+
+// Regular files below `root`.
+std::size_t FilesBelow(const fs::path& root) {
+  std::size_t n = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) n += it->is_regular_file();
+  return n;
 }
 
 constexpr const char* kUnzipWindow = "^Unzipping - \\[";
@@ -653,8 +764,7 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
 }
 
 TEST_F(QlverDialogs, UnzipDialogExtractsIntoTheChosenFolderAndShowsTheLines) {
-  const fs::path source = testing::MakeSourceTree("unzipsrc");
-  const fs::path file = fs::weakly_canonical(SignedZip(source, {"docs", "data.bin"}, dir()));
+  const fs::path file = fs::weakly_canonical(SignedZip(SourceFiles(), dir()));
   const fs::path chosen = dir() / "chosen folder";
   fs::create_directories(chosen);
   const fs::path typed = dir() / "typed" / "new";
@@ -666,7 +776,7 @@ TEST_F(QlverDialogs, UnzipDialogExtractsIntoTheChosenFolderAndShowsTheLines) {
     // At the start: the caption, DefUnzipDir, the box checked, the status line.
     Dialog d = WaitOpen(ReadUnzip);
     EXPECT_EQ(d.title, "Unzipping - [" + file.string() + "]");
-    EXPECT_EQ(d.folder, (dir() / "test" / "unzipped").string() + "/");
+    EXPECT_EQ(d.folder, FolderText(dir() / "test" / "unzipped"));
     EXPECT_TRUE(d.overwrite);
     EXPECT_EQ(d.status, "For help, press F1.");
     EXPECT_EQ(d.messages, "");
@@ -680,7 +790,8 @@ TEST_F(QlverDialogs, UnzipDialogExtractsIntoTheChosenFolderAndShowsTheLines) {
                     folder = *d.Find(kFolder), messages = *d.Find(kMessages);
       EXPECT_EQ(browse.rect.right, exit.rect.right);
       EXPECT_EQ(folder.rect.right, messages.rect.right);
-      EXPECT_EQ(browse.rect.right, folder.rect.right);
+      // (A native button may sit a pixel or two inside its place.)
+      EXPECT_NEAR(browse.rect.right, folder.rect.right, 2);
       EXPECT_EQ(unzip.rect.top, exit.rect.top);
       EXPECT_LT(unzip.rect.right, exit.rect.left);
       EXPECT_LT(folder.rect.bottom, unzip.rect.bottom);
@@ -692,12 +803,12 @@ TEST_F(QlverDialogs, UnzipDialogExtractsIntoTheChosenFolderAndShowsTheLines) {
     // folder comes back with its final separator.
     AnswerChooser(platform::FileChooserAnswer{chosen.string(), false});
     ClickControl(d, kBrowse);
-    d = WaitDialog(ReadUnzip, [&](const Dialog& s) { return s.folder == chosen.string() + "/"; });
+    d = WaitDialog(ReadUnzip, [&](const Dialog& s) { return s.folder == FolderText(chosen); });
     const std::vector<platform::FileChooserRequest> asked = ChoosersAsked();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].kind, platform::ChooserKind::Folder);
     EXPECT_EQ(asked[0].title, "Change Default Folder for Files to be Compressed");
-    EXPECT_EQ(asked[0].folder, (dir() / "test" / "unzipped").string() + "/");
+    EXPECT_EQ(asked[0].folder, FolderText(dir() / "test" / "unzipped"));
 
     // Unzip: every member into the chosen folder, one line each, then the final line.
     ClickControl(d, kUnzip);
@@ -708,11 +819,10 @@ TEST_F(QlverDialogs, UnzipDialogExtractsIntoTheChosenFolderAndShowsTheLines) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "Start Unzipping ....");
     EXPECT_EQ(lines.back(), "Unzip finished.");
-    EXPECT_TRUE(HasLine(lines, "  inflating: data.bin")) << d.messages;
-    for (const testing::SourceFile& f : testing::SourceFiles()) {
+    for (const testing::ZipMember& f : SourceFiles()) {
       SCOPED_TRACE(f.name);
       EXPECT_TRUE(HasLine(lines, "  inflating: " + f.name) || HasLine(lines, " extracting: " + f.name)) << d.messages;
-      EXPECT_EQ(testing::ReadFileBytes(chosen / f.name), f.bytes);
+      EXPECT_EQ(testing::ReadFileBytes(chosen / fs::path(f.name).make_preferred()), f.data);
     }
     EXPECT_EQ(d.messages.find('\r'), std::string::npos);
     EXPECT_TRUE(d.Enabled(kUnzip));
@@ -723,7 +833,7 @@ TEST_F(QlverDialogs, UnzipDialogExtractsIntoTheChosenFolderAndShowsTheLines) {
 
     // A folder typed without a final separator is made and entered as typed.
     ClickControl(d, kFolder);
-    x_->Keys("", {"ctrl+a", "BackSpace"});
+    x_->Keys("", {"Home", "shift+End", "BackSpace"});
     Type(typed.string());
     d = WaitDialog(ReadUnzip, [&](const Dialog& s) { return s.folder == typed.string(); });
     x_->Keys("", {"Return"});  // Enter: the default button, Unzip
@@ -751,18 +861,15 @@ TEST_F(QlverDialogs, UnzipDialogAsksBeforeAnAbortAndStopsWhenConfirmed) {
   // Many small members: the component reports each one, so the dialog
   // stays busy long enough to be answered.
   constexpr int kMembers = 4000;
-  const fs::path source = testing::FreshDir("manysrc");
-  testing::RunPython("import zipfile\n"
-                     "z = zipfile.ZipFile('" + (source / "many.zip").string() + "', 'w', zipfile.ZIP_DEFLATED)\n"
-                     "for i in range(" + std::to_string(kMembers) + "):\n"
-                     "    z.writestr('many/%05d.txt' % i, 'member %d\\n' % i * 20)\n"
-                     "z.close()\n");
-  testing::SignedFileParts parts;
-  parts.original = testing::ReadFileBytes(source / "many.zip");
-  parts.name = "archive.zip";
-  parts.typeLetter = 'A';
-  const fs::path file = dir() / "archive.zip";
-  testing::WriteFileBytes(file, testing::MakeSignedFile(parts).bytes);
+  std::vector<testing::ZipMember> many;
+  for (int i = 0; i < kMembers; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "many/%05d.txt", i);
+    std::string text;
+    for (int k = 0; k < 20; ++k) text += "member " + std::to_string(i) + "\n";
+    many.push_back({name, text});
+  }
+  const fs::path file = SignedZip(many, dir());
   const fs::path target = dir() / "test" / "unzipped";
 
   // Esc and the close box while busy: No, it goes on; the Abort button:
@@ -795,7 +902,7 @@ TEST_F(QlverDialogs, UnzipDialogAsksBeforeAnAbortAndStopsWhenConfirmed) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines.back(), "Unzip aborted!");
     EXPECT_EQ(lines[lines.size() - 2].rfind("Stopped: ", 0), 0u) << lines[lines.size() - 2];
-    const std::size_t extracted = testing::FilesBelow(target).size();
+    const std::size_t extracted = FilesBelow(target);
     EXPECT_GT(extracted, 0u);
     EXPECT_LT(extracted, static_cast<std::size_t>(kMembers));
     EXPECT_EQ(d.Text(kUnzipExit), "&Exit");

@@ -110,8 +110,12 @@ CUnzipDialog::CUnzipDialog(wxWindow* parent, const std::string& zipPath, std::st
                wxDEFAULT_DIALOG_STYLE),
       help_(std::move(help)) {
   for (const DialogControl& c : kUnzipDialogControls) {
+    // Both corners converted, as the system's dialogs map a rectangle, so
+    // that controls sharing an edge in dialog units share it in pixels
+    // whatever the rounding (Windows' dialog font is not GTK's).
     const wxPoint at = ConvertDialogToPixels(wxPoint(c.x, c.y));
-    const wxSize size = ConvertDialogToPixels(wxSize(c.width, c.height));
+    const wxPoint end = ConvertDialogToPixels(wxPoint(c.x + c.width, c.y + c.height));
+    const wxSize size(end.x - at.x, end.y - at.y);
     const int id = WindowId(c.id);
     wxWindow* w = nullptr;
     switch (c.kind) {

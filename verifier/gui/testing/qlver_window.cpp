@@ -1,7 +1,6 @@
 #include "verifier/gui/testing/qlver_window.h"
 
-#include <unistd.h>
-
+#include <sstream>
 #include <thread>
 
 #include <wx/eventfilter.h>
@@ -9,6 +8,7 @@
 #include <wx/timer.h>
 #include <wx/toolbar.h>
 
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "testing/run_program.h"
 #include "testing/samples/samples.h"
@@ -157,18 +157,42 @@ void QlverWindowTest::SetUp() {
   if (g_verifierRan) {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    const ProgramRun run = RunProgram({fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + name});
+    const ProgramRun run = RunProgram({ThisProgram(), "--gtest_filter=" + name});
     if (run.exitCode != 0) GTEST_FAIL() << name << " failed in a process of its own:\n" << run.out << run.err;
     GTEST_SKIP() << "passed in a process of its own (one verifier per process)";
   }
-  setenv("DISPLAY", x_->display().c_str(), 1);
-  unsetenv("WAYLAND_DISPLAY");
-  setenv("GSETTINGS_BACKEND", "memory", 1);
-  setenv("NO_AT_BRIDGE", "1", 1);
+  x_->UseInThisProcess();
   dir_ = FreshDir("qlver");
   fs::create_directories(profile());
-  SetSetting("UserProfDir", profile().string() + "/");
-  SetSetting("TestDir", (dir_ / "test").string() + "/");
+  SetSetting("UserProfDir", profile().string() + platform::kSep);
+  SetSetting("TestDir", (dir_ / "test").string() + platform::kSep);
+}
+
+// The marker of a child run, and where it writes what it measured.
+constexpr const char* kChildVariable = "QLX_WINDOW_TEST_CHILD_OUT";
+
+std::string QlverWindowTest::ChildOut() {
+  const char* out = std::getenv(kChildVariable);
+  return out ? out : "";
+}
+
+std::map<std::string, std::string> QlverWindowTest::RunChild(const std::map<std::string, std::string>& env) {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const fs::path out = FreshDir("child") / "measured.txt";
+  RunOptions options;
+  options.env = env;
+  options.env[kChildVariable] = out.string();
+  const ProgramRun run =
+      RunProgram({ThisProgram(), std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()}, options);
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  std::map<std::string, std::string> values;
+  if (run.exitCode != 0 || !fs::exists(out)) return values;
+  std::istringstream in(ReadFileBytes(out));
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t eq = line.find('=');
+    if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return values;
 }
 
 void QlverWindowTest::SetSetting(const std::string& name, const std::string& value) const {
@@ -213,7 +237,7 @@ bool QlverWindowTest::RunQlver(const std::vector<std::string>& args, const std::
   // The program's name, then the command line, as the shell gives them.
   static std::vector<std::string> words;
   static std::vector<char*> argv;
-  words = {(BuildDir() / "bin" / "qlver").string()};
+  words = {(BuildDir() / "bin" / ("qlver" + std::string(platform::kExeSuffix))).string()};
   words.insert(words.end(), args.begin(), args.end());
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
@@ -388,13 +412,13 @@ void QlverWindowTest::Command(int command) {
 }
 
 std::string QlverWindowTest::Window() {
-  if (window_.empty()) window_ = x_->WaitForWindow("^Quillseal.tm. Verifier 1[.]2", 20s, getpid());
+  if (window_.empty()) window_ = x_->WaitForWindow("^Quillseal.tm. Verifier 1[.]2", 20s, static_cast<pid_t>(ThisProcessId()));
   return window_;
 }
 
 void QlverWindowTest::Keys(const std::vector<std::string>& keys) { x_->Keys(Window(), keys); }
 
-void QlverWindowTest::Type(const std::string& text) { x_->Xdotool({"type", "--delay", "20", text}); }
+void QlverWindowTest::Type(const std::string& text) { x_->Type(text); }
 
 void QlverWindowTest::ClickAt(int x, int y) {
   if (x == lastX_ && y == lastY_) ++x;

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -181,6 +182,14 @@ class QlverWindowTest : public ::testing::Test {
                      std::function<void(const platform::FileChooserRequest&)> onAsked = {});
   // The choosers asked so far.
   std::vector<platform::FileChooserRequest> ChoosersAsked();
+
+  // A case that runs the verifier at other settings of the system (a
+  // screen scale, a theme) runs itself again in a child process with `env`
+  // added: RunChild returns the lines "key=value" that the child wrote to
+  // the file ChildOut() names (an empty map, and a failure, when it
+  // failed). ChildOut() is "" in the parent.
+  static std::string ChildOut();
+  std::map<std::string, std::string> RunChild(const std::map<std::string, std::string>& env);
 
   XSession* x_ = nullptr;
 

@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
 
+#include "testing/run_program.h"
 #include "testing/test_world.h"
 
 extern char** environ;
@@ -33,6 +35,9 @@ std::string FindOnPath(const std::string& name) {
   }
   return "";
 }
+
+std::string ThisProgram() { return fs::read_symlink("/proc/self/exe").string(); }
+long ThisProcessId() { return static_cast<long>(getpid()); }
 
 ChildProcess::~ChildProcess() {
   if (pid_ > 0 && running()) {
@@ -143,6 +148,13 @@ XSession* XSession::Start(std::string* why) {
   return session.get();
 }
 
+void XSession::UseInThisProcess() const {
+  setenv("DISPLAY", display_.c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("GSETTINGS_BACKEND", "memory", 1);
+  setenv("NO_AT_BRIDGE", "1", 1);
+}
+
 std::vector<std::string> XSession::Environment(const std::map<std::string, std::string>& extra) const {
   std::vector<std::string> env;
   static const char* dropped[] = {"DISPLAY=", "WAYLAND_DISPLAY=", "GSETTINGS_BACKEND=", "NO_AT_BRIDGE=",
@@ -201,6 +213,22 @@ std::string XSession::WindowName(const std::string& window) const {
   return name;
 }
 
+bool XSession::CloseWindow(const std::string& window) const {
+  // The tests' own small X client (verifier/gui/dialogs/testing/), built
+  // beside the window tests.
+  ChildProcess closer;
+  if (!closer.Start({BuiltProgram("qlx_close_window"), window}, Environment(), "", "")) return false;
+  return closer.Wait(10s) == 0;
+}
+
+bool XSession::WindowSize(const std::string& window, int* width, int* height) const {
+  const std::string geometry = Xdotool({"getwindowgeometry", window});
+  const std::size_t at = geometry.find("Geometry: ");
+  return at != std::string::npos && std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", width, height) == 2;
+}
+
+void XSession::Type(const std::string& text) const { Xdotool({"type", "--delay", "20", text}); }
+
 void XSession::Click(int x, int y) const {
   Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
   Xdotool({"click", "1"});
@@ -229,6 +257,8 @@ void XSession::Drag(int fromX, int fromY, int toX, int toY) const {
   std::this_thread::sleep_for(200ms);
   Xdotool({"mouseup", "1"});
 }
+
+bool XSession::CanTakeScreenshots() const { return !import_.empty(); }
 
 bool XSession::Screenshot(const std::string& window, const fs::path& file, int x, int y, int w, int h) const {
   if (import_.empty()) return false;
