@@ -33,16 +33,16 @@ Slot slots[kSlots];
 std::mutex slotsMutex;
 std::atomic<bool> interruptCaught{true};
 
-// This run's record: its path in fixed storage for the console handler, and
-// the handle its lines are appended through.
+// This run's record: its path in fixed storage for the console handler. It
+// is opened only while a line is added: a file still open when deleted
+// keeps its name in the folder until it is closed, which would hold up
+// whoever removes the folder meanwhile.
 wchar_t recordPath[kMaxPathChars] = {};
 std::atomic<int> recordOpen{0};
-HANDLE recordFile = INVALID_HANDLE_VALUE;
 std::size_t recordSize = 0;
 std::mutex recordMutex;
 
 void RemoveRecordNow() noexcept {
-  // Our own handle shares deletion: the name goes now, the file with it.
   if (recordOpen.exchange(0)) DeleteFileW(recordPath);
 }
 
@@ -101,8 +101,10 @@ void RecordTempFile(const std::string& name, HANDLE h) {
   const std::string line = record::EntryLine({info.dwVolumeSerialNumber, FileIndex(info), path});
   std::lock_guard<std::mutex> lock(recordMutex);
   if (recordSize + line.size() > record::kMaxSize) return;
+  win32::Handle record(CreateFileW(recordPath, FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   DWORD written = 0;
-  if (WriteFile(recordFile, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+  if (record.valid() && WriteFile(record.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
       written == line.size())
     recordSize += line.size();
 }
@@ -384,8 +386,6 @@ int StartTempFileRecord() {
     const unsigned long long start = ProcessStartTime(static_cast<pid_t>(GetCurrentProcessId()));
     const std::wstring path = win32::FilePath(folder + record::Name(static_cast<pid_t>(GetCurrentProcessId()), start));
     if (start == 0 || path.size() >= kMaxPathChars) return;
-    // Others may read it (a later start sweeping) and we delete it by name
-    // at the end, with this handle still open.
     HANDLE h = CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return;
@@ -398,9 +398,9 @@ int StartTempFileRecord() {
       DeleteFileW(path.c_str());
       return;
     }
+    CloseHandle(h);
     std::memcpy(recordPath, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
     recordSize = header.size();
-    recordFile = h;
     recordOpen = 1;
   });
   return removed;

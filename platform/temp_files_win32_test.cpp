@@ -210,6 +210,12 @@ TEST_F(TempFileRecordWin32, ThePidAloneDoesNotTellARunFromALaterOne) {
   EXPECT_FALSE(fs::exists(earlier));
   EXPECT_TRUE(fs::exists(own));
   EXPECT_TRUE(fs::exists(testing::PathOfUtf8(living.firstLine)));
+
+  // The living run does not hold its record open: removed meanwhile (a
+  // folder cleared while it runs), its name goes at once.
+  std::error_code ec;
+  EXPECT_TRUE(fs::remove(own, ec)) << ec.message();
+  EXPECT_FALSE(fs::exists(own));
 }
 
 }  // namespace
