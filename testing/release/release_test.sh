@@ -179,11 +179,24 @@ wait_windows() {  # wait_windows EXPECTED SECONDS: until the verifier's windows 
 "$wine64" "$verifier" "$first" </dev/null >"$work/qlver.out" 2>"$work/qlver.err" &
 qlver_job=$!
 wait_windows "$(title "$first")" 60 || fail "no window titled [$(title "$first")]; windows:"$'\n'"$(probe windows)"
-sleep 2  # the report drawn
-import -window root "$shots/qlver.png"
-# A drawn report, not an empty screen.
-colours=$(identify -format '%k' "$shots/qlver.png")
-[[ $colours -gt 16 ]] || fail "the screenshot has $colours colours"
+# The screen until the report is drawn on it (its pictures bring far more
+# than the few colours of an empty window), at most 30 s.
+# With a second FILE, until the screen differs from it (another report).
+screenshot() {  # screenshot FILE [BEFORE]: the colours on the screen once it shows a report
+  local end=$((SECONDS + 30)) colours=0 changed
+  while [[ $SECONDS -lt $end ]]; do
+    import -window root "$1"
+    colours=$(identify -format '%k' "$1")
+    changed=1
+    [[ -n ${2:-} ]] && changed=$(compare -metric AE "$1" "$2" null: 2>&1 || true)
+    [[ $colours -gt 100 && $changed != 0 ]] && break
+    sleep 0.5
+  done
+  [[ $changed != 0 ]] || colours=0
+  echo "$colours"
+}
+colours=$(screenshot "$shots/qlver.png")
+[[ $colours -gt 100 ]] || fail "no report on the screen ($colours colours): $shots/qlver.png"
 echo "screenshot: $shots/qlver.png ($colours colours)"
 
 step "4. the verb's command on another file"
@@ -193,8 +206,8 @@ wine 90 "$probe_exe" run "$verb_key\\command" @ 60 "$second" >"$work/verb.out" 2
 kill -0 "$qlver_job" 2>/dev/null || fail "the first verifier ended"
 wait_windows "$(title "$second")" 30 ||
   fail "not one window showing $second; the verifier's windows:"$'\n'"$(verifier_windows)"
-sleep 2
-import -window root "$shots/handover.png"
+colours=$(screenshot "$shots/handover.png" "$shots/qlver.png")
+[[ $colours -gt 100 ]] || fail "no report on the screen ($colours colours): $shots/handover.png"
 echo "screenshot: $shots/handover.png"
 
 # The user closes the verifier before removing it; it saves its settings.
