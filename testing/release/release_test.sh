@@ -25,6 +25,11 @@ shots=$work/shots
 fail() {
   echo "FAIL: $*" >&2
   [[ -s $work/wine.err ]] && { echo "-- Wine's messages:" >&2; tail -n 20 "$work/wine.err" >&2; }
+  if [[ -n ${DISPLAY:-} ]]; then
+    echo "-- the windows on the screen:" >&2
+    timeout 30 "$wine64" "$probe_exe" windows </dev/null >"$work/windows.txt" 2>/dev/null || true
+    cat "$work/windows.txt" >&2
+  fi
   exit 1
 }
 step() { echo "== $*"; }
@@ -53,9 +58,18 @@ stop() {
   [[ -n $qlver_job ]] && kill "$qlver_job" 2>/dev/null
   "$wineserver" -k 2>/dev/null || true
   [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
+  pkill -P "$watchdog" sleep 2>/dev/null
+  kill "$watchdog" 2>/dev/null
   return 0
 }
 trap stop EXIT
+trap 'fail "stopped by a signal"' TERM INT
+# Every wait below is bounded; the whole run is too, well inside CTest's
+# limit, so that the prefix's wineserver and the X server are always ended
+# here (each command of the script is bounded by timeout, so the signal is
+# taken within 180 s).
+{ sleep 360 && kill -TERM $$; } </dev/null >/dev/null 2>&1 &
+watchdog=$!
 
 # Wine's output goes to files, never to a pipe: a helper process that Wine
 # starts and that outlives the program would hold the pipe open, and a
