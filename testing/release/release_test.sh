@@ -129,8 +129,10 @@ status=0
 [[ $status -eq 0 ]] || fail "setup.exe --unattended ended with $status:"$'\n'"$(cat "$work/setup.err")"
 grep -q "Installation Complete" "$work/setup.err" || fail "setup did not complete: $(cat "$work/setup.err")"
 
-# Kept for the record: setup opens the new menu folder in an Explorer window.
+# Unattended, setup shows no window at all (the wizard's run would open the
+# new menu folder in an Explorer window).
 probe windows >"$work/windows-after-setup.txt"
+[[ ! -s $work/windows-after-setup.txt ]] || fail "windows left by setup: $(cat "$work/windows-after-setup.txt")"
 folder=$(unix_path "$default_folder")
 folder=${folder%/}
 windows_folder=$(unix_path 'C:\windows')
