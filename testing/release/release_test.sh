@@ -54,11 +54,12 @@ unset DISPLAY WAYLAND_DISPLAY
 
 xvfb=
 qlver_job=
+# Each step may find its process gone already; none may end the script.
 stop() {
+  set +e
   [[ -n $qlver_job ]] && kill "$qlver_job" 2>/dev/null
-  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -k 2>/dev/null
   [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
-  pkill -P "$watchdog" sleep 2>/dev/null
   kill "$watchdog" 2>/dev/null
   return 0
 }
@@ -68,7 +69,8 @@ trap 'fail "stopped by a signal"' TERM INT
 # limit, so that the prefix's wineserver and the X server are always ended
 # here (each command of the script is bounded by timeout, so the signal is
 # taken within 180 s).
-{ sleep 360 && kill -TERM $$; } </dev/null >/dev/null 2>&1 &
+# Stopped, the watchdog takes its sleep with it.
+bash -c 'sleep 360 & s=$!; trap "kill $s; exit" TERM; wait $s && kill -TERM '$$ </dev/null >/dev/null 2>&1 &
 watchdog=$!
 
 # Wine's output goes to files, never to a pipe: a helper process that Wine
@@ -213,7 +215,7 @@ screenshot() {  # screenshot FILE [BEFORE]: the colours on the screen once it sh
   [[ $changed != 0 ]] || colours=0
   echo "$colours"
 }
-colours=$(screenshot "$shots/qlver.png")
+colours=$(screenshot "$shots/qlver.png") || fail "no screenshot"
 [[ $colours -gt 100 ]] || fail "no report on the screen ($colours colours): $shots/qlver.png"
 echo "screenshot: $shots/qlver.png ($colours colours)"
 
@@ -224,7 +226,7 @@ wine 90 "$probe_exe" run "$verb_key\\command" @ 60 "$second" >"$work/verb.out" 2
 kill -0 "$qlver_job" 2>/dev/null || fail "the first verifier ended"
 wait_windows "$(title "$second")" 30 ||
   fail "not one window showing $second; the verifier's windows:"$'\n'"$(verifier_windows)"
-colours=$(screenshot "$shots/handover.png" "$shots/qlver.png")
+colours=$(screenshot "$shots/handover.png" "$shots/qlver.png") || fail "no screenshot"
 [[ $colours -gt 100 ]] || fail "no report on the screen ($colours colours): $shots/handover.png"
 echo "screenshot: $shots/handover.png"
 
