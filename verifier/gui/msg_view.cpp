@@ -114,6 +114,11 @@ wxSize ScreenPpi() {
     const double scale = display.GetScaleFactor() > 0 ? display.GetScaleFactor() : 1.0;
     ppi = display.GetPPI();
     ppi = wxSize(static_cast<int>(std::lround(ppi.x / scale)), static_cast<int>(std::lround(ppi.y / scale)));
+    // Where the toolkit's pixels are the screen's own (Windows: 192 per inch
+    // at 200 %, and a 10-point font twice as many pixels high), an inch holds
+    // all of them again; where they are independent of the screen, as above,
+    // this changes nothing.
+    ppi = wxWindow::FromDIP(ppi, nullptr);
     if (ppi.x <= 0 || ppi.y <= 0) ppi = wxSize(96, 96);
   }
   return ppi;

@@ -51,15 +51,17 @@ void WxReportCanvas::DrawPicture(int resourceId, const LogicalRect& dest, const 
   if (!draw_) return;
   const int left = X(dest.left), top = Y(dest.top);
   const int width = X(dest.right) - left, height = Y(dest.bottom) - top;
-  // The screen's pixels under the destination: on a 2x screen the picture's
-  // 2x copy fills them one to one.
+  // The screen's pixels under the destination: where they are about twice
+  // the picture's (a 2x screen, or 200 % where the toolkit's pixels are the
+  // screen's own) the picture's 2x copy fills them one to one.
   const double scale = deviceScale_ > 1 ? deviceScale_ : 1;
   int deviceWidth = static_cast<int>(std::lround(width * scale));
   int deviceHeight = static_cast<int>(std::lround(height * scale));
   // On a dark backdrop the dark-theme copy, where the picture has one.
   const bool dark = IsDarkBackground(backdrop);
   const wxImage* source = &Pictures().Picture(resourceId, dark);
-  if (scale > 1 && Pictures().Picture2x(resourceId, dark).IsOk()) source = &Pictures().Picture2x(resourceId, dark);
+  const wxImage& twice = Pictures().Picture2x(resourceId, dark);
+  if (source->IsOk() && twice.IsOk() && 2 * deviceWidth >= 3 * source->GetWidth()) source = &twice;
   if (!source->IsOk() || width <= 0 || height <= 0) return;
   // The round trip from pixels to 0.01 inch and back may add a logical
   // pixel (40 pixels are 42 units, 40.32 pixels): the picture is not
