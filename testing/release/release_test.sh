@@ -10,7 +10,8 @@
 #  3. qlver.exe FILE shows a window titled with FILE (screenshot kept in
 #     BUILD/release-test/shots/);
 #  4. the verb's command on another file ends, and one verifier window is
-#     left, showing that file;
+#     left, showing that file (then, for the record, the same report at
+#     200 %: shots/qlver-200.png);
 #  5. the uninstall entry's command, both questions answered Yes, leaves no
 #     program file, key, verb or shortcut; the user's own Trusted List stays.
 # PROBE is wine_probe.exe (the system's own answers: shortcuts, registry,
@@ -231,11 +232,25 @@ colours=$(screenshot "$shots/handover.png" "$shots/qlver.png") || fail "no scree
 echo "screenshot: $shots/handover.png"
 
 # The user closes the verifier before removing it; it saves its settings.
-probe close "Quillseal(tm) Verifier" || fail "cannot close the verifier"
-end=$((SECONDS + 30))
-while kill -0 "$qlver_job" 2>/dev/null && [[ $SECONDS -lt $end ]]; do sleep 0.2; done
-kill -0 "$qlver_job" 2>/dev/null && fail "the verifier did not end when closed"
-qlver_job=
+close_verifier() {
+  probe close "Quillseal(tm) Verifier" || fail "cannot close the verifier"
+  local end=$((SECONDS + 30))
+  while kill -0 "$qlver_job" 2>/dev/null && [[ $SECONDS -lt $end ]]; do sleep 0.2; done
+  kill -0 "$qlver_job" 2>/dev/null && fail "the verifier did not end when closed"
+  qlver_job=
+}
+close_verifier
+
+# The same report at 200 % (the screen's 192 dots an inch), for the record.
+wine 60 reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >"$work/dpi.out" 2>&1 ||
+  fail "cannot set the screen's resolution"
+"$wine64" "$verifier" "$second" </dev/null >>"$work/qlver.out" 2>>"$work/qlver.err" &
+qlver_job=$!
+wait_windows "$(title "$second")" 60 || fail "no window titled [$(title "$second")] at 200 %"
+colours=$(screenshot "$shots/qlver-200.png" "$shots/handover.png") || fail "no screenshot"
+[[ $colours -gt 100 ]] || fail "no report on the screen at 200 % ($colours colours): $shots/qlver-200.png"
+echo "screenshot: $shots/qlver-200.png"
+close_verifier
 probe reg 'HKCU\Software\Corvanta\QLX Verifier\QLVER\QLX Verifier' UserProfDir >"$work/profile.txt" ||
   fail "the verifier wrote no settings"
 profile=$(unix_path "$(cat "$work/profile.txt")")
