@@ -167,7 +167,7 @@ bool CMainFrame::Build() {
   // The toolbar: nine 40 x 36 pictures, no separators.
   wxToolBar* tools = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
   if (!tools) return false;
-  tools->SetToolBitmapSize(wxSize(40, 36));
+  tools->SetToolBitmapSize(FromDIP(wxSize(40, 36)));
   // On a dark toolbar the pictures' dark-theme copies, where they have one.
   const wxColour under = tools->GetBackgroundColour();
   const bool dark = IsDarkBackground(Rgb{under.Red(), under.Green(), under.Blue()});
