@@ -10,8 +10,8 @@
 #  3. qlver.exe FILE shows a window titled with FILE (screenshot kept in
 #     BUILD/release-test/shots/);
 #  4. the verb's command on another file ends, and one verifier window is
-#     left, showing that file (then, for the record, the same report at
-#     200 %: shots/qlver-200.png);
+#     left, showing that file; the same report at 200 % has its picture
+#     twice as large each way (shots/qlver-200.png);
 #  5. the uninstall entry's command, both questions answered Yes, leaves no
 #     program file, key, verb or shortcut; the user's own Trusted List stays.
 # PROBE is wine_probe.exe (the system's own answers: shortcuts, registry,
@@ -241,7 +241,7 @@ close_verifier() {
 }
 close_verifier
 
-# The same report at 200 % (the screen's 192 dots an inch), for the record.
+# The same report at 200 % (the screen's 192 dots an inch).
 wine 60 reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >"$work/dpi.out" 2>&1 ||
   fail "cannot set the screen's resolution"
 "$wine64" "$verifier" "$second" </dev/null >>"$work/qlver.out" 2>>"$work/qlver.err" &
@@ -250,6 +250,17 @@ wait_windows "$(title "$second")" 60 || fail "no window titled [$(title "$second
 colours=$(screenshot "$shots/qlver-200.png" "$shots/handover.png") || fail "no screenshot"
 [[ $colours -gt 100 ]] || fail "no report on the screen at 200 % ($colours colours): $shots/qlver-200.png"
 echo "screenshot: $shots/qlver-200.png"
+# The report's picture is drawn at the screen's resolution: the traffic
+# light's outline (its own colour, in no other picture of the report) covers
+# about four times the screen's pixels at 200 % than at 100 %.
+outline_pixels() {
+  convert "$1" -fill black +opaque 'rgb(18,18,22)' -fill white -opaque 'rgb(18,18,22)' \
+    -format '%[fx:round(mean*w*h)]' info:
+}
+at100=$(outline_pixels "$shots/handover.png")
+at200=$(outline_pixels "$shots/qlver-200.png")
+[[ $at100 -gt 50 && $at200 -ge $((3 * at100)) ]] ||
+  fail "the report's picture covers $at100 pixels at 100 % and $at200 at 200 %"
 close_verifier
 probe reg 'HKCU\Software\Corvanta\QLX Verifier\QLVER\QLX Verifier' UserProfDir >"$work/profile.txt" ||
   fail "the verifier wrote no settings"
