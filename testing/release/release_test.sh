@@ -231,6 +231,8 @@ colours=$(screenshot "$shots/handover.png" "$shots/qlver.png") || fail "no scree
 [[ $colours -gt 100 ]] || fail "no report on the screen ($colours colours): $shots/handover.png"
 echo "screenshot: $shots/handover.png"
 
+toolbar100=$(probe toolbar "Quillseal(tm) Verifier") || fail "no toolbar"
+
 # The user closes the verifier before removing it; it saves its settings.
 close_verifier() {
   probe close "Quillseal(tm) Verifier" || fail "cannot close the verifier"
@@ -261,6 +263,13 @@ at100=$(outline_pixels "$shots/handover.png")
 at200=$(outline_pixels "$shots/qlver-200.png")
 [[ $at100 -gt 50 && $at200 -ge $((3 * at100)) ]] ||
   fail "the report's picture covers $at100 pixels at 100 % and $at200 at 200 %"
+# And so do the toolbar's buttons.
+toolbar200=$(probe toolbar "Quillseal(tm) Verifier") || fail "no toolbar at 200 %"
+IFS=x read -r w100 h100 <<<"$toolbar100"
+IFS=x read -r w200 h200 <<<"$toolbar200"
+[[ $w100 -ge 40 && $h100 -ge 36 && $((10 * w200)) -ge $((17 * w100)) && $((10 * h200)) -ge $((17 * h100)) ]] ||
+  fail "the toolbar's buttons are $toolbar100 at 100 % and $toolbar200 at 200 %"
+echo "toolbar buttons: $toolbar100 at 100 %, $toolbar200 at 200 %"
 close_verifier
 probe reg 'HKCU\Software\Corvanta\QLX Verifier\QLVER\QLX Verifier' UserProfDir >"$work/profile.txt" ||
   fail "the verifier wrote no settings"

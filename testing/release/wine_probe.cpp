@@ -15,6 +15,8 @@
 //                                    waits for the visible window titled TITLE, prints its texts,
 //                                    then presses its button ID (6 Yes, 7 No, 1 OK) as a click does
 //   wine_probe close TITLE           asks every visible window whose title holds TITLE to close
+//   wine_probe toolbar TITLE         the button size of the toolbar in the window whose title holds
+//                                    TITLE: "WIDTHxHEIGHT"
 //
 // Texts are UTF-8 on both sides.
 #include <windows.h>
@@ -22,6 +24,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -249,7 +252,30 @@ int Close(const std::string& title) {
   return found.empty() ? Fail("no window with \"" + title + "\"") : 0;
 }
 
-int Usage() { return Fail("usage: lnk PATH | reg KEY [NAME] | folder NAME | windows | run KEY NAME SECONDS [FILE] | answer TITLE ID SECONDS | close TITLE"), 64; }
+BOOL CALLBACK FindToolbar(HWND w, LPARAM p) {
+  wchar_t name[64] = {};
+  GetClassNameW(w, name, 64);
+  if (wcscmp(name, TOOLBARCLASSNAMEW) != 0) return TRUE;
+  *reinterpret_cast<HWND*>(p) = w;
+  return FALSE;
+}
+
+int Toolbar(const std::string& title) {
+  const std::vector<HWND> found = TopWindows(title, false);
+  if (found.empty()) return Fail("no window with \"" + title + "\"");
+  HWND toolbar = nullptr;
+  EnumChildWindows(found.front(), FindToolbar, reinterpret_cast<LPARAM>(&toolbar));
+  if (toolbar == nullptr) return Fail("no toolbar in \"" + title + "\"");
+  const DWORD_PTR size = SendMessageW(toolbar, TB_GETBUTTONSIZE, 0, 0);
+  Out(std::to_string(LOWORD(size)) + "x" + std::to_string(HIWORD(size)) + "\n");
+  return 0;
+}
+
+int Usage() {
+  Fail("usage: lnk PATH | reg KEY [NAME] | folder NAME | windows | run KEY NAME SECONDS [FILE] |"
+       " answer TITLE ID SECONDS | close TITLE | toolbar TITLE");
+  return 64;
+}
 
 }  // namespace
 
@@ -270,5 +296,6 @@ int main() {
     return Run(a[2], a[3], std::atoi(a[4].c_str()), a.size() == 6 ? a[5] : "", a.size() == 6);
   if (verb == "answer" && a.size() == 5) return Answer(a[2], std::atoi(a[3].c_str()), std::atoi(a[4].c_str()));
   if (verb == "close" && a.size() == 3) return Close(a[2]);
+  if (verb == "toolbar" && a.size() == 3) return Toolbar(a[2]);
   return Usage();
 }
