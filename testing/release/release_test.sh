@@ -10,8 +10,8 @@
 #  3. qlver.exe FILE shows a window titled with FILE (screenshot kept in
 #     BUILD/release-test/shots/);
 #  4. the verb's command on another file ends, and one verifier window is
-#     left, showing that file; the same report at 200 % has its picture
-#     twice as large each way (shots/qlver-200.png);
+#     left, showing that file; the same report at 200 % has its picture and
+#     the toolbar's buttons twice as large each way (shots/qlver-200.png);
 #  5. the uninstall entry's command, both questions answered Yes, leaves no
 #     program file, key, verb or shortcut; the user's own Trusted List stays.
 # PROBE is wine_probe.exe (the system's own answers: shortcuts, registry,
