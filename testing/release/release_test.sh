@@ -43,11 +43,19 @@ command -v import >/dev/null || fail "ImageMagick's import is not installed"
 
 # A prefix and a home of the test's own: Wine links the shell folders of a new
 # prefix (the desktop among them) to the home's, which must not be the user's.
+export WINEPREFIX=$work/prefix WINEDEBUG=-all
+# The server of a prefix is found by its folder's device and inode, which a
+# new folder made at once may get again: a server still ending would be
+# taken for the new prefix's. So the last run's is waited for, bounded.
+end_wine() {
+  "$wineserver" -k 2>/dev/null || true
+  timeout 30 "$wineserver" -w 2>/dev/null || true
+}
+if [[ -d $WINEPREFIX ]]; then end_wine; fi
 rm -rf "$work"
 mkdir -p "$work/home" "$work/files" "$shots"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
 export XDG_CACHE_HOME=$work/home/.cache
-export WINEPREFIX=$work/prefix WINEDEBUG=-all
 # No Mono or Gecko installers; no winemenubuilder, which opens each new .lnk
 # to make a Linux menu entry of it and so holds the shortcuts being removed.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -59,7 +67,7 @@ qlver_job=
 stop() {
   set +e
   [[ -n $qlver_job ]] && kill "$qlver_job" 2>/dev/null
-  "$wineserver" -k 2>/dev/null
+  end_wine
   [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
   kill "$watchdog" 2>/dev/null
   return 0
@@ -110,7 +118,7 @@ mkdir "$work/unpacked"
 unzip -q "$work/release/data1.qlz" -d "$work/unpacked"
 
 step "2. setup.exe --unattended"
-wine 180 wineboot --init >"$work/wineboot.out" 2>&1 || fail "the Wine prefix was not made"
+wine 180 wineboot --init >"$work/wineboot.out" 2>&1 || fail "the Wine prefix was not made: $(cat "$work/wineboot.out")"
 timeout 60 "$wineserver" -w || true
 
 # A display number nobody uses, told by Xvfb itself.
