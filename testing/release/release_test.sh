@@ -129,14 +129,10 @@ read -r -t 30 -u "$fd" number || fail "Xvfb did not start"
 exec {fd}<&-
 export DISPLAY=:$number
 
-# The default folder, as setup's first page has it. While setup's default is
-# still the Linux one, the Windows default is given here; the line with
-# --dir goes once setup installs there by itself.
-default_folder='C:\Program Files\Corvanta\QLX Verifier\'
-setup_args=(--unattended)
-setup_args+=(--dir "$default_folder")
+# No folder given: setup's default, the publisher's folder in Program Files.
+default_folder='c:\Program Files\Corvanta\QLX Verifier\'
 status=0
-(cd "$work/release" && wine 180 setup.exe "${setup_args[@]}" >"$work/setup.out" 2>"$work/setup.err") || status=$?
+(cd "$work/release" && wine 180 setup.exe --unattended >"$work/setup.out" 2>"$work/setup.err") || status=$?
 [[ $status -eq 0 ]] || fail "setup.exe --unattended ended with $status:"$'\n'"$(cat "$work/setup.err")"
 grep -q "Installation Complete" "$work/setup.err" || fail "setup did not complete: $(cat "$work/setup.err")"
 
@@ -164,7 +160,7 @@ verb_command=$(probe reg "$verb_key\\command")
 expect_eq "the verb's command" "$verb_command" "\"$verifier\" \"%1\""
 entry_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\QLX Verifier'
 expect_eq "DisplayName" "$(probe reg "$entry_key" DisplayName)" "Quillseal Verifier"
-expect_eq "UninstallString" "$(probe reg "$entry_key" UninstallString)" "C:\\windows\\UninstallQLX.exe $log"
+expect_eq "UninstallString" "$(probe reg "$entry_key" UninstallString)" "\"C:\\windows\\UninstallQLX.exe\" $log"
 
 # The shortcuts where the system keeps the desktop and the menus, each read
 # back through IShellLinkW: target, then arguments.
