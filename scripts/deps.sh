@@ -23,11 +23,12 @@ fi
 windows_packages=(
   cmake ninja-build googletest
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
-  dpkg-dev make zip
+  dpkg-dev make
   wine64
-  # the release's test: unzip, a private X server and its screenshots
-  unzip xvfb imagemagick
 )
+# The release: packed with zip; its test unpacks it, runs it on a private X
+# server and takes screenshots.
+windows_packages+=(zip unzip xvfb imagemagick)
 if [[ "${1:-}" == "--windows" ]]; then packages=("${windows_packages[@]}"); shift; fi
 if [[ "${1:-}" == "--print" ]]; then printf '%s\n' "${packages[@]}"; exit 0; fi
 
