@@ -26,6 +26,9 @@ windows_packages=(
   dpkg-dev make
   wine64 xvfb
 )
+# The release: packed with zip; its test unpacks it, runs it on a private X
+# server and takes screenshots.
+windows_packages+=(zip unzip xvfb imagemagick)
 if [[ "${1:-}" == "--windows" ]]; then packages=("${windows_packages[@]}"); shift; fi
 if [[ "${1:-}" == "--print" ]]; then printf '%s\n' "${packages[@]}"; exit 0; fi
 
