@@ -28,6 +28,9 @@ trap stop_wine EXIT
 
 echo "== Wine prefix $WINEPREFIX" >&2
 stop_wine
+# Wine finds a prefix's server by the folder's device and inode: a prefix
+# made anew at once could get the old one's inode and meet its dying server.
+"$wineserver" -w 2>/dev/null || true
 rm -rf "$WINEPREFIX"
 wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
 "$wine64" wineboot --init >/dev/null 2>&1
