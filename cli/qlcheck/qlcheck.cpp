@@ -698,7 +698,11 @@ class Printer {
   Printer(const Options& o, Output& output) : o_(o), output_(output), progress_(qlx::platform::IsTerminal(qlx::platform::kStandardOutput)) {}
 
   void Print(const Checked& c) {
-    if (!c.checked) {
+    // The run stops at the first file a Ctrl+C left unchecked: a later one
+    // that another job had finished by then is not printed either, so that
+    // what is printed is always the input's beginning.
+    if (!c.checked || stopped_) {
+      stopped_ = true;
       ++unchecked_;
       return;
     }
@@ -716,6 +720,7 @@ class Printer {
   // An item that was no file: a folder or list entry already told. It
   // counts among the errors, not among the files.
   void Failed() {
+    if (stopped_) return;  // after the stop, as the names never read
     worst_ = std::max(worst_, kWarningStatus);
     ++counts_[kError];
     ++failedEntries_;
@@ -768,6 +773,7 @@ class Printer {
   unsigned long long printed_ = 0, items_ = 0, failedEntries_ = 0, unchecked_ = 0;
   unsigned long long counts_[kVerdicts] = {};
   int worst_ = 0;
+  bool stopped_ = false;
 };
 
 // After Ctrl+C: how many names are left, read to the end without checking

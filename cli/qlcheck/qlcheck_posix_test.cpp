@@ -471,7 +471,10 @@ TEST(QlcheckBatch, AnInterruptWithJobsCountsTheFilesLeft) {
   out.erase(0, filled);
   const std::vector<std::string> printed = FilesOf(out);
   ASSERT_LT(printed.size(), paths.size());
-  EXPECT_TRUE(std::equal(printed.begin(), printed.end(), paths.begin())) << "not the first files, in order";
+  const auto differ = std::mismatch(printed.begin(), printed.end(), paths.begin());
+  EXPECT_TRUE(differ.first == printed.end())
+      << "not the first files, in order: report " << (differ.first - printed.begin()) << " of " << printed.size()
+      << " is " << (differ.first == printed.end() ? "" : *differ.first) << ", not " << *differ.second;
   const std::size_t left = paths.size() - printed.size();
   const std::string err = testing::ReadFileBytes(errPath);
   EXPECT_NE(err.find("qlcheck: " + std::to_string(printed.size()) + " files: 0 Trusted, 0 Attention, 0 Warning, " +
