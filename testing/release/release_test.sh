@@ -256,18 +256,9 @@ wait_windows "$(title "$second")" 60 || fail "no window titled [$(title "$second
 colours=$(screenshot "$shots/qlver-200.png" "$shots/handover.png") || fail "no screenshot"
 [[ $colours -gt 100 ]] || fail "no report on the screen at 200 % ($colours colours): $shots/qlver-200.png"
 echo "screenshot: $shots/qlver-200.png"
-# The report's picture is drawn at the screen's resolution: the traffic
-# light's outline (its own colour, in no other picture of the report) covers
-# about four times the screen's pixels at 200 % than at 100 %.
-outline_pixels() {
-  convert "$1" -fill black +opaque 'rgb(18,18,22)' -fill white -opaque 'rgb(18,18,22)' \
-    -format '%[fx:round(mean*w*h)]' info:
-}
-at100=$(outline_pixels "$shots/handover.png")
-at200=$(outline_pixels "$shots/qlver-200.png")
-[[ $at100 -gt 50 && $at200 -ge $((3 * at100)) ]] ||
-  fail "the report's picture covers $at100 pixels at 100 % and $at200 at 200 %"
-# And so do the toolbar's buttons.
+# The report's own drawing at each resolution is the drawing test's
+# (qlver_drawing_gui_test, pixel for pixel); here the installed program's
+# toolbar grows with the screen's resolution.
 toolbar200=$(probe toolbar "Quillseal(tm) Verifier") || fail "no toolbar at 200 %"
 IFS=x read -r w100 h100 <<<"$toolbar100"
 IFS=x read -r w200 h200 <<<"$toolbar200"
