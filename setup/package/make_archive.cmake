@@ -1,7 +1,8 @@
-# cmake -DLIST=files.txt -DSTAGE=folder -DARCHIVE=data1.qlz -DZIP=zip -P make_archive.cmake
+# cmake -DLIST=files.txt -DSTAGE=folder -DARCHIVE=data1.qlz -DZIP=zip [-DSTRIP=strip] -P make_archive.cmake
 # Lays out the installed files in STAGE as they will lie in the installation
 # folder and packs them into ARCHIVE with Info-ZIP zip, in the order of LIST.
 # LIST holds one member a line: its name in the archive, a tab, its source.
+# With STRIP, the programs (".exe") are packed without their symbols.
 cmake_minimum_required(VERSION 3.25)
 file(STRINGS "${LIST}" entries)
 file(REMOVE_RECURSE "${STAGE}")
@@ -26,6 +27,12 @@ foreach(entry IN LISTS entries)
   get_filename_component(memberName "${name}" NAME)
   if(NOT sourceName STREQUAL memberName)
     file(RENAME "${dest}/${sourceName}" "${STAGE}/${name}")
+  endif()
+  if(STRIP AND name MATCHES "\\.exe$")
+    execute_process(COMMAND "${STRIP}" --strip-all "${STAGE}/${name}" RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "strip failed on ${name} (${rc})")
+    endif()
   endif()
   string(APPEND names "${name}\n")
 endforeach()
