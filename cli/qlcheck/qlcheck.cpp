@@ -589,6 +589,11 @@ class Checker {
     // The data is only read back, unless the user asked for it (--certificates).
     session_.certificatesInMemory = o_.certificates.temp.empty();
     session_.readFrom.clear();
+    // A report that sets no caption colour of its own (an I/O error) keeps
+    // the one shown before it, as the window does; here each file's report
+    // is its own, whichever file this job checked before (-j N prints what
+    // -j 1 prints).
+    session_.builder.report.flags.warningColour = false;
     trustHits_ = 0;
     if (fromStdin) {
       CheckStandardInput();

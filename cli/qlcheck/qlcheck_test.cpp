@@ -115,6 +115,20 @@ TEST(Qlcheck, TextReportAndWorstStatusOverFiles) {
   EXPECT_NE(both.out.find("== " + (dir / "unsigned.txt").string() + "\nWARNING!\n"), std::string::npos);
 }
 
+// A file's report is the same whichever file was checked before it: a
+// report that sets no caption colour of its own (a file that cannot be
+// read) does not take the one of the report before.
+TEST(Qlcheck, AReportDoesNotDependOnTheFileCheckedBeforeIt) {
+  const fs::path dir = testing::FreshDir("qlcheck-each-its-own");
+  testing::WriteFileBytes(dir / "good.txt", testing::MakeSignedFile(testing::SignedFileParts{}).bytes);
+  const std::string missing = (dir / "missing.txt").string();
+  const auto alone = Qlcheck({"--json", missing});
+  const auto after = Qlcheck({"--json", (dir / "good.txt").string(), missing});
+  ASSERT_FALSE(alone.out.empty());
+  ASSERT_GT(after.out.size(), alone.out.size());
+  EXPECT_EQ(after.out.substr(after.out.size() - alone.out.size()), alone.out);
+}
+
 TEST(Qlcheck, WritesTheOriginalWhereAsked) {
   const fs::path dir = testing::FreshDir("qlcheck-orig");
   testing::SignedFileParts parts;
