@@ -109,60 +109,73 @@ TEST(Qlcheck, AnOriginalNotWrittenIsToldWithItsReason) {
   EXPECT_FALSE(fs::exists(out));
 }
 
+// qlcheck `args` run with its standard output a full pipe and its standard
+// error into `errPath`, sent SIGINT once it is blocked writing its output
+// (syscall 1 on x86-64, 64 on arm64), and read to its end.
+struct InterruptedRun {
+  bool blocked = false;  // false: it was never seen blocked (and was killed)
+  int status = 0;
+  std::string out;  // what it wrote after the pipe's filler
+};
+InterruptedRun InterruptWhileWriting(const std::vector<std::string>& args, const std::string& errPath) {
+  InterruptedRun run;
+  int fds[2];
+  if (::pipe(fds) != 0) return run;
+  ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+  const std::string filler(4096, 'x');
+  std::size_t filled = 0;
+  for (ssize_t n; (n = ::write(fds[1], filler.data(), filler.size())) > 0;) filled += static_cast<std::size_t>(n);
+  ::fcntl(fds[1], F_SETFL, 0);
+  std::vector<std::string> argv = {testing::BuiltProgram("qlcheck")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargv;
+  for (std::string& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fds[1], STDOUT_FILENO);
+    if (!errPath.empty()) {
+      const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(err, STDERR_FILENO);
+    }
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ::execv(cargv[0], cargv.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  for (int i = 0; i < 3000 && !run.blocked; ++i) {
+    std::ifstream sc("/proc/" + std::to_string(pid) + "/syscall");
+    long nr = -1;
+    sc >> nr;
+#if defined(__x86_64__)
+    run.blocked = nr == 1;
+#elif defined(__aarch64__)
+    run.blocked = nr == 64;
+#endif
+    if (!run.blocked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(pid, run.blocked ? SIGINT : SIGKILL);
+  char buf[65536];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) run.out.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  ::waitpid(pid, &run.status, 0);
+  run.out.erase(0, filled);
+  return run;
+}
+
 // Ctrl+C once the digest is over: the check is finished and its report's
 // status stands. qlcheck is caught writing its report into a full pipe,
 // which it reaches only after the digest.
 TEST(Qlcheck, AnInterruptAfterTheDigestKeepsTheReport) {
   const fs::path dir = testing::FreshDir("qlcheck-sigint");
   testing::WriteFileBytes(dir / "f.txt", testing::MakeSignedFile(testing::SignedFileParts{}).bytes);
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
-  const std::string filler(4096, 'x');
-  std::size_t filled = 0;
-  for (ssize_t n; (n = ::write(fds[1], filler.data(), filler.size())) > 0;) filled += static_cast<std::size_t>(n);
-  ::fcntl(fds[1], F_SETFL, 0);
-  const std::string program = testing::BuiltProgram("qlcheck"), file = (dir / "f.txt").string();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], STDOUT_FILENO);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    ::execl(program.c_str(), program.c_str(), file.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  // Wait until it is blocked in write(2) (syscall 1 on x86-64, 64 on arm64).
-  bool blocked = false;
-  for (int i = 0; i < 3000 && !blocked; ++i) {
-    std::ifstream sc("/proc/" + std::to_string(pid) + "/syscall");
-    long nr = -1;
-    sc >> nr;
-#if defined(__x86_64__)
-    blocked = nr == 1;
-#elif defined(__aarch64__)
-    blocked = nr == 64;
-#endif
-    if (!blocked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (!blocked) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    ::close(fds[0]);
-    GTEST_SKIP() << "could not see qlcheck blocked on its output";
-  }
-  ::kill(pid, SIGINT);
-  std::string out;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 1);  // the report's Attention, not an abort
-  out.erase(0, filled);
-  EXPECT_EQ(out.rfind("Attention!\n", 0), 0u) << out;
-  EXPECT_NE(out.find("[Check Signature]\n"), std::string::npos);
+  const InterruptedRun run = InterruptWhileWriting({(dir / "f.txt").string()}, "");
+  if (!run.blocked) GTEST_SKIP() << "could not see qlcheck blocked on its output";
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+  EXPECT_EQ(WEXITSTATUS(run.status), 1);  // the report's Attention, not an abort
+  EXPECT_EQ(run.out.rfind("Attention!\n", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("[Check Signature]\n"), std::string::npos);
 }
 
 // ---- batches: trees, lists, jobs
@@ -421,55 +434,13 @@ TEST(QlcheckBatch, AnInterruptWithJobsCountsTheFilesLeft) {
     paths.push_back(p.string());
   }
   std::sort(paths.begin(), paths.end());
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
-  const std::string filler(4096, 'x');
-  std::size_t filled = 0;
-  for (ssize_t n; (n = ::write(fds[1], filler.data(), filler.size())) > 0;) filled += static_cast<std::size_t>(n);
-  ::fcntl(fds[1], F_SETFL, 0);
-  const std::string program = testing::BuiltProgram("qlcheck"), errPath = (dir / "err").string();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(fds[1], STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    ::execl(program.c_str(), program.c_str(), "--json", "-j", "4", "-r", t.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  // Wait until its printing thread (the main one) is blocked in write(2).
-  bool blocked = false;
-  for (int i = 0; i < 3000 && !blocked; ++i) {
-    std::ifstream sc("/proc/" + std::to_string(pid) + "/syscall");
-    long nr = -1;
-    sc >> nr;
-#if defined(__x86_64__)
-    blocked = nr == 1;
-#elif defined(__aarch64__)
-    blocked = nr == 64;
-#endif
-    if (!blocked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (!blocked) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    ::close(fds[0]);
-    GTEST_SKIP() << "could not see qlcheck blocked on its output";
-  }
-  ::kill(pid, SIGINT);
-  std::string out;
-  char buf[65536];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 3);
-  out.erase(0, filled);
-  const std::vector<std::string> printed = FilesOf(out);
+  const std::string errPath = (dir / "err").string();
+  // Its printing thread (the main one) is the one caught writing.
+  const InterruptedRun run = InterruptWhileWriting({"--json", "-j", "4", "-r", t.string()}, errPath);
+  if (!run.blocked) GTEST_SKIP() << "could not see qlcheck blocked on its output";
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+  EXPECT_EQ(WEXITSTATUS(run.status), 3);
+  const std::vector<std::string> printed = FilesOf(run.out);
   ASSERT_LT(printed.size(), paths.size());
   const auto differ = std::mismatch(printed.begin(), printed.end(), paths.begin());
   EXPECT_TRUE(differ.first == printed.end())
