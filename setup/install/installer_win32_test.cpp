@@ -276,25 +276,34 @@ std::map<std::string, std::string> FilesOf(const std::string& folder) {
   return files;
 }
 
-TEST(InstallerOnWindows, AVerifierRunningFromTheFolderStopsSetupBeforeItChangesAnything) {
-  qlx::testing::ScopedRegistryFolder registry;
-  const ShellFolders shell;
-  const fs::path setupFolder = testing::MakeSetupFolder();
-  SetupChoices choices;
+// A first installation into a fresh folder (`first`), whose installed
+// verifier is then a real program of ours that runs until it is ended
+// (`verifier`).
+void InstallWithAVerifierThatRuns(const fs::path& setupFolder, SetupChoices& choices, InstallEnvironment& env,
+                                  InstallReport& first, std::string& verifier) {
   choices.installFolder = (qlx::testing::FreshDir("install") / "QLX Verifier").string() + "\\";
-  InstallEnvironment env;
   env.settle = std::chrono::milliseconds(0);
-  InstallReport first;
   {
     qlx::testing::ScriptedMessageBoxes boxes;
     boxes.Expect(kCompleteTitle, MbAnswer::Ok);
     first = RunInstallation(setupFolder.string(), choices, env);
   }
   ASSERT_EQ(first.outcome, InstallOutcome::Complete);
-  // The installed verifier is a real program of ours, and it runs.
-  const std::string verifier = choices.installFolder + "qlver.exe";
+  verifier = choices.installFolder + "qlver.exe";
   ASSERT_TRUE(CopyFileW(qlx::testing::PathOfUtf8(qlx::testing::BuiltProgram("qlx_wait_for_input")).wstring().c_str(),
                         qlx::testing::PathOfUtf8(verifier).wstring().c_str(), FALSE));
+}
+
+TEST(InstallerOnWindows, AVerifierRunningFromTheFolderStopsSetupBeforeItChangesAnything) {
+  qlx::testing::ScopedRegistryFolder registry;
+  const ShellFolders shell;
+  const fs::path setupFolder = testing::MakeSetupFolder();
+  SetupChoices choices;
+  InstallEnvironment env;
+  InstallReport first;
+  std::string verifier;
+  InstallWithAVerifierThatRuns(setupFolder, choices, env, first, verifier);
+  if (HasFatalFailure()) return;
   const std::map<std::string, std::string> before = FilesOf(choices.installFolder);
   const auto command = Registry::GetString(RootKey::HKLM, kEntry, "UninstallString");
   ASSERT_TRUE(command.has_value());
@@ -373,19 +382,11 @@ TEST(InstallerOnWindows, AnOldProgramStartedDuringTheInstallationIsListedForTheU
   const ShellFolders shell;
   const fs::path setupFolder = testing::MakeSetupFolder();
   SetupChoices choices;
-  choices.installFolder = (qlx::testing::FreshDir("install") / "QLX Verifier").string() + "\\";
   InstallEnvironment env;
-  env.settle = std::chrono::milliseconds(0);
   InstallReport first;
-  {
-    qlx::testing::ScriptedMessageBoxes boxes;
-    boxes.Expect(kCompleteTitle, MbAnswer::Ok);
-    first = RunInstallation(setupFolder.string(), choices, env);
-  }
-  ASSERT_EQ(first.outcome, InstallOutcome::Complete);
-  const std::string verifier = choices.installFolder + "qlver.exe";
-  ASSERT_TRUE(CopyFileW(qlx::testing::PathOfUtf8(qlx::testing::BuiltProgram("qlx_wait_for_input")).wstring().c_str(),
-                        qlx::testing::PathOfUtf8(verifier).wstring().c_str(), FALSE));
+  std::string verifier;
+  InstallWithAVerifierThatRuns(setupFolder, choices, env, first, verifier);
+  if (HasFatalFailure()) return;
   const std::string aside = verifier + kReplacedSuffix;
   StartsTheOldProgram progress(aside);
   env.progress = &progress;
