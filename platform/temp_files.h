@@ -75,8 +75,9 @@ std::string TempFileRecordFolder();
 // Removes what the records of dead runs list (and those records), then starts
 // this run's record (once per process; call after InstallTempFileCleanup,
 // whose exit and signal handlers remove it). Returns how many files were
-// removed.
-int StartTempFileRecord();
+// removed. A caller that removes them later itself, beside its own work
+// (RemoveTempFilesOfDeadRuns), passes false: only the record is started.
+int StartTempFileRecord(bool removeDeadRunsFirst = true);
 // Only the first half: the files of dead runs and their records.
 int RemoveTempFilesOfDeadRuns();
 // The start time of process `pid`, 0 when there is no such process or it

@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -58,11 +57,26 @@ void AtExit() {
 
 // This boot's identity: a run recorded under another boot is dead, whatever
 // its process id and start time say.
-std::string BootId() {
-  std::ifstream in("/proc/sys/kernel/random/boot_id");
-  std::string id;
-  std::getline(in, id);
-  return id.size() == 36 ? id : std::string();
+// The first line of a small file of /proc ("" when it cannot be read): with
+// two system calls, for a check's start-up is short.
+std::string FirstLineOf(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  char buf[4096];
+  const ssize_t n = ::read(fd, buf, sizeof buf);
+  ::close(fd);
+  if (n <= 0) return "";
+  const std::string_view text(buf, static_cast<std::size_t>(n));
+  return std::string(text.substr(0, text.find('\n')));
+}
+
+// The same for the whole boot: read once.
+const std::string& BootId() {
+  static const std::string id = [] {
+    std::string line = FirstLineOf("/proc/sys/kernel/random/boot_id");
+    return line.size() == 36 ? line : std::string();
+  }();
+  return id;
 }
 
 // Removes `path` (absolute) when it is still the recorded file: every folder
@@ -312,9 +326,7 @@ int RemoveStaleFiles(const std::string& folder, std::string_view prefix, std::st
 
 unsigned long long ProcessStartTime(pid_t pid) {
   if (pid <= 0) return 0;
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  std::getline(in, stat);
+  const std::string stat = FirstLineOf("/proc/" + std::to_string(pid) + "/stat");
   // The program's name in parentheses may hold anything, ")" and blanks too.
   const std::size_t close = stat.rfind(')');
   if (close == std::string::npos) return 0;
@@ -356,7 +368,7 @@ int SweepRecords(int dir) {
     }
     ::closedir(list);
   }
-  const std::string bootId = BootId();
+  const std::string& bootId = BootId();
   int removed = 0;
   for (const std::string& name : names) removed += SweepRecord(dir, name, bootId);
   return removed;
@@ -372,16 +384,16 @@ int RemoveTempFilesOfDeadRuns() {
   return removed;
 }
 
-int StartTempFileRecord() {
+int StartTempFileRecord(bool removeDeadRunsFirst) {
   static std::once_flag once;
   int removed = 0;
-  std::call_once(once, [&removed] {
+  std::call_once(once, [&removed, removeDeadRunsFirst] {
     const std::string folder = TempFileRecordFolder();
     if (EnsureFolderPath(folder, false) == 0) return;
     const int dir = OpenRecordFolder(folder);
     if (dir < 0) return;
     ::fchmod(dir, 0700);
-    removed = SweepRecords(dir);
+    if (removeDeadRunsFirst) removed = SweepRecords(dir);
     const unsigned long long start = ProcessStartTime(::getpid());
     const std::string name = record::Name(::getpid(), start);
     const std::string path = folder + name;

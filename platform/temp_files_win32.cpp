@@ -376,13 +376,13 @@ int RemoveTempFilesOfDeadRuns() {
   return RecordFolderUsable(folder) ? SweepRecords(folder) : 0;
 }
 
-int StartTempFileRecord() {
+int StartTempFileRecord(bool removeDeadRunsFirst) {
   static std::once_flag once;
   int removed = 0;
-  std::call_once(once, [&removed] {
+  std::call_once(once, [&removed, removeDeadRunsFirst] {
     const std::string folder = TempFileRecordFolder();
     if (EnsureFolderPath(folder, false) == 0 || !RecordFolderUsable(folder)) return;
-    removed = SweepRecords(folder);
+    if (removeDeadRunsFirst) removed = SweepRecords(folder);
     const unsigned long long start = ProcessStartTime(static_cast<pid_t>(GetCurrentProcessId()));
     const std::wstring path = win32::FilePath(folder + record::Name(static_cast<pid_t>(GetCurrentProcessId()), start));
     if (start == 0 || path.size() >= kMaxPathChars) return;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -425,8 +426,19 @@ void SetUpProcess() {
   utf8Locale = qlx::platform::LocaleIsUtf8();
   qlx::platform::SetMessageBoxImpl(TellOnStderr);
   qlx::platform::InstallTempFileCleanup(false);
-  qlx::platform::StartTempFileRecord();  // and remove what dead runs left, wherever
+  // What dead runs left goes later, beside the checks (RemoveLeftovers).
+  qlx::platform::StartTempFileRecord(false);
   qlx::platform::CatchInterrupt(OnInterrupt);
+}
+
+// What killed runs of any of our programs left: the files their records
+// list, qlcheck's temporary files and interrupted saves of the Trusted List
+// or the settings. None of it is this run's, so it may go while the checks
+// run.
+void RemoveLeftovers(const qlx::AppFolders& folders) {
+  qlx::platform::RemoveTempFilesOfDeadRuns();
+  qlx::platform::RemoveStaleTempFiles(folders.tempDir, "qlcheck");
+  qlx::platform::RemoveStaleSaveFiles(folders.trustListPath);
 }
 
 // The Trusted List that decides trust: the one named, or the user's own
@@ -575,6 +587,13 @@ class Checker {
       qlx::AppendReportText(c.out, session_, note());
     }
     problemSink = nullptr;
+  }
+
+  // A job's folder was opened in the job's own descriptor table: closed by
+  // the job, before that table goes with its thread.
+  void CloseFolder() {
+    folder_.Close();
+    folderPath_.clear();
   }
 
  private:
@@ -827,7 +846,7 @@ void RunOneByOne(qlx::InputNames& names, Checker& checker, Printer& printer) {
 // would otherwise wait, or the jobs have plenty waiting: with no thread
 // beyond N, none of the checks is pushed off its processor by the walk.
 void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& checkers, Printer& printer,
-               bool json) {
+               bool json, const std::function<void()>& sideWork) {
   struct Slot {
     qlx::InputItem item;
     std::string problems;  // of the input, told before this item
@@ -868,10 +887,14 @@ void RunInJobs(qlx::InputNames& names, std::vector<std::unique_ptr<Checker>>& ch
     // check uses that is open already (the certificate file, the standard
     // streams) is in the copy.
     qlx::platform::UsePrivateDescriptorTable();
+    if (&checker == checkers[1].get()) sideWork();
     std::unique_lock lock(m);
     for (;;) {
       if (taken == published) {
-        if (inputEnded) return;
+        if (inputEnded) {
+          checker.CloseFolder();
+          return;
+        }
         ++idleJobs;
         idle.store(idleJobs, std::memory_order_relaxed);
         workReady.wait(lock, [&] { return taken < published || inputEnded; });
@@ -1025,8 +1048,6 @@ int main(int argc, char** argv) {
   qlx::AppStartup startup;
   startup.FindFolders(false);
   const std::string& tempDir = startup.folders.tempDir;
-  qlx::platform::RemoveStaleTempFiles(tempDir, "qlcheck");
-  qlx::platform::RemoveStaleSaveFiles(startup.folders.trustListPath);
   TrustSource trust;
   if (!trust.Load(options.trustList, startup.folders.trustListPath)) return kUsageError;
 
@@ -1063,10 +1084,13 @@ int main(int argc, char** argv) {
   options.certificates.Prepare(&outputsStatus);
 
   Printer printer(options, output);
+  const std::function<void()> removeLeftovers = [&startup] { RemoveLeftovers(startup.folders); };
   if (checkers.size() == 1) {
+    removeLeftovers();
     RunOneByOne(names, *checkers.front(), printer);
   } else {
-    RunInJobs(names, checkers, printer, options.json);
+    // One job does it before its first check, while the others check.
+    RunInJobs(names, checkers, printer, options.json, removeLeftovers);
   }
   options.original.Discard();
   options.certificates.Discard();

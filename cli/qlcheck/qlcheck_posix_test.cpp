@@ -70,15 +70,19 @@ TEST(Qlcheck, TemporaryFilesGoWithTheProcess) {
   EXPECT_TRUE(own.TempEntries().empty());
 
   // Leftovers: of a process that is gone, removed; of a living one, kept.
-  const pid_t dead = ::fork();
-  if (dead == 0) ::_exit(0);
-  ::waitpid(dead, nullptr, 0);
-  const std::string deadName = "qlcheck-" + std::to_string(dead) + "-AbC123";
-  const std::string liveName = "qlcheck-" + std::to_string(::getpid()) + "-AbC123";
-  testing::WriteFileBytes(own.temp() / deadName, "left");
-  testing::WriteFileBytes(own.temp() / liveName, "in use");
-  Qlcheck({f});
-  EXPECT_EQ(own.TempEntries(), std::vector<std::string>{liveName});
+  // With jobs, one of them removes them beside its checks.
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    const pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string deadName = "qlcheck-" + std::to_string(dead) + "-AbC123";
+    const std::string liveName = "qlcheck-" + std::to_string(::getpid()) + "-AbC123";
+    testing::WriteFileBytes(own.temp() / deadName, "left");
+    testing::WriteFileBytes(own.temp() / liveName, "in use");
+    EXPECT_EQ(Qlcheck({"-j", jobs, f, f}).exitCode, 1);
+    EXPECT_EQ(own.TempEntries(), std::vector<std::string>{liveName});
+  }
 }
 
 TEST(Qlcheck, AWriteErrorOnStandardOutputFailsTheRun) {
