@@ -148,14 +148,18 @@ class TextFolder {
   // Copies one group's kept bytes to out (which has room for kFoldSlack
   // bytes: the moves write scratch bytes past the result) and returns
   // their number.
+  // The loop counts the dropped bytes itself: std::popcount is a library
+  // call on processors without the instruction, which the build may not
+  // assume.
   static std::size_t CopyGroup(const unsigned char* group, std::size_t n, std::uint32_t d, unsigned char* out) {
-    const std::size_t kept = n - static_cast<std::size_t>(std::popcount(d));
     std::memcpy(out, group, kGroup);
-    for (std::size_t removed = 1; d; d &= d - 1, ++removed) {
+    std::size_t removed = 0;
+    for (; d; d &= d - 1) {
       const std::size_t at = static_cast<std::size_t>(std::countr_zero(d));
+      ++removed;
       std::memcpy(out + at + 1 - removed, group + at + 1, kGroup);
     }
-    return kept;
+    return n - removed;
   }
 
   // The canonical bytes not yet hashed move back to the start of the
