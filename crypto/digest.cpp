@@ -50,8 +50,10 @@ constexpr std::array<unsigned char, 256> kVisible = MakeVisibleTable();
 // Text mode folds a read block in two passes. Whether a byte changes
 // depends only on it and the byte before it: a white byte after a visible
 // one (or at the very start) stands for its run and becomes a blank; a white
-// byte after a white one is dropped. The first pass turns every white byte of
-// the block into a blank in place and notes, for each group of 32 bytes,
+// byte after a white one is dropped. The first pass copies the block to the
+// work buffer with every white byte turned into a blank (in place when the
+// block was read into that buffer; bytes already in memory are not copied
+// first) and notes, for each group of 32 bytes,
 // which of its bytes are dropped; the second copies the groups to the
 // canonical buffer with 32-byte moves, one for the group and one more for
 // the rest of the group after each dropped byte. No byte is looked at alone
@@ -63,33 +65,37 @@ constexpr std::size_t kGroup = 32;
 // output.
 constexpr std::size_t kFoldSlack = 2 * kGroup;
 
-// Blanks the white bytes of in[0, count) (count at most 32) and returns the
-// mask of its white bytes, bit i for byte i.
-inline std::uint32_t BlankBytes(unsigned char* in, std::size_t count) {
+// Copies in[0, count) (count at most 32) to out with its white bytes
+// blanked and returns the mask of its white bytes, bit i for byte i. in and
+// out are the same or do not overlap.
+inline std::uint32_t BlankBytes(const unsigned char* in, unsigned char* out, std::size_t count) {
   std::uint32_t white = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t w = !kVisible[in[i]];
-    if (w) in[i] = ' ';
+    const unsigned char b = in[i];
+    const std::uint32_t w = !kVisible[b];
+    out[i] = w ? ' ' : b;
     white |= w << i;
   }
   return white;
 }
 
 #if defined(__SSE2__) && !defined(QLX_DIGEST_PORTABLE)
-// 16 bytes: their white lanes as a mask, and the white bytes turned into
-// blanks in place. As signed bytes 0x80..0xFF are negative, so visible is
-// 0x20 < b < 0x7F.
-inline std::uint32_t Blank16(unsigned char* in) {
+// 16 bytes: their white lanes as a mask, and the bytes copied to out with
+// the white ones turned into blanks. As signed bytes 0x80..0xFF are
+// negative, so visible is 0x20 < b < 0x7F.
+inline std::uint32_t Blank16(const unsigned char* in, unsigned char* out) {
   const __m128i blank = _mm_set1_epi8(0x20);
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
   const __m128i visible = _mm_and_si128(_mm_cmpgt_epi8(v, blank), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(in),
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                    _mm_or_si128(_mm_and_si128(visible, v), _mm_andnot_si128(visible, blank)));
   return ~static_cast<std::uint32_t>(_mm_movemask_epi8(visible)) & 0xFFFF;
 }
-inline std::uint32_t BlankGroup(unsigned char* in) { return Blank16(in) | Blank16(in + 16) << 16; }
+inline std::uint32_t BlankGroup(const unsigned char* in, unsigned char* out) {
+  return Blank16(in, out) | Blank16(in + 16, out + 16) << 16;
+}
 #else
-inline std::uint32_t BlankGroup(unsigned char* in) { return BlankBytes(in, kGroup); }
+inline std::uint32_t BlankGroup(const unsigned char* in, unsigned char* out) { return BlankBytes(in, out, kGroup); }
 #endif
 
 // The folding of one text-mode digest. MD5 is bound by the latency of its
@@ -99,20 +105,22 @@ class TextFolder {
  public:
   TextFolder(Md5& md5, std::int64_t total) : md5_(md5), total_(total) {}
 
-  // Folds in[0, count) (changing it; kFoldSlack readable bytes must follow),
-  // the input bytes numbered from `base`. Reports each full batch; false
-  // when the user aborted.
-  bool Add(unsigned char* in, std::size_t count, std::int64_t base) {
+  // Folds in[0, count), the input bytes numbered from `base`, by way of
+  // work[0, count) (which may be in itself; kFoldSlack readable bytes must
+  // follow it; nothing past count is read from in). Reports each full
+  // batch; false when the user aborted.
+  bool Add(const unsigned char* in, unsigned char* work, std::size_t count, std::int64_t base) {
     const std::size_t groups = (count + kGroup - 1) / kGroup;
     for (std::size_t g = 0; g < groups; ++g) {
       const std::size_t n = std::min(kGroup, count - g * kGroup);
-      const std::uint32_t white = n == kGroup ? BlankGroup(in + g * kGroup) : BlankBytes(in + g * kGroup, n);
+      const std::size_t at = g * kGroup;
+      const std::uint32_t white = n == kGroup ? BlankGroup(in + at, work + at) : BlankBytes(in + at, work + at, n);
       dropped_[g] = white & (white << 1 | inRun_);
       inRun_ = white >> (n - 1) & 1;
     }
     for (std::size_t g = 0; g < groups; ++g) {
       const std::size_t n = std::min(kGroup, count - g * kGroup);
-      const std::size_t kept = CopyGroup(in + g * kGroup, n, dropped_[g], canon_ + len_);
+      const std::size_t kept = CopyGroup(work + g * kGroup, n, dropped_[g], canon_ + len_);
       const std::size_t room = static_cast<std::size_t>(kTextBatch - batchLen_);
       if (kept >= room) {
         // The batch fills inside this group, at its room-th kept byte.
@@ -172,7 +180,8 @@ class TextFolder {
   std::uint32_t inRun_ = 0;  // the byte before was white
   int batchLen_ = 0;         // canonical bytes of the current batch
   std::uint32_t dropped_[kTextReadBlock / kGroup];
-  unsigned char canon_[kCanonKeep + 64 + 2 * kFoldSlack] = {};
+  // Not cleared: only bytes written by the copies are hashed or moved.
+  unsigned char canon_[kCanonKeep + 64 + 2 * kFoldSlack];
   std::size_t len_ = 0, hashed_ = 0;
 };
 
@@ -197,12 +206,6 @@ class StreamSource {
 class MemorySource {
  public:
   MemorySource(const unsigned char* data, std::int64_t size) : data_(data), size_(size > 0 ? size : 0) {}
-  std::size_t Read(unsigned char* to, std::size_t want) {
-    std::size_t got = 0;
-    const unsigned char* from = Fetch(nullptr, want, &got);
-    if (got) std::memcpy(to, from, got);
-    return got;
-  }
   const unsigned char* Fetch(unsigned char*, std::size_t want, std::size_t* got) {
     const std::int64_t left = size_ - pos_;
     *got = static_cast<std::int64_t>(want) < left ? want : static_cast<std::size_t>(left);
@@ -277,9 +280,10 @@ std::int64_t DigestTextMode(Source& source, Md5& md5, std::int64_t limit, std::i
     // stops on reaching the limit reads (and drops) one more.
     const std::int64_t remaining = limit - consumed;
     const std::size_t want = static_cast<std::size_t>(remaining >= kTextReadBlock ? kTextReadBlock : remaining + 1);
-    const std::size_t got = source.Read(block, want);
+    std::size_t got = 0;
+    const unsigned char* const bytes = source.Fetch(block, want, &got);
     const std::size_t usable = static_cast<std::int64_t>(got) < remaining ? got : static_cast<std::size_t>(remaining);
-    if (!folder.Add(block, usable, consumed)) return kDigestAborted;
+    if (!folder.Add(bytes, block, usable, consumed)) return kDigestAborted;
     consumed += static_cast<std::int64_t>(usable);
     if (got < want) break;  // end of file or a read error
   }
