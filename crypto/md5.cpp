@@ -149,15 +149,20 @@ void Md5::Update(const void* data, std::size_t length) {
   if (length) std::memcpy(buffer_, in, length);
 }
 
+// Pads in the buffer itself: one or two more blocks, without a pass through
+// Update for the padding and another for the length.
 void Md5::Final(unsigned char digest[16]) {
   const std::uint64_t bits = bitCount_;
-  unsigned char pad[72] = {0x80};
   std::size_t used = static_cast<std::size_t>((bits >> 3) & 63);
-  std::size_t padLen = used < 56 ? 56 - used : 120 - used;
-  Update(pad, padLen);
-  unsigned char lengthBytes[8];
-  for (int i = 0; i < 8; ++i) lengthBytes[i] = static_cast<unsigned char>(bits >> (8 * i));
-  Update(lengthBytes, 8);
+  buffer_[used++] = 0x80;
+  if (used > 56) {
+    std::memset(buffer_ + used, 0, 64 - used);
+    Transform(buffer_, 1);
+    used = 0;
+  }
+  std::memset(buffer_ + used, 0, 56 - used);
+  for (int i = 0; i < 8; ++i) buffer_[56 + i] = static_cast<unsigned char>(bits >> (8 * i));
+  Transform(buffer_, 1);
   for (int i = 0; i < 4; ++i) StoreLE32(digest + 4 * i, state_[i]);
 }
 
