@@ -25,7 +25,6 @@ void Md5::Init() {
 // it (no copy of the block); the addition of word and constant does not
 // depend on the previous step, so it overlaps with that step.
 #define QLX_MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
-#define QLX_MD5_H(x, y, z) ((x) ^ (y) ^ (z))
 #define QLX_MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
 #define QLX_MD5_STEP(f, a, b, c, d, x, t, s) \
   (a) += f((b), (c), (d)) + (x) + (t);       \
@@ -35,6 +34,14 @@ void Md5::Init() {
 #define QLX_MD5_STEP_G(a, b, c, d, x, t, s) \
   (a) += ((c) & ~(d)) + (x) + (t);          \
   (a) += (b) & (d);                         \
+  (a) = Rotl((a), (s)) + (b)
+// H: the xor b ^ c ^ d of one step, xored with its d, is b ^ c, the c ^ d
+// of the next step. So h carries the xor from step to step: each step xors
+// out the word it is about to overwrite (the previous step's d, ready
+// early) and xors in b, with no copy of a word.
+#define QLX_MD5_STEP_H(h, a, b, c, d, x, t, s) \
+  (h) = ((h) ^ (a)) ^ (b);                     \
+  (a) += (h) + (x) + (t);                      \
   (a) = Rotl((a), (s)) + (b)
 
 void Md5::Transform(const unsigned char* blocks, std::size_t count) {
@@ -76,22 +83,23 @@ void Md5::Transform(const unsigned char* blocks, std::size_t count) {
     QLX_MD5_STEP_G(c, d, a, b, LoadLE32(blocks + 4 * 7), 0x676f02d9u, 14);
     QLX_MD5_STEP_G(b, c, d, a, LoadLE32(blocks + 4 * 12), 0x8d2a4c8au, 20);
 
-    QLX_MD5_STEP(QLX_MD5_H, a, b, c, d, LoadLE32(blocks + 4 * 5), 0xfffa3942u, 4);
-    QLX_MD5_STEP(QLX_MD5_H, d, a, b, c, LoadLE32(blocks + 4 * 8), 0x8771f681u, 11);
-    QLX_MD5_STEP(QLX_MD5_H, c, d, a, b, LoadLE32(blocks + 4 * 11), 0x6d9d6122u, 16);
-    QLX_MD5_STEP(QLX_MD5_H, b, c, d, a, LoadLE32(blocks + 4 * 14), 0xfde5380cu, 23);
-    QLX_MD5_STEP(QLX_MD5_H, a, b, c, d, LoadLE32(blocks + 4 * 1), 0xa4beea44u, 4);
-    QLX_MD5_STEP(QLX_MD5_H, d, a, b, c, LoadLE32(blocks + 4 * 4), 0x4bdecfa9u, 11);
-    QLX_MD5_STEP(QLX_MD5_H, c, d, a, b, LoadLE32(blocks + 4 * 7), 0xf6bb4b60u, 16);
-    QLX_MD5_STEP(QLX_MD5_H, b, c, d, a, LoadLE32(blocks + 4 * 10), 0xbebfbc70u, 23);
-    QLX_MD5_STEP(QLX_MD5_H, a, b, c, d, LoadLE32(blocks + 4 * 13), 0x289b7ec6u, 4);
-    QLX_MD5_STEP(QLX_MD5_H, d, a, b, c, LoadLE32(blocks + 4 * 0), 0xeaa127fau, 11);
-    QLX_MD5_STEP(QLX_MD5_H, c, d, a, b, LoadLE32(blocks + 4 * 3), 0xd4ef3085u, 16);
-    QLX_MD5_STEP(QLX_MD5_H, b, c, d, a, LoadLE32(blocks + 4 * 6), 0x04881d05u, 23);
-    QLX_MD5_STEP(QLX_MD5_H, a, b, c, d, LoadLE32(blocks + 4 * 9), 0xd9d4d039u, 4);
-    QLX_MD5_STEP(QLX_MD5_H, d, a, b, c, LoadLE32(blocks + 4 * 12), 0xe6db99e5u, 11);
-    QLX_MD5_STEP(QLX_MD5_H, c, d, a, b, LoadLE32(blocks + 4 * 15), 0x1fa27cf8u, 16);
-    QLX_MD5_STEP(QLX_MD5_H, b, c, d, a, LoadLE32(blocks + 4 * 2), 0xc4ac5665u, 23);
+    std::uint32_t h = c ^ d ^ a;  // xored with a again by the first step
+    QLX_MD5_STEP_H(h, a, b, c, d, LoadLE32(blocks + 4 * 5), 0xfffa3942u, 4);
+    QLX_MD5_STEP_H(h, d, a, b, c, LoadLE32(blocks + 4 * 8), 0x8771f681u, 11);
+    QLX_MD5_STEP_H(h, c, d, a, b, LoadLE32(blocks + 4 * 11), 0x6d9d6122u, 16);
+    QLX_MD5_STEP_H(h, b, c, d, a, LoadLE32(blocks + 4 * 14), 0xfde5380cu, 23);
+    QLX_MD5_STEP_H(h, a, b, c, d, LoadLE32(blocks + 4 * 1), 0xa4beea44u, 4);
+    QLX_MD5_STEP_H(h, d, a, b, c, LoadLE32(blocks + 4 * 4), 0x4bdecfa9u, 11);
+    QLX_MD5_STEP_H(h, c, d, a, b, LoadLE32(blocks + 4 * 7), 0xf6bb4b60u, 16);
+    QLX_MD5_STEP_H(h, b, c, d, a, LoadLE32(blocks + 4 * 10), 0xbebfbc70u, 23);
+    QLX_MD5_STEP_H(h, a, b, c, d, LoadLE32(blocks + 4 * 13), 0x289b7ec6u, 4);
+    QLX_MD5_STEP_H(h, d, a, b, c, LoadLE32(blocks + 4 * 0), 0xeaa127fau, 11);
+    QLX_MD5_STEP_H(h, c, d, a, b, LoadLE32(blocks + 4 * 3), 0xd4ef3085u, 16);
+    QLX_MD5_STEP_H(h, b, c, d, a, LoadLE32(blocks + 4 * 6), 0x04881d05u, 23);
+    QLX_MD5_STEP_H(h, a, b, c, d, LoadLE32(blocks + 4 * 9), 0xd9d4d039u, 4);
+    QLX_MD5_STEP_H(h, d, a, b, c, LoadLE32(blocks + 4 * 12), 0xe6db99e5u, 11);
+    QLX_MD5_STEP_H(h, c, d, a, b, LoadLE32(blocks + 4 * 15), 0x1fa27cf8u, 16);
+    QLX_MD5_STEP_H(h, b, c, d, a, LoadLE32(blocks + 4 * 2), 0xc4ac5665u, 23);
 
     QLX_MD5_STEP(QLX_MD5_I, a, b, c, d, LoadLE32(blocks + 4 * 0), 0xf4292244u, 6);
     QLX_MD5_STEP(QLX_MD5_I, d, a, b, c, LoadLE32(blocks + 4 * 7), 0x432aff97u, 10);
@@ -123,7 +131,7 @@ void Md5::Transform(const unsigned char* blocks, std::size_t count) {
 
 #undef QLX_MD5_F
 #undef QLX_MD5_STEP_G
-#undef QLX_MD5_H
+#undef QLX_MD5_STEP_H
 #undef QLX_MD5_I
 #undef QLX_MD5_STEP
 
