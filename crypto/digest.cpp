@@ -80,19 +80,19 @@ inline std::uint32_t BlankBytes(const unsigned char* in, unsigned char* out, std
 }
 
 #if defined(__SSE2__) && !defined(QLX_DIGEST_PORTABLE)
-// 16 bytes: their white lanes as a mask, and the bytes copied to out with
-// the white ones turned into blanks. As signed bytes 0x80..0xFF are
-// negative, so visible is 0x20 < b < 0x7F.
+// 16 bytes copied to out with the white ones turned into blanks; returns
+// the mask of the visible ones. Visible is 0x21 <= b <= 0x7E, that is
+// b + 1 > 0x21 as signed bytes (0x7F and up wrap to negative or zero): one
+// compare. A visible byte is above 0x20, a white one masked to 0, so the
+// unsigned maximum with 0x20 blanks exactly the white ones.
 inline std::uint32_t Blank16(const unsigned char* in, unsigned char* out) {
-  const __m128i blank = _mm_set1_epi8(0x20);
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-  const __m128i visible = _mm_and_si128(_mm_cmpgt_epi8(v, blank), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                   _mm_or_si128(_mm_and_si128(visible, v), _mm_andnot_si128(visible, blank)));
-  return ~static_cast<std::uint32_t>(_mm_movemask_epi8(visible)) & 0xFFFF;
+  const __m128i visible = _mm_cmpgt_epi8(_mm_add_epi8(v, _mm_set1_epi8(1)), _mm_set1_epi8(0x21));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_max_epu8(_mm_and_si128(v, visible), _mm_set1_epi8(0x20)));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(visible));
 }
 inline std::uint32_t BlankGroup(const unsigned char* in, unsigned char* out) {
-  return Blank16(in, out) | Blank16(in + 16, out + 16) << 16;
+  return ~(Blank16(in, out) | Blank16(in + 16, out + 16) << 16);
 }
 #else
 inline std::uint32_t BlankGroup(const unsigned char* in, unsigned char* out) { return BlankBytes(in, out, kGroup); }
@@ -110,39 +110,49 @@ class TextFolder {
   // follow it; nothing past count is read from in). Reports each full
   // batch; false when the user aborted.
   bool Add(const unsigned char* in, unsigned char* work, std::size_t count, std::int64_t base) {
+    // The state lives in locals while a block is folded: the byte stores
+    // of the copies could otherwise change the members, as far as the
+    // compiler can tell, which would reload them after every store.
     const std::size_t groups = (count + kGroup - 1) / kGroup;
+    std::uint32_t inRun = inRun_;
     for (std::size_t g = 0; g < groups; ++g) {
       const std::size_t n = std::min(kGroup, count - g * kGroup);
       const std::size_t at = g * kGroup;
       const std::uint32_t white = n == kGroup ? BlankGroup(in + at, work + at) : BlankBytes(in + at, work + at, n);
-      dropped_[g] = white & (white << 1 | inRun_);
-      inRun_ = white >> (n - 1) & 1;
+      dropped_[g] = white & (white << 1 | inRun);
+      inRun = white >> (n - 1) & 1;
     }
+    inRun_ = inRun;
+    std::size_t len = len_, hashed = hashed_, batchLen = batchLen_;
     for (std::size_t g = 0; g < groups; ++g) {
       const std::size_t n = std::min(kGroup, count - g * kGroup);
-      const std::size_t kept = CopyGroup(work + g * kGroup, n, dropped_[g], canon_ + len_);
-      const std::size_t room = static_cast<std::size_t>(kTextBatch - batchLen_);
+      const std::uint32_t dropped = dropped_[g];
+      const std::size_t kept = CopyGroup(work + g * kGroup, n, dropped, canon_ + len);
+      const std::size_t room = static_cast<std::size_t>(kTextBatch) - batchLen;
       if (kept >= room) {
         // The batch fills inside this group, at its room-th kept byte.
-        std::uint32_t keptBits = ~dropped_[g];
+        std::uint32_t keptBits = ~dropped;
         for (std::size_t i = 1; i < room; ++i) keptBits &= keptBits - 1;
         ProgressHook(base + static_cast<std::int64_t>(g * kGroup) + std::countr_zero(keptBits), total_);
         if (AbortRequested()) return false;
-        batchLen_ = static_cast<int>(kept - room);
+        batchLen = kept - room;
       } else {
-        batchLen_ += static_cast<int>(kept);
+        batchLen += kept;
       }
-      len_ += kept;
-      if (len_ - hashed_ >= 64) {
-        md5_.Update(std::span(canon_ + hashed_, 64));
-        hashed_ += 64;
-        if (hashed_ >= kCanonKeep) {
-          std::memmove(canon_, canon_ + hashed_, len_ - hashed_);
-          len_ -= hashed_;
-          hashed_ = 0;
+      len += kept;
+      if (len - hashed >= 64) {
+        md5_.Update(std::span(canon_ + hashed, 64));
+        hashed += 64;
+        if (hashed >= kCanonKeep) {
+          std::memmove(canon_, canon_ + hashed, len - hashed);
+          len -= hashed;
+          hashed = 0;
         }
       }
     }
+    len_ = len;
+    hashed_ = hashed;
+    batchLen_ = batchLen;
     return true;
   }
 
@@ -155,8 +165,7 @@ class TextFolder {
  private:
   // Copies one group's kept bytes to out (which has room for kFoldSlack
   // bytes: the moves write scratch bytes past the result) and returns
-  // their number.
-  // The loop counts the dropped bytes itself: std::popcount is a library
+  // their number, counted by the loop itself: std::popcount is a library
   // call on processors without the instruction, which the build may not
   // assume.
   static std::size_t CopyGroup(const unsigned char* group, std::size_t n, std::uint32_t d, unsigned char* out) {
@@ -177,8 +186,8 @@ class TextFolder {
 
   Md5& md5_;
   std::int64_t total_;
-  std::uint32_t inRun_ = 0;  // the byte before was white
-  int batchLen_ = 0;         // canonical bytes of the current batch
+  std::uint32_t inRun_ = 0;   // the byte before was white
+  std::size_t batchLen_ = 0;  // canonical bytes of the current batch
   std::uint32_t dropped_[kTextReadBlock / kGroup];
   // Not cleared: only bytes written by the copies are hashed or moved.
   unsigned char canon_[kCanonKeep + 64 + 2 * kFoldSlack];
