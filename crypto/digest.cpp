@@ -141,7 +141,7 @@ class TextFolder {
       }
       len += kept;
       if (len - hashed >= 64) {
-        md5_.Update(std::span(canon_ + hashed, 64));
+        md5_.UpdateBlocks(canon_ + hashed, 1);
         hashed += 64;
         if (hashed >= kCanonKeep) {
           std::memmove(canon_, canon_ + hashed, len - hashed);

@@ -82,5 +82,25 @@ TEST(Md5, PiecewiseUpdatesAndReuse) {
   }
 }
 
+// Whole blocks given as such, with nothing buffered before them or after a
+// piece that leaves part of a block buffered, hash as the same bytes given
+// to Update.
+TEST(Md5, WholeBlocksWithAndWithoutABufferedPart) {
+  std::string data(300, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 37 + 11);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+  unsigned char whole[16];
+  Md5Digest(bytes, data.size(), whole);
+  for (std::size_t before : {0u, 5u, 64u, 127u}) {
+    Md5 md5;
+    md5.Update(bytes, before);
+    md5.UpdateBlocks(bytes + before, 2);
+    md5.Update(bytes + before + 128, data.size() - before - 128);
+    unsigned char d[16];
+    md5.Final(d);
+    EXPECT_EQ(Hex(d, 16), Hex(whole, 16)) << before;
+  }
+}
+
 }  // namespace
 }  // namespace qlx
