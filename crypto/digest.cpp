@@ -172,9 +172,10 @@ class TextFolder {
     std::memcpy(out, group, kGroup);
     std::size_t removed = 0;
     for (; d; d &= d - 1) {
-      const std::size_t at = static_cast<std::size_t>(std::countr_zero(d));
+      // The rest of the group after the dropped byte, one more byte back.
+      const std::size_t from = static_cast<unsigned>(std::countr_zero(d)) + 1u;
       ++removed;
-      std::memcpy(out + at + 1 - removed, group + at + 1, kGroup);
+      std::memcpy(out + (from - removed), group + from, kGroup);
     }
     return n - removed;
   }
