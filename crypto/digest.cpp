@@ -106,9 +106,9 @@ class TextFolder {
   TextFolder(Md5& md5, std::int64_t total) : md5_(md5), total_(total) {}
 
   // Folds in[0, count), the input bytes numbered from `base`, by way of
-  // work[0, count) (which may be in itself; kFoldSlack readable bytes must
-  // follow it; nothing past count is read from in). Reports each full
-  // batch; false when the user aborted.
+  // work[0, count): in itself, or a buffer that does not overlap it, with
+  // kFoldSlack readable bytes after it (nothing past count is read from
+  // in). Reports each full batch; false when the user aborted.
   bool Add(const unsigned char* in, unsigned char* work, std::size_t count, std::int64_t base) {
     // The state lives in locals while a block is folded: the byte stores
     // of the copies could otherwise change the members, as far as the
