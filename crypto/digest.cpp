@@ -50,8 +50,10 @@ constexpr std::array<unsigned char, 256> kVisible = MakeVisibleTable();
 // Text mode folds a read block in two passes. Whether a byte changes
 // depends only on it and the byte before it: a white byte after a visible
 // one (or at the very start) stands for its run and becomes a blank; a white
-// byte after a white one is dropped. The first pass turns every white byte of
-// the block into a blank in place and notes, for each group of 32 bytes,
+// byte after a white one is dropped. The first pass copies the block to the
+// work buffer with every white byte turned into a blank (in place when the
+// block was read into that buffer; bytes already in memory are not copied
+// first) and notes, for each group of 32 bytes,
 // which of its bytes are dropped; the second copies the groups to the
 // canonical buffer with 32-byte moves, one for the group and one more for
 // the rest of the group after each dropped byte. No byte is looked at alone
@@ -63,33 +65,37 @@ constexpr std::size_t kGroup = 32;
 // output.
 constexpr std::size_t kFoldSlack = 2 * kGroup;
 
-// Blanks the white bytes of in[0, count) (count at most 32) and returns the
-// mask of its white bytes, bit i for byte i.
-inline std::uint32_t BlankBytes(unsigned char* in, std::size_t count) {
+// Copies in[0, count) (count at most 32) to out with its white bytes
+// blanked and returns the mask of its white bytes, bit i for byte i. in and
+// out are the same or do not overlap.
+inline std::uint32_t BlankBytes(const unsigned char* in, unsigned char* out, std::size_t count) {
   std::uint32_t white = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t w = !kVisible[in[i]];
-    if (w) in[i] = ' ';
+    const unsigned char b = in[i];
+    const std::uint32_t w = !kVisible[b];
+    out[i] = w ? ' ' : b;
     white |= w << i;
   }
   return white;
 }
 
 #if defined(__SSE2__) && !defined(QLX_DIGEST_PORTABLE)
-// 16 bytes: their white lanes as a mask, and the white bytes turned into
-// blanks in place. As signed bytes 0x80..0xFF are negative, so visible is
-// 0x20 < b < 0x7F.
-inline std::uint32_t Blank16(unsigned char* in) {
-  const __m128i blank = _mm_set1_epi8(0x20);
+// 16 bytes copied to out with the white ones turned into blanks; returns
+// the mask of the visible ones. Visible is 0x21 <= b <= 0x7E, that is
+// b + 1 > 0x21 as signed bytes (0x7F and up wrap to negative or zero): one
+// compare. A visible byte is above 0x20, a white one masked to 0, so the
+// unsigned maximum with 0x20 blanks exactly the white ones.
+inline std::uint32_t Blank16(const unsigned char* in, unsigned char* out) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-  const __m128i visible = _mm_and_si128(_mm_cmpgt_epi8(v, blank), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(in),
-                   _mm_or_si128(_mm_and_si128(visible, v), _mm_andnot_si128(visible, blank)));
-  return ~static_cast<std::uint32_t>(_mm_movemask_epi8(visible)) & 0xFFFF;
+  const __m128i visible = _mm_cmpgt_epi8(_mm_add_epi8(v, _mm_set1_epi8(1)), _mm_set1_epi8(0x21));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_max_epu8(_mm_and_si128(v, visible), _mm_set1_epi8(0x20)));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(visible));
 }
-inline std::uint32_t BlankGroup(unsigned char* in) { return Blank16(in) | Blank16(in + 16) << 16; }
+inline std::uint32_t BlankGroup(const unsigned char* in, unsigned char* out) {
+  return ~(Blank16(in, out) | Blank16(in + 16, out + 16) << 16);
+}
 #else
-inline std::uint32_t BlankGroup(unsigned char* in) { return BlankBytes(in, kGroup); }
+inline std::uint32_t BlankGroup(const unsigned char* in, unsigned char* out) { return BlankBytes(in, out, kGroup); }
 #endif
 
 // The folding of one text-mode digest. MD5 is bound by the latency of its
@@ -99,42 +105,54 @@ class TextFolder {
  public:
   TextFolder(Md5& md5, std::int64_t total) : md5_(md5), total_(total) {}
 
-  // Folds in[0, count) (changing it; kFoldSlack readable bytes must follow),
-  // the input bytes numbered from `base`. Reports each full batch; false
-  // when the user aborted.
-  bool Add(unsigned char* in, std::size_t count, std::int64_t base) {
+  // Folds in[0, count), the input bytes numbered from `base`, by way of
+  // work[0, count): in itself, or a buffer that does not overlap it, with
+  // kFoldSlack readable bytes after it (nothing past count is read from
+  // in). Reports each full batch; false when the user aborted.
+  bool Add(const unsigned char* in, unsigned char* work, std::size_t count, std::int64_t base) {
+    // The state lives in locals while a block is folded: the byte stores
+    // of the copies could otherwise change the members, as far as the
+    // compiler can tell, which would reload them after every store.
     const std::size_t groups = (count + kGroup - 1) / kGroup;
+    std::uint32_t inRun = inRun_;
     for (std::size_t g = 0; g < groups; ++g) {
       const std::size_t n = std::min(kGroup, count - g * kGroup);
-      const std::uint32_t white = n == kGroup ? BlankGroup(in + g * kGroup) : BlankBytes(in + g * kGroup, n);
-      dropped_[g] = white & (white << 1 | inRun_);
-      inRun_ = white >> (n - 1) & 1;
+      const std::size_t at = g * kGroup;
+      const std::uint32_t white = n == kGroup ? BlankGroup(in + at, work + at) : BlankBytes(in + at, work + at, n);
+      dropped_[g] = white & (white << 1 | inRun);
+      inRun = white >> (n - 1) & 1;
     }
+    inRun_ = inRun;
+    std::size_t len = len_, hashed = hashed_, batchLen = batchLen_;
     for (std::size_t g = 0; g < groups; ++g) {
       const std::size_t n = std::min(kGroup, count - g * kGroup);
-      const std::size_t kept = CopyGroup(in + g * kGroup, n, dropped_[g], canon_ + len_);
-      const std::size_t room = static_cast<std::size_t>(kTextBatch - batchLen_);
+      const std::uint32_t dropped = dropped_[g];
+      const std::size_t kept = CopyGroup(work + g * kGroup, n, dropped, canon_ + len);
+      const std::size_t room = static_cast<std::size_t>(kTextBatch) - batchLen;
       if (kept >= room) {
         // The batch fills inside this group, at its room-th kept byte.
-        std::uint32_t keptBits = ~dropped_[g];
+        std::uint32_t keptBits = ~dropped;
         for (std::size_t i = 1; i < room; ++i) keptBits &= keptBits - 1;
         ProgressHook(base + static_cast<std::int64_t>(g * kGroup) + std::countr_zero(keptBits), total_);
         if (AbortRequested()) return false;
-        batchLen_ = static_cast<int>(kept - room);
+        batchLen = kept - room;
       } else {
-        batchLen_ += static_cast<int>(kept);
+        batchLen += kept;
       }
-      len_ += kept;
-      if (len_ - hashed_ >= 64) {
-        md5_.Update(std::span(canon_ + hashed_, 64));
-        hashed_ += 64;
-        if (hashed_ >= kCanonKeep) {
-          std::memmove(canon_, canon_ + hashed_, len_ - hashed_);
-          len_ -= hashed_;
-          hashed_ = 0;
+      len += kept;
+      if (len - hashed >= 64) {
+        md5_.UpdateBlocks(canon_ + hashed, 1);
+        hashed += 64;
+        if (hashed >= kCanonKeep) {
+          std::memmove(canon_, canon_ + hashed, len - hashed);
+          len -= hashed;
+          hashed = 0;
         }
       }
     }
+    len_ = len;
+    hashed_ = hashed;
+    batchLen_ = batchLen;
     return true;
   }
 
@@ -147,15 +165,19 @@ class TextFolder {
  private:
   // Copies one group's kept bytes to out (which has room for kFoldSlack
   // bytes: the moves write scratch bytes past the result) and returns
-  // their number.
+  // their number, counted by the loop itself: std::popcount is a library
+  // call on processors without the instruction, which the build may not
+  // assume.
   static std::size_t CopyGroup(const unsigned char* group, std::size_t n, std::uint32_t d, unsigned char* out) {
-    const std::size_t kept = n - static_cast<std::size_t>(std::popcount(d));
     std::memcpy(out, group, kGroup);
-    for (std::size_t removed = 1; d; d &= d - 1, ++removed) {
-      const std::size_t at = static_cast<std::size_t>(std::countr_zero(d));
-      std::memcpy(out + at + 1 - removed, group + at + 1, kGroup);
+    std::size_t removed = 0;
+    for (; d; d &= d - 1) {
+      // The rest of the group after the dropped byte, one more byte back.
+      const std::size_t from = static_cast<unsigned>(std::countr_zero(d)) + 1u;
+      ++removed;
+      std::memcpy(out + (from - removed), group + from, kGroup);
     }
-    return kept;
+    return n - removed;
   }
 
   // The canonical bytes not yet hashed move back to the start of the
@@ -165,10 +187,11 @@ class TextFolder {
 
   Md5& md5_;
   std::int64_t total_;
-  std::uint32_t inRun_ = 0;  // the byte before was white
-  int batchLen_ = 0;         // canonical bytes of the current batch
+  std::uint32_t inRun_ = 0;   // the byte before was white
+  std::size_t batchLen_ = 0;  // canonical bytes of the current batch
   std::uint32_t dropped_[kTextReadBlock / kGroup];
-  unsigned char canon_[kCanonKeep + 64 + 2 * kFoldSlack] = {};
+  // Not cleared: only bytes written by the copies are hashed or moved.
+  unsigned char canon_[kCanonKeep + 64 + 2 * kFoldSlack];
   std::size_t len_ = 0, hashed_ = 0;
 };
 
@@ -193,12 +216,6 @@ class StreamSource {
 class MemorySource {
  public:
   MemorySource(const unsigned char* data, std::int64_t size) : data_(data), size_(size > 0 ? size : 0) {}
-  std::size_t Read(unsigned char* to, std::size_t want) {
-    std::size_t got = 0;
-    const unsigned char* from = Fetch(nullptr, want, &got);
-    if (got) std::memcpy(to, from, got);
-    return got;
-  }
   const unsigned char* Fetch(unsigned char*, std::size_t want, std::size_t* got) {
     const std::int64_t left = size_ - pos_;
     *got = static_cast<std::int64_t>(want) < left ? want : static_cast<std::size_t>(left);
@@ -273,9 +290,10 @@ std::int64_t DigestTextMode(Source& source, Md5& md5, std::int64_t limit, std::i
     // stops on reaching the limit reads (and drops) one more.
     const std::int64_t remaining = limit - consumed;
     const std::size_t want = static_cast<std::size_t>(remaining >= kTextReadBlock ? kTextReadBlock : remaining + 1);
-    const std::size_t got = source.Read(block, want);
+    std::size_t got = 0;
+    const unsigned char* const bytes = source.Fetch(block, want, &got);
     const std::size_t usable = static_cast<std::int64_t>(got) < remaining ? got : static_cast<std::size_t>(remaining);
-    if (!folder.Add(block, usable, consumed)) return kDigestAborted;
+    if (!folder.Add(bytes, block, usable, consumed)) return kDigestAborted;
     consumed += static_cast<std::int64_t>(usable);
     if (got < want) break;  // end of file or a read error
   }

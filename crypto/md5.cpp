@@ -25,7 +25,6 @@ void Md5::Init() {
 // it (no copy of the block); the addition of word and constant does not
 // depend on the previous step, so it overlaps with that step.
 #define QLX_MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
-#define QLX_MD5_H(x, y, z) ((x) ^ (y) ^ (z))
 #define QLX_MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
 #define QLX_MD5_STEP(f, a, b, c, d, x, t, s) \
   (a) += f((b), (c), (d)) + (x) + (t);       \
@@ -35,6 +34,14 @@ void Md5::Init() {
 #define QLX_MD5_STEP_G(a, b, c, d, x, t, s) \
   (a) += ((c) & ~(d)) + (x) + (t);          \
   (a) += (b) & (d);                         \
+  (a) = Rotl((a), (s)) + (b)
+// H: the xor b ^ c ^ d of one step, xored with its d, is b ^ c, the c ^ d
+// of the next step. So h carries the xor from step to step: each step xors
+// out the word it is about to overwrite (the previous step's d, ready
+// early) and xors in b, with no copy of a word.
+#define QLX_MD5_STEP_H(h, a, b, c, d, x, t, s) \
+  (h) = ((h) ^ (a)) ^ (b);                     \
+  (a) += (h) + (x) + (t);                      \
   (a) = Rotl((a), (s)) + (b)
 
 void Md5::Transform(const unsigned char* blocks, std::size_t count) {
@@ -76,22 +83,23 @@ void Md5::Transform(const unsigned char* blocks, std::size_t count) {
     QLX_MD5_STEP_G(c, d, a, b, LoadLE32(blocks + 4 * 7), 0x676f02d9u, 14);
     QLX_MD5_STEP_G(b, c, d, a, LoadLE32(blocks + 4 * 12), 0x8d2a4c8au, 20);
 
-    QLX_MD5_STEP(QLX_MD5_H, a, b, c, d, LoadLE32(blocks + 4 * 5), 0xfffa3942u, 4);
-    QLX_MD5_STEP(QLX_MD5_H, d, a, b, c, LoadLE32(blocks + 4 * 8), 0x8771f681u, 11);
-    QLX_MD5_STEP(QLX_MD5_H, c, d, a, b, LoadLE32(blocks + 4 * 11), 0x6d9d6122u, 16);
-    QLX_MD5_STEP(QLX_MD5_H, b, c, d, a, LoadLE32(blocks + 4 * 14), 0xfde5380cu, 23);
-    QLX_MD5_STEP(QLX_MD5_H, a, b, c, d, LoadLE32(blocks + 4 * 1), 0xa4beea44u, 4);
-    QLX_MD5_STEP(QLX_MD5_H, d, a, b, c, LoadLE32(blocks + 4 * 4), 0x4bdecfa9u, 11);
-    QLX_MD5_STEP(QLX_MD5_H, c, d, a, b, LoadLE32(blocks + 4 * 7), 0xf6bb4b60u, 16);
-    QLX_MD5_STEP(QLX_MD5_H, b, c, d, a, LoadLE32(blocks + 4 * 10), 0xbebfbc70u, 23);
-    QLX_MD5_STEP(QLX_MD5_H, a, b, c, d, LoadLE32(blocks + 4 * 13), 0x289b7ec6u, 4);
-    QLX_MD5_STEP(QLX_MD5_H, d, a, b, c, LoadLE32(blocks + 4 * 0), 0xeaa127fau, 11);
-    QLX_MD5_STEP(QLX_MD5_H, c, d, a, b, LoadLE32(blocks + 4 * 3), 0xd4ef3085u, 16);
-    QLX_MD5_STEP(QLX_MD5_H, b, c, d, a, LoadLE32(blocks + 4 * 6), 0x04881d05u, 23);
-    QLX_MD5_STEP(QLX_MD5_H, a, b, c, d, LoadLE32(blocks + 4 * 9), 0xd9d4d039u, 4);
-    QLX_MD5_STEP(QLX_MD5_H, d, a, b, c, LoadLE32(blocks + 4 * 12), 0xe6db99e5u, 11);
-    QLX_MD5_STEP(QLX_MD5_H, c, d, a, b, LoadLE32(blocks + 4 * 15), 0x1fa27cf8u, 16);
-    QLX_MD5_STEP(QLX_MD5_H, b, c, d, a, LoadLE32(blocks + 4 * 2), 0xc4ac5665u, 23);
+    std::uint32_t h = c ^ d ^ a;  // xored with a again by the first step
+    QLX_MD5_STEP_H(h, a, b, c, d, LoadLE32(blocks + 4 * 5), 0xfffa3942u, 4);
+    QLX_MD5_STEP_H(h, d, a, b, c, LoadLE32(blocks + 4 * 8), 0x8771f681u, 11);
+    QLX_MD5_STEP_H(h, c, d, a, b, LoadLE32(blocks + 4 * 11), 0x6d9d6122u, 16);
+    QLX_MD5_STEP_H(h, b, c, d, a, LoadLE32(blocks + 4 * 14), 0xfde5380cu, 23);
+    QLX_MD5_STEP_H(h, a, b, c, d, LoadLE32(blocks + 4 * 1), 0xa4beea44u, 4);
+    QLX_MD5_STEP_H(h, d, a, b, c, LoadLE32(blocks + 4 * 4), 0x4bdecfa9u, 11);
+    QLX_MD5_STEP_H(h, c, d, a, b, LoadLE32(blocks + 4 * 7), 0xf6bb4b60u, 16);
+    QLX_MD5_STEP_H(h, b, c, d, a, LoadLE32(blocks + 4 * 10), 0xbebfbc70u, 23);
+    QLX_MD5_STEP_H(h, a, b, c, d, LoadLE32(blocks + 4 * 13), 0x289b7ec6u, 4);
+    QLX_MD5_STEP_H(h, d, a, b, c, LoadLE32(blocks + 4 * 0), 0xeaa127fau, 11);
+    QLX_MD5_STEP_H(h, c, d, a, b, LoadLE32(blocks + 4 * 3), 0xd4ef3085u, 16);
+    QLX_MD5_STEP_H(h, b, c, d, a, LoadLE32(blocks + 4 * 6), 0x04881d05u, 23);
+    QLX_MD5_STEP_H(h, a, b, c, d, LoadLE32(blocks + 4 * 9), 0xd9d4d039u, 4);
+    QLX_MD5_STEP_H(h, d, a, b, c, LoadLE32(blocks + 4 * 12), 0xe6db99e5u, 11);
+    QLX_MD5_STEP_H(h, c, d, a, b, LoadLE32(blocks + 4 * 15), 0x1fa27cf8u, 16);
+    QLX_MD5_STEP_H(h, b, c, d, a, LoadLE32(blocks + 4 * 2), 0xc4ac5665u, 23);
 
     QLX_MD5_STEP(QLX_MD5_I, a, b, c, d, LoadLE32(blocks + 4 * 0), 0xf4292244u, 6);
     QLX_MD5_STEP(QLX_MD5_I, d, a, b, c, LoadLE32(blocks + 4 * 7), 0x432aff97u, 10);
@@ -123,7 +131,7 @@ void Md5::Transform(const unsigned char* blocks, std::size_t count) {
 
 #undef QLX_MD5_F
 #undef QLX_MD5_STEP_G
-#undef QLX_MD5_H
+#undef QLX_MD5_STEP_H
 #undef QLX_MD5_I
 #undef QLX_MD5_STEP
 
@@ -149,15 +157,20 @@ void Md5::Update(const void* data, std::size_t length) {
   if (length) std::memcpy(buffer_, in, length);
 }
 
+// Pads in the buffer itself: one or two more blocks, without a pass through
+// Update for the padding and another for the length.
 void Md5::Final(unsigned char digest[16]) {
   const std::uint64_t bits = bitCount_;
-  unsigned char pad[72] = {0x80};
   std::size_t used = static_cast<std::size_t>((bits >> 3) & 63);
-  std::size_t padLen = used < 56 ? 56 - used : 120 - used;
-  Update(pad, padLen);
-  unsigned char lengthBytes[8];
-  for (int i = 0; i < 8; ++i) lengthBytes[i] = static_cast<unsigned char>(bits >> (8 * i));
-  Update(lengthBytes, 8);
+  buffer_[used++] = 0x80;
+  if (used > 56) {
+    std::memset(buffer_ + used, 0, 64 - used);
+    Transform(buffer_, 1);
+    used = 0;
+  }
+  std::memset(buffer_ + used, 0, 56 - used);
+  for (int i = 0; i < 8; ++i) buffer_[56 + i] = static_cast<unsigned char>(bits >> (8 * i));
+  Transform(buffer_, 1);
   for (int i = 0; i < 4; ++i) StoreLE32(digest + 4 * i, state_[i]);
 }
 

@@ -13,6 +13,17 @@ class Md5 {
   void Init();
   void Update(const void* data, std::size_t length);
   void Update(std::span<const unsigned char> bytes) { Update(bytes.data(), bytes.size()); }
+  // Update with `count` whole 64-byte blocks; straight to the block function
+  // when no partial block is buffered, as for a caller that hashes one
+  // block at a time.
+  void UpdateBlocks(const unsigned char* blocks, std::size_t count) {
+    if (bitCount_ & 511) {
+      Update(blocks, count * 64);
+      return;
+    }
+    bitCount_ += static_cast<std::uint64_t>(count) << 9;
+    Transform(blocks, count);
+  }
   // Writes the 16-byte digest; the context must be initialised again before
   // further use.
   void Final(unsigned char digest[16]);

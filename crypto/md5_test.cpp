@@ -57,15 +57,48 @@ TEST(Md5, PiecewiseUpdatesAndReuse) {
   md5.Final(d);
   EXPECT_EQ(Hex(d, 16), "7707d6ae4e027c70eea2a935c2296f21");
 
-  for (std::size_t len : {55u, 56u, 57u, 63u, 64u, 65u, 119u, 120u}) {
+  // Lengths where the padding just fits in the last block or needs one
+  // more; the digests are md5sum's of as many 'x'.
+  const struct {
+    std::size_t len;
+    const char* digest;
+  } lengths[] = {
+      {55, "04364420e25c512fd958a70738aa8f72"},  {56, "668a72d5ba17f08e62dabcafad6db14b"},
+      {57, "693037871c4a9d3d8685018905cb530a"},  {63, "7dc2ca208106a2f703567bdff99d8981"},
+      {64, "c1bb4f81d892b2d57947682aeb252456"},  {65, "1bc932052302d074bdec39795fe00cf6"},
+      {119, "ab347a5f68c8a443cfcddc633f12c24f"}, {120, "fb98667f98096de92620b64f46e1c5b5"},
+  };
+  for (const auto& c : lengths) {
+    const std::size_t len = c.len;
     std::string s(len, 'x');
     unsigned char whole[16], parts[16];
     Md5Digest(s.data(), s.size(), whole);
+    EXPECT_EQ(Hex(whole, 16), c.digest) << len;
     md5.Init();
     md5.Update(s.data(), len / 2);
     md5.Update(s.data() + len / 2, len - len / 2);
     md5.Final(parts);
     EXPECT_EQ(Hex(whole, 16), Hex(parts, 16)) << len;
+  }
+}
+
+// Whole blocks given as such, with nothing buffered before them or after a
+// piece that leaves part of a block buffered, hash as the same bytes given
+// to Update.
+TEST(Md5, WholeBlocksWithAndWithoutABufferedPart) {
+  std::string data(300, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 37 + 11);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+  unsigned char whole[16];
+  Md5Digest(bytes, data.size(), whole);
+  for (std::size_t before : {0u, 5u, 64u, 127u}) {
+    Md5 md5;
+    md5.Update(bytes, before);
+    md5.UpdateBlocks(bytes + before, 2);
+    md5.Update(bytes + before + 128, data.size() - before - 128);
+    unsigned char d[16];
+    md5.Final(d);
+    EXPECT_EQ(Hex(d, 16), Hex(whole, 16)) << before;
   }
 }
 
