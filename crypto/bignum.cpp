@@ -1,7 +1,9 @@
 #include "crypto/bignum.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace qlx {
 namespace {
@@ -143,13 +145,115 @@ namespace {
 
 using Limb = std::uint64_t;
 using DoubleLimb = unsigned __int128;
-constexpr int kMaxLimbs = 32;  // MulMod of up to 64 words runs on limbs
+constexpr int kMaxLimbs = 32;                  // MulMod of up to 64 words runs on limbs
+constexpr int kKeyLimbs = kBigNumWords / 2;    // the public operation's size
+using KeyLimbs = std::integral_constant<int, kKeyLimbs>;
 
-// out = a * b mod m on `n` 64-bit limbs (m normalised: its top bit set):
-// the same schoolbook product and word-by-word division as Multiply and
-// Reduce, with a quarter of their word products. Every check makes one.
-void MulModLimbs(int n, const Limb* m, const Limb* a, const Limb* b, Limb* out) {
-  Limb x[2 * kMaxLimbs] = {};
+Limb High(DoubleLimb v) { return static_cast<Limb>(v >> 64); }
+
+// The top two limbs of a normalised modulus and v = floor((B^3 - 1) / (d1 B
+// + d0)) - B, B = 2^64: with it each quotient limb costs two products and a
+// few corrections instead of a 128-by-64-bit division (the reciprocal and
+// the 3-by-2 division of Moeller and Granlund, "Improved division by
+// invariant integers", 2011).
+struct Divisor {
+  Limb d1, d0, v;
+};
+
+Divisor PrepareDivisor(Limb d1, Limb d0) {
+  // floor((B^2 - 1) / d1) - B, which fits a limb as d1 >= B / 2: the one
+  // division the reduction makes.
+  Limb v = static_cast<Limb>(((static_cast<DoubleLimb>(~d1) << 64) | ~Limb{0}) / d1);
+  // Refined for d0: subtract what the larger divisor takes away.
+  Limb p = d1 * v + d0;
+  if (p < d0) {
+    --v;
+    if (p >= d1) {
+      --v;
+      p -= d1;
+    }
+    p -= d1;
+  }
+  const DoubleLimb t = static_cast<DoubleLimb>(v) * d0;
+  const Limb t1 = High(t), t0 = static_cast<Limb>(t);
+  p += t1;
+  if (p < t1) {
+    --v;
+    if (p > d1 || (p == d1 && t0 >= d0)) --v;
+  }
+  return {d1, d0, v};
+}
+
+// floor((u2 B^2 + u1 B + u0) / (d1 B + d0)), which is below B as (u2, u1)
+// < (d1, d0) is required. All arithmetic is modulo B^2 on purpose.
+Limb Divide3By2(const Divisor& d, Limb u2, Limb u1, Limb u0) {
+  const DoubleLimb q = static_cast<DoubleLimb>(d.v) * u2 + ((static_cast<DoubleLimb>(u2) << 64) | u1);
+  Limb q1 = High(q);
+  const Limb q0 = static_cast<Limb>(q);
+  const Limb r1 = u1 - q1 * d.d1;
+  const DoubleLimb dd = (static_cast<DoubleLimb>(d.d1) << 64) | d.d0;
+  DoubleLimb r = ((static_cast<DoubleLimb>(r1) << 64) | u0) - static_cast<DoubleLimb>(d.d0) * q1 - dd;
+  ++q1;
+  if (High(r) >= q0) {
+    --q1;
+    r += dd;
+  }
+  if (r >= dd) ++q1;  // rare
+  return q1;
+}
+
+// x (2n limbs) = x mod m (n limbs, m normalised: its top bit set), the
+// remainder in x[0 .. n-1] and the limbs above cleared. Long division by
+// limbs: each quotient limb comes from the window's top three limbs and the
+// modulus' top two, which makes it exact or one too large (then m is added
+// back once).
+template <class Size>
+void ReduceLimbs(Size n, const Limb* m, Limb* x) {
+  const Divisor div = PrepareDivisor(m[n - 1], n > 1 ? m[n - 2] : 0);
+  for (int s = n; s >= 0; --s) {
+    // The window x[s .. s+n] is below m * B here; its top limb lies beyond
+    // x in the first step.
+    const Limb top = s < n ? x[s + n] : 0;
+    const Limb u1 = x[s + n - 1];
+    const Limb u0 = n > 1 ? x[s + n - 2] : 0;
+    // (top, u1) <= (d1, d0) as the window is below m * B; at equality the
+    // quotient limb is B - 1 or B - 2.
+    const Limb q = top == div.d1 && u1 == div.d0 ? ~Limb{0} : Divide3By2(div, top, u1, u0);
+    // x[s ..] -= q * m, with one running limb for the product's carry and
+    // the subtraction's borrow: q * m[j] + carry stays below 2^128 - 2^64,
+    // so carry plus the borrow fits a limb.
+    Limb carry = 0;
+    for (int j = 0; j < n; ++j) {
+      const DoubleLimb prod = static_cast<DoubleLimb>(q) * m[j] + carry;
+      const Limb low = static_cast<Limb>(prod);
+      carry = High(prod);
+      const Limb v = x[s + j];
+      x[s + j] = v - low;
+      carry += v < low ? 1 : 0;
+    }
+    __int128 high = static_cast<__int128>(top) - carry;
+    while (high < 0) {  // q was too large: add m back
+      Limb c = 0;
+      for (int j = 0; j < n; ++j) {
+        const DoubleLimb sum = static_cast<DoubleLimb>(x[s + j]) + m[j] + c;
+        x[s + j] = static_cast<Limb>(sum);
+        c = High(sum);
+      }
+      high += c;
+    }
+    if (s < n) x[s + n] = 0;  // high is 0 now
+  }
+}
+
+// out = a * b mod m on `n` 64-bit limbs (m normalised). out may alias a or
+// b. Size is int, or KeyLimbs for the public operation's size, whose
+// constant bounds let the compiler unroll and keep limbs in registers.
+template <class Size>
+void MulModLimbs(Size n, const Limb* m, const Limb* a, const Limb* b, Limb* out) {
+  // Cleared: an optimised build cannot see that every limb below 2n is
+  // written before it is read.
+  Limb x[2 * kMaxLimbs];
+  for (int i = 0; i < 2 * n; ++i) x[i] = 0;
   if (a == b) {
     // A square (the public operation's): each cross product once, doubled,
     // and the squares of the limbs added.
@@ -158,7 +262,7 @@ void MulModLimbs(int n, const Limb* m, const Limb* a, const Limb* b, Limb* out) 
       for (int j = i + 1; j < n; ++j) {
         const DoubleLimb t = static_cast<DoubleLimb>(a[i]) * a[j] + x[i + j] + carry;
         x[i + j] = static_cast<Limb>(t);
-        carry = static_cast<Limb>(t >> 64);
+        carry = High(t);
       }
       x[i + n] = carry;
     }
@@ -173,9 +277,9 @@ void MulModLimbs(int n, const Limb* m, const Limb* a, const Limb* b, Limb* out) 
       const DoubleLimb sq = static_cast<DoubleLimb>(a[i]) * a[i];
       const DoubleLimb lo = static_cast<DoubleLimb>(x[2 * i]) + static_cast<Limb>(sq) + carry;
       x[2 * i] = static_cast<Limb>(lo);
-      const DoubleLimb hi = static_cast<DoubleLimb>(x[2 * i + 1]) + static_cast<Limb>(sq >> 64) + (lo >> 64);
+      const DoubleLimb hi = static_cast<DoubleLimb>(x[2 * i + 1]) + High(sq) + High(lo);
       x[2 * i + 1] = static_cast<Limb>(hi);
-      carry = static_cast<Limb>(hi >> 64);
+      carry = High(hi);
     }
   } else {
     for (int i = 0; i < n; ++i) {
@@ -183,48 +287,34 @@ void MulModLimbs(int n, const Limb* m, const Limb* a, const Limb* b, Limb* out) 
       for (int j = 0; j < n; ++j) {
         const DoubleLimb t = static_cast<DoubleLimb>(a[i]) * b[j] + x[i + j] + carry;
         x[i + j] = static_cast<Limb>(t);
-        carry = static_cast<Limb>(t >> 64);
+        carry = High(t);
       }
       x[i + n] = carry;
     }
   }
-  const int k = 2 * n;
-  const Limb d = m[n - 1];
-  for (int s = k - n; s >= 0; --s) {
-    // The window x[s .. s+n] is below m * 2^64 here.
-    const Limb top = s + n < k ? x[s + n] : 0;
-    const DoubleLimb estimate = ((static_cast<DoubleLimb>(top) << 64) | x[s + n - 1]) / d;
-    // A limb: the products below are then 64 by 64 bits.
-    const Limb q = estimate > ~Limb{0} ? ~Limb{0} : static_cast<Limb>(estimate);
-    // x[s ..] -= q * m, with one running limb for the product's carry and
-    // the subtraction's borrow: q * m[j] + carry stays below 2^128 - 2^64,
-    // so carry plus the borrow fits a limb.
-    Limb carry = 0;
-    for (int j = 0; j < n; ++j) {
-      const DoubleLimb prod = static_cast<DoubleLimb>(q) * m[j] + carry;
-      const Limb low = static_cast<Limb>(prod);
-      carry = static_cast<Limb>(prod >> 64);
-      const Limb v = x[s + j];
-      x[s + j] = v - low;
-      carry += v < low ? 1 : 0;
-    }
-    __int128 high = static_cast<__int128>(top) - carry;
-    while (high < 0) {  // q was too large: add m back
-      Limb c = 0;
-      for (int j = 0; j < n; ++j) {
-        const DoubleLimb sum = static_cast<DoubleLimb>(x[s + j]) + m[j] + c;
-        x[s + j] = static_cast<Limb>(sum);
-        c = static_cast<Limb>(sum >> 64);
-      }
-      high += c;
-    }
-    if (s + n < k) x[s + n] = static_cast<Limb>(high);  // 0 now
-  }
+  ReduceLimbs(n, m, x);
   for (int i = 0; i < n; ++i) out[i] = x[i];
 }
 
-void ToLimbs(int words, const std::uint32_t* w, Limb* out) {
-  for (int i = 0; i < words / 2; ++i) out[i] = static_cast<Limb>(w[2 * i + 1]) << 32 | w[2 * i];
+// Word i of a residue is bits 32i.., limb i bits 64i..: on a little-endian
+// machine the two arrays are the same bytes.
+void WordsToLimbs(int limbs, const std::uint32_t* w, Limb* out) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, w, sizeof(Limb) * limbs);
+  } else {
+    for (int i = 0; i < limbs; ++i) out[i] = static_cast<Limb>(w[2 * i + 1]) << 32 | w[2 * i];
+  }
+}
+
+void LimbsToWords(int limbs, const Limb* l, std::uint32_t* out) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, l, sizeof(Limb) * limbs);
+  } else {
+    for (int i = 0; i < limbs; ++i) {
+      out[2 * i] = static_cast<std::uint32_t>(l[i]);
+      out[2 * i + 1] = static_cast<std::uint32_t>(l[i] >> 32);
+    }
+  }
 }
 
 }  // namespace
@@ -233,15 +323,20 @@ int MulMod(int n, const std::uint32_t* m, const std::uint32_t* a, const std::uin
            std::uint32_t* out) {
   if (n < 1 || m[n - 1] < 0x80000000u) return -1;
   if (n % 2 == 0 && n / 2 <= kMaxLimbs) {
-    Limb ml[kMaxLimbs] = {}, al[kMaxLimbs] = {}, bl[kMaxLimbs] = {}, rl[kMaxLimbs] = {};
-    ToLimbs(n, m, ml);
-    ToLimbs(n, a, al);
-    ToLimbs(n, b, bl);
-    MulModLimbs(n / 2, ml, al, a == b ? al : bl, rl);
-    for (int i = 0; i < n / 2; ++i) {
-      out[2 * i] = static_cast<std::uint32_t>(rl[i]);
-      out[2 * i + 1] = static_cast<std::uint32_t>(rl[i] >> 32);
+    const int limbs = n / 2;
+    Limb ml[kMaxLimbs], al[kMaxLimbs], bl[kMaxLimbs], rl[kMaxLimbs];
+    WordsToLimbs(limbs, m, ml);
+    WordsToLimbs(limbs, a, al);
+    const Limb* bp = al;
+    if (a != b) {
+      WordsToLimbs(limbs, b, bl);
+      bp = bl;
     }
+    if (limbs == kKeyLimbs)
+      MulModLimbs(KeyLimbs{}, ml, al, bp, rl);
+    else
+      MulModLimbs(limbs, ml, al, bp, rl);
+    LimbsToWords(limbs, rl, out);
     return 0;
   }
   std::vector<std::uint32_t> product(2 * static_cast<std::size_t>(n));
