@@ -3,7 +3,6 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
-#include <type_traits>
 
 namespace qlx {
 namespace {
@@ -147,7 +146,6 @@ using Limb = std::uint64_t;
 using DoubleLimb = unsigned __int128;
 constexpr int kMaxLimbs = 32;                  // MulMod of up to 64 words runs on limbs
 constexpr int kKeyLimbs = kBigNumWords / 2;    // the public operation's size
-using KeyLimbs = std::integral_constant<int, kKeyLimbs>;
 
 Limb High(DoubleLimb v) { return static_cast<Limb>(v >> 64); }
 
@@ -186,7 +184,7 @@ Divisor PrepareDivisor(Limb d1, Limb d0) {
 
 // floor((u2 B^2 + u1 B + u0) / (d1 B + d0)), which is below B as (u2, u1)
 // < (d1, d0) is required. All arithmetic is modulo B^2 on purpose.
-Limb Divide3By2(const Divisor& d, Limb u2, Limb u1, Limb u0) {
+inline Limb Divide3By2(const Divisor& d, Limb u2, Limb u1, Limb u0) {
   const DoubleLimb q = static_cast<DoubleLimb>(d.v) * u2 + ((static_cast<DoubleLimb>(u2) << 64) | u1);
   Limb q1 = High(q);
   const Limb q0 = static_cast<Limb>(q);
@@ -202,13 +200,57 @@ Limb Divide3By2(const Divisor& d, Limb u2, Limb u1, Limb u0) {
   return q1;
 }
 
+// The double-limb product a * b as its two limbs. Everything after the
+// product runs on single limbs with explicit carries: on double limbs GCC
+// keeps zero-extended copies of the operands on the stack once the loops
+// are unrolled.
+inline Limb MulHigh(Limb a, Limb b, Limb* low) {
+  const DoubleLimb p = static_cast<DoubleLimb>(a) * b;
+  *low = static_cast<Limb>(p);
+  return High(p);
+}
+
+// x[0 .. n-1] += q * m[0 .. n-1]; returns the carry out. q * m[j] + x[j] +
+// carry is at most B^2 - 1, so the high limb never overflows.
+inline Limb AddMultiple(int n, const Limb* m, Limb q, Limb* x) {
+  Limb carry = 0;
+  for (int j = 0; j < n; ++j) {
+    Limb low;
+    Limb high = MulHigh(q, m[j], &low);
+    low += carry;
+    high += low < carry ? 1 : 0;
+    const Limb v = x[j] + low;
+    high += v < low ? 1 : 0;
+    x[j] = v;
+    carry = high;
+  }
+  return carry;
+}
+
+// x[0 .. n-1] -= q * m[0 .. n-1]; returns what is owed beyond limb n - 1:
+// one running limb for the product's carry and the subtraction's borrow, as
+// q * m[j] + carry stays below 2^128 - 2^64 and carry plus the borrow fits
+// a limb.
+inline Limb SubtractMultiple(int n, const Limb* m, Limb q, Limb* x) {
+  Limb carry = 0;
+  for (int j = 0; j < n; ++j) {
+    Limb low;
+    Limb high = MulHigh(q, m[j], &low);
+    low += carry;
+    high += low < carry ? 1 : 0;
+    const Limb v = x[j];
+    x[j] = v - low;
+    carry = high + (v < low ? 1 : 0);
+  }
+  return carry;
+}
+
 // x (2n limbs) = x mod m (n limbs, m normalised: its top bit set), the
 // remainder in x[0 .. n-1] and the limbs above cleared. Long division by
 // limbs: each quotient limb comes from the window's top three limbs and the
 // modulus' top two, which makes it exact or one too large (then m is added
 // back once).
-template <class Size>
-void ReduceLimbs(Size n, const Limb* m, Limb* x) {
+inline void ReduceLimbs(int n, const Limb* m, Limb* x) {
   const Divisor div = PrepareDivisor(m[n - 1], n > 1 ? m[n - 2] : 0);
   for (int s = n; s >= 0; --s) {
     // The window x[s .. s+n] is below m * B here; its top limb lies beyond
@@ -219,18 +261,7 @@ void ReduceLimbs(Size n, const Limb* m, Limb* x) {
     // (top, u1) <= (d1, d0) as the window is below m * B; at equality the
     // quotient limb is B - 1 or B - 2.
     const Limb q = top == div.d1 && u1 == div.d0 ? ~Limb{0} : Divide3By2(div, top, u1, u0);
-    // x[s ..] -= q * m, with one running limb for the product's carry and
-    // the subtraction's borrow: q * m[j] + carry stays below 2^128 - 2^64,
-    // so carry plus the borrow fits a limb.
-    Limb carry = 0;
-    for (int j = 0; j < n; ++j) {
-      const DoubleLimb prod = static_cast<DoubleLimb>(q) * m[j] + carry;
-      const Limb low = static_cast<Limb>(prod);
-      carry = High(prod);
-      const Limb v = x[s + j];
-      x[s + j] = v - low;
-      carry += v < low ? 1 : 0;
-    }
+    const Limb carry = SubtractMultiple(n, m, q, x + s);
     __int128 high = static_cast<__int128>(top) - carry;
     while (high < 0) {  // q was too large: add m back
       Limb c = 0;
@@ -246,10 +277,8 @@ void ReduceLimbs(Size n, const Limb* m, Limb* x) {
 }
 
 // out = a * b mod m on `n` 64-bit limbs (m normalised). out may alias a or
-// b. Size is int, or KeyLimbs for the public operation's size, whose
-// constant bounds let the compiler unroll and keep limbs in registers.
-template <class Size>
-void MulModLimbs(Size n, const Limb* m, const Limb* a, const Limb* b, Limb* out) {
+// b.
+inline void MulModLimbs(int n, const Limb* m, const Limb* a, const Limb* b, Limb* out) {
   // Cleared: an optimised build cannot see that every limb below 2n is
   // written before it is read.
   Limb x[2 * kMaxLimbs];
@@ -257,15 +286,7 @@ void MulModLimbs(Size n, const Limb* m, const Limb* a, const Limb* b, Limb* out)
   if (a == b) {
     // A square (the public operation's): each cross product once, doubled,
     // and the squares of the limbs added.
-    for (int i = 0; i < n; ++i) {
-      Limb carry = 0;
-      for (int j = i + 1; j < n; ++j) {
-        const DoubleLimb t = static_cast<DoubleLimb>(a[i]) * a[j] + x[i + j] + carry;
-        x[i + j] = static_cast<Limb>(t);
-        carry = High(t);
-      }
-      x[i + n] = carry;
-    }
+    for (int i = 0; i + 1 < n; ++i) x[i + n] = AddMultiple(n - 1 - i, a + i + 1, a[i], x + 2 * i + 1);
     Limb shifted = 0;
     for (int i = 0; i < 2 * n; ++i) {
       const Limb top = x[i] >> 63;
@@ -282,15 +303,7 @@ void MulModLimbs(Size n, const Limb* m, const Limb* a, const Limb* b, Limb* out)
       carry = High(hi);
     }
   } else {
-    for (int i = 0; i < n; ++i) {
-      Limb carry = 0;
-      for (int j = 0; j < n; ++j) {
-        const DoubleLimb t = static_cast<DoubleLimb>(a[i]) * b[j] + x[i + j] + carry;
-        x[i + j] = static_cast<Limb>(t);
-        carry = High(t);
-      }
-      x[i + n] = carry;
-    }
+    for (int i = 0; i < n; ++i) x[i + n] = AddMultiple(n, b, a[i], x + i);
   }
   ReduceLimbs(n, m, x);
   for (int i = 0; i < n; ++i) out[i] = x[i];
@@ -332,8 +345,9 @@ int MulMod(int n, const std::uint32_t* m, const std::uint32_t* a, const std::uin
       WordsToLimbs(limbs, b, bl);
       bp = bl;
     }
+    // The key's size as a constant: its loops are unrolled.
     if (limbs == kKeyLimbs)
-      MulModLimbs(KeyLimbs{}, ml, al, bp, rl);
+      MulModLimbs(kKeyLimbs, ml, al, bp, rl);
     else
       MulModLimbs(limbs, ml, al, bp, rl);
     LimbsToWords(limbs, rl, out);
