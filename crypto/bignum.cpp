@@ -360,34 +360,49 @@ int MulMod(int n, const std::uint32_t* m, const std::uint32_t* a, const std::uin
   return 0;
 }
 
+// Word i is bytes 4i .. 4i + 3, least significant first: on a little-endian
+// machine the words' own bytes.
 void BigNumToBytes(const BigNum& x, unsigned char out[128]) {
-  for (int i = 0; i < kBigNumWords; ++i)
-    for (int j = 0; j < 4; ++j) out[4 * i + j] = static_cast<unsigned char>(x.w[i] >> (8 * j));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, x.w, 4 * kBigNumWords);
+  } else {
+    for (int i = 0; i < kBigNumWords; ++i)
+      for (int j = 0; j < 4; ++j) out[4 * i + j] = static_cast<unsigned char>(x.w[i] >> (8 * j));
+  }
 }
 
 BigNum BigNumFromBytes(const unsigned char in[128]) {
   BigNum x{};
-  for (int i = 0; i < kBigNumWords; ++i)
-    for (int j = 0; j < 4; ++j) x.w[i] |= static_cast<std::uint32_t>(in[4 * i + j]) << (8 * j);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(x.w, in, 4 * kBigNumWords);
+  } else {
+    for (int i = 0; i < kBigNumWords; ++i)
+      for (int j = 0; j < 4; ++j) x.w[i] |= static_cast<std::uint32_t>(in[4 * i + j]) << (8 * j);
+  }
   return x;
 }
 
-std::vector<unsigned char> EncodeMessage(int bits, const unsigned char* message, int ks) {
-  Layout l;
-  if (!LayoutFor(ks, &l) || bits < 1) return {};
+namespace {
+
+// IR's 2t bytes for a message of `bits` bits into mr, or false for sizes the
+// encoding cannot hold.
+bool EncodeInto(int bits, const unsigned char* message, const Layout& l, unsigned char* mr) {
+  if (bits < 1) return false;
   const int z = (bits + 7) / 8;
   const int r = 8 * z - bits + 1;
-  if (z > l.t || z > kMaxMessageBytes) return {};
+  if (z > l.t || z > kMaxMessageBytes) return false;
 
   unsigned char padded[kMaxMessageBytes];
   std::memcpy(padded, message, z);
   padded[z - 1] &= static_cast<unsigned char>(0xFF >> (r - 1));
 
-  std::vector<unsigned char> mr(2 * static_cast<std::size_t>(l.t));
-  for (int i = 0; i < l.t; ++i) {
-    const unsigned char me = padded[i % z];
+  // The message repeated from its first byte: byte i of the repetition is
+  // padded[i mod z], counted without a division per byte.
+  for (int i = 0, from = 0; i < l.t; ++i) {
+    const unsigned char me = padded[from];
     mr[2 * i] = me;
     mr[2 * i + 1] = Shadow(me);
+    if (++from == z) from = 0;
   }
   mr[2 * z - 1] ^= static_cast<unsigned char>(r);
 
@@ -400,6 +415,31 @@ std::vector<unsigned char> EncodeMessage(int bits, const unsigned char* message,
     if (l.p < 2 * l.t) mr[last] = 0;
   }
   mr[0] = static_cast<unsigned char>(mr[0] << 4 | 6);
+  return true;
+}
+
+// Room for IR: on the stack for the sizes keys have, on the heap for the
+// largest key sizes the encoding accepts.
+class IrBytes {
+ public:
+  explicit IrBytes(int size) {
+    if (size > kOnStack) heap_.resize(static_cast<std::size_t>(size));
+  }
+  unsigned char* data() { return heap_.empty() ? stack_ : heap_.data(); }
+
+ private:
+  static constexpr int kOnStack = 256;
+  unsigned char stack_[kOnStack];
+  std::vector<unsigned char> heap_;
+};
+
+}  // namespace
+
+std::vector<unsigned char> EncodeMessage(int bits, const unsigned char* message, int ks) {
+  Layout l;
+  if (!LayoutFor(ks, &l)) return {};
+  std::vector<unsigned char> mr(2 * static_cast<std::size_t>(l.t));
+  if (!EncodeInto(bits, message, l, mr.data())) return {};
   return mr;
 }
 
@@ -412,7 +452,9 @@ int RecoverMessage(const unsigned char* ir, int ks, int* bitLength, unsigned cha
   if (l.k == 0 && !(ir[l.p - 1] & 0x80)) return kRecoverTopBit;
   if ((ir[0] & 0x0F) != 6) return kRecoverBadNibble;
 
-  std::vector<unsigned char> mr(ir, ir + size);
+  IrBytes mrBytes(size);
+  unsigned char* mr = mrBytes.data();
+  std::memcpy(mr, ir, size);
   mr[0] = static_cast<unsigned char>((ShadowInv(ir[1]) & 0xF0) | (ir[0] >> 4));
   if (l.k != 0) {
     mr[l.p] &= static_cast<unsigned char>(0xFF >> (8 - l.k));
@@ -438,9 +480,8 @@ int RecoverMessage(const unsigned char* ir, int ks, int* bitLength, unsigned cha
   if (m[z - 1] & ~(0xFF >> (r - 1)) & 0xFF) return kRecoverBadPadding;
 
   const int bits = 8 * z - r + 1;
-  const std::vector<unsigned char> again = EncodeMessage(bits, m, ks);
-  if (again.size() != static_cast<std::size_t>(size) || std::memcmp(again.data(), ir, size) != 0)
-    return kRecoverMismatch;
+  // mr is not needed any more: the re-encoding goes in its place.
+  if (!EncodeInto(bits, m, l, mr) || std::memcmp(mr, ir, size) != 0) return kRecoverMismatch;
 
   *bitLength = bits;
   std::memcpy(message, m, z);

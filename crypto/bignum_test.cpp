@@ -198,7 +198,9 @@ TEST(BigNumArithmetic, ByteStringIsLeastSignificantFirst) {
 // bit length, its top byte masked to the stated length.
 TEST(MessageRecovery, RoundTripsOverKeySizesAndBitLengths) {
   std::mt19937_64 rng(3);
-  const int keySizes[] = {1023, 1024, 1022, 1016, 1017, 767, 512, 511, 130, 64, 18, 2047};
+  // Beyond 2047 bits IR no longer fits the recovery's stack buffer; 65536 is
+  // the largest size accepted.
+  const int keySizes[] = {1023, 1024, 1022, 1016, 1017, 767, 512, 511, 130, 64, 18, 2047, 2048, 4095, 65536};
   for (int ks : keySizes) {
     const int t = (ks - 1 + 15) / 16;
     // The padding indicator's pair must lie below the truncated and forced
