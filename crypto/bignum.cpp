@@ -149,6 +149,16 @@ constexpr int kKeyLimbs = kBigNumWords / 2;    // the public operation's size
 
 Limb High(DoubleLimb v) { return static_cast<Limb>(v >> 64); }
 
+// The double-limb product a * b as its two limbs. Everything after the
+// product runs on single limbs with explicit carries: on double limbs GCC
+// keeps zero-extended copies of the operands on the stack once the loops
+// are unrolled.
+inline Limb MulHigh(Limb a, Limb b, Limb* low) {
+  const DoubleLimb p = static_cast<DoubleLimb>(a) * b;
+  *low = static_cast<Limb>(p);
+  return High(p);
+}
+
 // The top two limbs of a normalised modulus and v = floor((B^3 - 1) / (d1 B
 // + d0)) - B, B = 2^64: with it each quotient limb costs two products and a
 // few corrections instead of a 128-by-64-bit division (the reciprocal and
@@ -172,8 +182,8 @@ Divisor PrepareDivisor(Limb d1, Limb d0) {
     }
     p -= d1;
   }
-  const DoubleLimb t = static_cast<DoubleLimb>(v) * d0;
-  const Limb t1 = High(t), t0 = static_cast<Limb>(t);
+  Limb t0;
+  const Limb t1 = MulHigh(v, d0, &t0);
   p += t1;
   if (p < t1) {
     --v;
@@ -183,31 +193,30 @@ Divisor PrepareDivisor(Limb d1, Limb d0) {
 }
 
 // floor((u2 B^2 + u1 B + u0) / (d1 B + d0)), which is below B as (u2, u1)
-// < (d1, d0) is required. All arithmetic is modulo B^2 on purpose.
+// < (d1, d0) is required. The two-limb values wrap modulo B^2 on purpose.
 inline Limb Divide3By2(const Divisor& d, Limb u2, Limb u1, Limb u0) {
-  const DoubleLimb q = static_cast<DoubleLimb>(d.v) * u2 + ((static_cast<DoubleLimb>(u2) << 64) | u1);
-  Limb q1 = High(q);
-  const Limb q0 = static_cast<Limb>(q);
-  const Limb r1 = u1 - q1 * d.d1;
-  const DoubleLimb dd = (static_cast<DoubleLimb>(d.d1) << 64) | d.d0;
-  DoubleLimb r = ((static_cast<DoubleLimb>(r1) << 64) | u0) - static_cast<DoubleLimb>(d.d0) * q1 - dd;
+  // (q1, q0) = v u2 + (u2, u1)
+  Limb q0;
+  Limb q1 = MulHigh(d.v, u2, &q0);
+  q0 += u1;
+  q1 += u2 + (q0 < u1 ? 1 : 0);
+  // (r1, r0) = (u1 - q1 d1, u0) - q1 d0 - (d1, d0)
+  Limb r1 = u1 - q1 * d.d1;
+  Limb t0;
+  const Limb t1 = MulHigh(d.d0, q1, &t0);
+  Limb r0 = u0 - t0;
+  r1 -= t1 + (u0 < t0 ? 1 : 0);
+  const Limb borrow = r0 < d.d0 ? 1 : 0;
+  r0 -= d.d0;
+  r1 -= d.d1 + borrow;
   ++q1;
-  if (High(r) >= q0) {
+  if (r1 >= q0) {
     --q1;
-    r += dd;
+    r0 += d.d0;
+    r1 += d.d1 + (r0 < d.d0 ? 1 : 0);
   }
-  if (r >= dd) ++q1;  // rare
+  if (r1 > d.d1 || (r1 == d.d1 && r0 >= d.d0)) ++q1;  // rare
   return q1;
-}
-
-// The double-limb product a * b as its two limbs. Everything after the
-// product runs on single limbs with explicit carries: on double limbs GCC
-// keeps zero-extended copies of the operands on the stack once the loops
-// are unrolled.
-inline Limb MulHigh(Limb a, Limb b, Limb* low) {
-  const DoubleLimb p = static_cast<DoubleLimb>(a) * b;
-  *low = static_cast<Limb>(p);
-  return High(p);
 }
 
 // x[0 .. n-1] += q * m[0 .. n-1]; returns the carry out. q * m[j] + x[j] +
@@ -245,6 +254,18 @@ inline Limb SubtractMultiple(int n, const Limb* m, Limb q, Limb* x) {
   return carry;
 }
 
+// x[0 .. n-1] += m[0 .. n-1]; returns the carry out.
+inline Limb AddLimbs(int n, const Limb* m, Limb* x) {
+  Limb carry = 0;
+  for (int j = 0; j < n; ++j) {
+    const Limb sum = x[j] + carry;
+    carry = sum < carry ? 1 : 0;
+    x[j] = sum + m[j];
+    carry += x[j] < sum ? 1 : 0;
+  }
+  return carry;
+}
+
 // x (2n limbs) = x mod m (n limbs, m normalised: its top bit set), the
 // remainder in x[0 .. n-1] and the limbs above cleared. Long division by
 // limbs: each quotient limb comes from the window's top three limbs and the
@@ -263,15 +284,7 @@ inline void ReduceLimbs(int n, const Limb* m, Limb* x) {
     const Limb q = top == div.d1 && u1 == div.d0 ? ~Limb{0} : Divide3By2(div, top, u1, u0);
     const Limb carry = SubtractMultiple(n, m, q, x + s);
     __int128 high = static_cast<__int128>(top) - carry;
-    while (high < 0) {  // q was too large: add m back
-      Limb c = 0;
-      for (int j = 0; j < n; ++j) {
-        const DoubleLimb sum = static_cast<DoubleLimb>(x[s + j]) + m[j] + c;
-        x[s + j] = static_cast<Limb>(sum);
-        c = High(sum);
-      }
-      high += c;
-    }
+    while (high < 0) high += AddLimbs(n, m, x + s);  // q was too large: add m back
     if (s < n) x[s + n] = 0;  // high is 0 now
   }
 }
@@ -295,12 +308,19 @@ inline void MulModLimbs(int n, const Limb* m, const Limb* a, const Limb* b, Limb
     }
     Limb carry = 0;
     for (int i = 0; i < n; ++i) {
-      const DoubleLimb sq = static_cast<DoubleLimb>(a[i]) * a[i];
-      const DoubleLimb lo = static_cast<DoubleLimb>(x[2 * i]) + static_cast<Limb>(sq) + carry;
-      x[2 * i] = static_cast<Limb>(lo);
-      const DoubleLimb hi = static_cast<DoubleLimb>(x[2 * i + 1]) + High(sq) + High(lo);
-      x[2 * i + 1] = static_cast<Limb>(hi);
-      carry = High(hi);
+      // (x[2i + 1], x[2i]) += a[i]^2 + carry; each limb's carry out is 0 or 1.
+      Limb lo;
+      const Limb hi = MulHigh(a[i], a[i], &lo);
+      Limb low = x[2 * i] + lo;
+      Limb up = low < lo ? 1 : 0;
+      low += carry;
+      up += low < carry ? 1 : 0;
+      x[2 * i] = low;
+      Limb high = x[2 * i + 1] + hi;
+      carry = high < hi ? 1 : 0;
+      high += up;
+      carry += high < up ? 1 : 0;
+      x[2 * i + 1] = high;
     }
   } else {
     for (int i = 0; i < n; ++i) x[i + n] = AddMultiple(n, b, a[i], x + i);
