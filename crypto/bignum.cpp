@@ -193,8 +193,9 @@ Divisor PrepareDivisor(Limb d1, Limb d0) {
 }
 
 // floor((u2 B^2 + u1 B + u0) / (d1 B + d0)), which is below B as (u2, u1)
-// < (d1, d0) is required. The two-limb values wrap modulo B^2 on purpose.
-inline Limb Divide3By2(const Divisor& d, Limb u2, Limb u1, Limb u0) {
+// < (d1, d0) is required, and the remainder in (*rem1, *rem0). The two-limb
+// values wrap modulo B^2 on purpose.
+inline Limb Divide3By2(const Divisor& d, Limb u2, Limb u1, Limb u0, Limb* rem1, Limb* rem0) {
   // (q1, q0) = v u2 + (u2, u1)
   Limb q0;
   Limb q1 = MulHigh(d.v, u2, &q0);
@@ -215,7 +216,13 @@ inline Limb Divide3By2(const Divisor& d, Limb u2, Limb u1, Limb u0) {
     r0 += d.d0;
     r1 += d.d1 + (r0 < d.d0 ? 1 : 0);
   }
-  if (r1 > d.d1 || (r1 == d.d1 && r0 >= d.d0)) ++q1;  // rare
+  if (r1 > d.d1 || (r1 == d.d1 && r0 >= d.d0)) {  // rare
+    ++q1;
+    r1 -= d.d1 + (r0 < d.d0 ? 1 : 0);
+    r0 -= d.d0;
+  }
+  *rem1 = r1;
+  *rem0 = r0;
   return q1;
 }
 
@@ -270,22 +277,40 @@ inline Limb AddLimbs(int n, const Limb* m, Limb* x) {
 // remainder in x[0 .. n-1] and the limbs above cleared. Long division by
 // limbs: each quotient limb comes from the window's top three limbs and the
 // modulus' top two, which makes it exact or one too large (then m is added
-// back once).
+// back once). That division leaves the window's top two limbs' remainder,
+// so only q times the n - 2 limbs below them remains to subtract.
 inline void ReduceLimbs(int n, const Limb* m, Limb* x) {
-  const Divisor div = PrepareDivisor(m[n - 1], n > 1 ? m[n - 2] : 0);
+  if (n == 1) {
+    x[0] = static_cast<Limb>(((static_cast<DoubleLimb>(x[1]) << 64) | x[0]) % m[0]);
+    x[1] = 0;
+    return;
+  }
+  const Divisor div = PrepareDivisor(m[n - 1], m[n - 2]);
   for (int s = n; s >= 0; --s) {
-    // The window x[s .. s+n] is below m * B here; its top limb lies beyond
-    // x in the first step.
-    const Limb top = s < n ? x[s + n] : 0;
-    const Limb u1 = x[s + n - 1];
-    const Limb u0 = n > 1 ? x[s + n - 2] : 0;
-    // (top, u1) <= (d1, d0) as the window is below m * B; at equality the
-    // quotient limb is B - 1 or B - 2.
-    const Limb q = top == div.d1 && u1 == div.d0 ? ~Limb{0} : Divide3By2(div, top, u1, u0);
-    const Limb carry = SubtractMultiple(n, m, q, x + s);
-    __int128 high = static_cast<__int128>(top) - carry;
-    while (high < 0) high += AddLimbs(n, m, x + s);  // q was too large: add m back
-    if (s < n) x[s + n] = 0;  // high is 0 now
+    // The window w[0 .. n] is below m * B here; its top limb lies beyond x
+    // in the first step.
+    Limb* w = x + s;
+    const Limb top = s < n ? w[n] : 0;
+    const Limb u1 = w[n - 1];
+    if (top == div.d1 && u1 == div.d0) {
+      // (top, u1) <= (d1, d0) as the window is below m * B. At equality the
+      // quotient limb is B - 1 exactly: with the window W = (d1, d0) B^(n-1)
+      // + Wl and m = (d1, d0) B^(n-2) + ml, W - (B - 1) m = Wl + (d1, d0)
+      // B^(n-2) - (B - 1) ml > B^n / 2 - B^(n-1) > 0, and it is below m.
+      SubtractMultiple(n, m, ~Limb{0}, w);  // takes all of top
+    } else {
+      Limb r1, r0;
+      const Limb q = Divide3By2(div, top, u1, w[n - 2], &r1, &r0);
+      // The window minus q m is (r1, r0, w[n-3] .. w[0]) - q (m[n-3] .. m[0]).
+      const Limb owed = SubtractMultiple(n - 2, m, q, w);
+      const Limb borrow = r0 < owed ? 1 : 0;
+      w[n - 2] = r0 - owed;
+      w[n - 1] = r1 - borrow;
+      // Negative when q was one too large: adding m back carries out of the
+      // top limb, which cancels the borrow.
+      if (r1 < borrow) AddLimbs(n, m, w);
+    }
+    if (s < n) w[n] = 0;  // what is left of it is 0 now
   }
 }
 
