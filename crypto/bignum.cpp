@@ -13,7 +13,16 @@ constexpr unsigned char kPi[16] = {0xE, 0x3, 0x5, 0x8, 0x9, 0x4, 0x2, 0xF,
 constexpr unsigned char kPiInv[16] = {0x8, 0xF, 0x6, 0x1, 0x5, 0x2, 0xB, 0xC,
                                       0x3, 0x4, 0xD, 0xA, 0xE, 0x9, 0x0, 0x7};
 
-unsigned char Shadow(unsigned char b) { return static_cast<unsigned char>(kPi[b >> 4] << 4 | kPi[b & 0xF]); }
+// The permutation of both nibbles of every byte, made once at compile time.
+struct ShadowTable {
+  unsigned char of[256];
+  constexpr ShadowTable() : of() {
+    for (int b = 0; b < 256; ++b) of[b] = static_cast<unsigned char>(kPi[b >> 4] << 4 | kPi[b & 0xF]);
+  }
+};
+constexpr ShadowTable kShadow;
+
+unsigned char Shadow(unsigned char b) { return kShadow.of[b]; }
 unsigned char ShadowInv(unsigned char b) {
   return static_cast<unsigned char>(kPiInv[b >> 4] << 4 | kPiInv[b & 0xF]);
 }
@@ -441,13 +450,17 @@ bool EncodeInto(int bits, const unsigned char* message, const Layout& l, unsigne
   std::memcpy(padded, message, z);
   padded[z - 1] &= static_cast<unsigned char>(0xFF >> (r - 1));
 
-  // The message repeated from its first byte: byte i of the repetition is
-  // padded[i mod z], counted without a division per byte.
-  for (int i = 0, from = 0; i < l.t; ++i) {
-    const unsigned char me = padded[from];
-    mr[2 * i] = me;
-    mr[2 * i + 1] = Shadow(me);
-    if (++from == z) from = 0;
+  // The pairs (byte, its shadow) of the message repeated: the first z
+  // pairs, then copies of what is there, each a whole number of periods
+  // long, until t pairs are filled.
+  for (int i = 0; i < z; ++i) {
+    mr[2 * i] = padded[i];
+    mr[2 * i + 1] = Shadow(padded[i]);
+  }
+  for (int done = z; done < l.t;) {
+    const int more = done < l.t - done ? done : l.t - done;
+    std::memcpy(mr + 2 * done, mr, 2 * static_cast<std::size_t>(more));
+    done += more;
   }
   mr[2 * z - 1] ^= static_cast<unsigned char>(r);
 
