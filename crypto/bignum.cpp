@@ -259,13 +259,11 @@ inline Limb AddMultiple(int n, const Limb* m, Limb q, Limb* x) {
 inline Limb SubtractMultiple(int n, const Limb* m, Limb q, Limb* x) {
   Limb carry = 0;
   for (int j = 0; j < n; ++j) {
-    Limb low;
-    Limb high = MulHigh(q, m[j], &low);
-    low += carry;
-    high += low < carry ? 1 : 0;
+    const DoubleLimb t = static_cast<DoubleLimb>(q) * m[j] + carry;
+    const Limb low = static_cast<Limb>(t);
     const Limb v = x[j];
     x[j] = v - low;
-    carry = high + (v < low ? 1 : 0);
+    carry = High(t) + (v < low ? 1 : 0);
   }
   return carry;
 }
