@@ -162,6 +162,10 @@ Limb High(DoubleLimb v) { return static_cast<Limb>(v >> 64); }
 // product runs on single limbs with explicit carries: on double limbs GCC
 // keeps zero-extended copies of the operands on the stack once the loops
 // are unrolled.
+//
+// The rows below are unrolled in pairs only: unrolled whole for the key's
+// size they are several KiB of code, which a check runs once a file, mostly
+// from outside the instruction cache; measured, pairs take less time.
 inline Limb MulHigh(Limb a, Limb b, Limb* low) {
   const DoubleLimb p = static_cast<DoubleLimb>(a) * b;
   *low = static_cast<Limb>(p);
@@ -239,6 +243,7 @@ inline Limb Divide3By2(const Divisor& d, Limb u2, Limb u1, Limb u0, Limb* rem1, 
 // carry is at most B^2 - 1, so the high limb never overflows.
 inline Limb AddMultiple(int n, const Limb* m, Limb q, Limb* x) {
   Limb carry = 0;
+#pragma GCC unroll 2
   for (int j = 0; j < n; ++j) {
     Limb low;
     Limb high = MulHigh(q, m[j], &low);
@@ -258,6 +263,7 @@ inline Limb AddMultiple(int n, const Limb* m, Limb q, Limb* x) {
 // a limb.
 inline Limb SubtractMultiple(int n, const Limb* m, Limb q, Limb* x) {
   Limb carry = 0;
+#pragma GCC unroll 2
   for (int j = 0; j < n; ++j) {
     const DoubleLimb t = static_cast<DoubleLimb>(q) * m[j] + carry;
     const Limb low = static_cast<Limb>(t);
@@ -271,6 +277,7 @@ inline Limb SubtractMultiple(int n, const Limb* m, Limb q, Limb* x) {
 // x[0 .. n-1] += m[0 .. n-1]; returns the carry out.
 inline Limb AddLimbs(int n, const Limb* m, Limb* x) {
   Limb carry = 0;
+#pragma GCC unroll 2
   for (int j = 0; j < n; ++j) {
     const Limb sum = x[j] + carry;
     carry = sum < carry ? 1 : 0;
@@ -397,7 +404,7 @@ int MulMod(int n, const std::uint32_t* m, const std::uint32_t* a, const std::uin
       WordsToLimbs(limbs, b, bl);
       bp = bl;
     }
-    // The key's size as a constant: its loops are unrolled.
+    // The key's size as a constant: its loops take fewer instructions.
     if (limbs == kKeyLimbs)
       MulModLimbs(kKeyLimbs, ml, al, bp, rl);
     else
