@@ -258,18 +258,17 @@ inline Limb AddMultiple(int n, const Limb* m, Limb q, Limb* x) {
 }
 
 // x[0 .. n-1] -= q * m[0 .. n-1]; returns what is owed beyond limb n - 1:
-// one running limb for the product's carry and the subtraction's borrow, as
-// q * m[j] + carry stays below 2^128 - 2^64 and carry plus the borrow fits
-// a limb.
+// one running limb for the product's carry and the subtraction's borrow.
+// q * m[j] + carry is at most 2^128 - 2^64, and when its high limb is all
+// ones its low limb is 0 and borrows nothing, so the sum fits a limb. The
+// overflow builtin (GCC's and Clang's) takes the borrow from the
+// subtraction's own flag: fewer instructions than a comparison here.
 inline Limb SubtractMultiple(int n, const Limb* m, Limb q, Limb* x) {
   Limb carry = 0;
 #pragma GCC unroll 2
   for (int j = 0; j < n; ++j) {
     const DoubleLimb t = static_cast<DoubleLimb>(q) * m[j] + carry;
-    const Limb low = static_cast<Limb>(t);
-    const Limb v = x[j];
-    x[j] = v - low;
-    carry = High(t) + (v < low ? 1 : 0);
+    carry = High(t) + __builtin_sub_overflow(x[j], static_cast<Limb>(t), &x[j]);
   }
   return carry;
 }
