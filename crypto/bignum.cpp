@@ -314,14 +314,19 @@ inline void ReduceLimbs(int n, const Limb* m, Limb* x) {
     } else {
       Limb r1, r0;
       const Limb q = Divide3By2(div, top, u1, w[n - 2], &r1, &r0);
-      // The window minus q m is (r1, r0, w[n-3] .. w[0]) - q (m[n-3] .. m[0]).
-      const Limb owed = SubtractMultiple(n - 2, m, q, w);
-      const Limb borrow = r0 < owed ? 1 : 0;
-      w[n - 2] = r0 - owed;
-      w[n - 1] = r1 - borrow;
-      // Negative when q was one too large: adding m back carries out of the
-      // top limb, which cancels the borrow.
-      if (r1 < borrow) AddLimbs(n, m, w);
+      // At q = 0 the window (top 0) stays as it is: always so in the first
+      // step of a product of operands below m, whose top half is below m.
+      if (q != 0) {
+        // The window minus q m is (r1, r0, w[n-3] .. w[0]) - q (m[n-3] ..
+        // m[0]).
+        const Limb owed = SubtractMultiple(n - 2, m, q, w);
+        const Limb borrow = r0 < owed ? 1 : 0;
+        w[n - 2] = r0 - owed;
+        w[n - 1] = r1 - borrow;
+        // Negative when q was one too large: adding m back carries out of
+        // the top limb, which cancels the borrow.
+        if (r1 < borrow) AddLimbs(n, m, w);
+      }
     }
     if (s < n) w[n] = 0;  // what is left of it is 0 now
   }
