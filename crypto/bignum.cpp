@@ -335,8 +335,7 @@ inline void ReduceLimbs(int n, const Limb* m, Limb* x) {
 // out = a * b mod m on `n` 64-bit limbs (m normalised). out may alias a or
 // b.
 inline void MulModLimbs(int n, const Limb* m, const Limb* a, const Limb* b, Limb* out) {
-  // Cleared: an optimised build cannot see that every limb below 2n is
-  // written before it is read.
+  // The rows of products add into x, so its 2n limbs start at 0.
   Limb x[2 * kMaxLimbs];
   for (int i = 0; i < 2 * n; ++i) x[i] = 0;
   if (a == b) {
