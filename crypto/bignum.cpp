@@ -1,5 +1,6 @@
 #include "crypto/bignum.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -12,7 +13,16 @@ constexpr unsigned char kPi[16] = {0xE, 0x3, 0x5, 0x8, 0x9, 0x4, 0x2, 0xF,
 constexpr unsigned char kPiInv[16] = {0x8, 0xF, 0x6, 0x1, 0x5, 0x2, 0xB, 0xC,
                                       0x3, 0x4, 0xD, 0xA, 0xE, 0x9, 0x0, 0x7};
 
-unsigned char Shadow(unsigned char b) { return static_cast<unsigned char>(kPi[b >> 4] << 4 | kPi[b & 0xF]); }
+// The permutation of both nibbles of every byte, made once at compile time.
+struct ShadowTable {
+  unsigned char of[256];
+  constexpr ShadowTable() : of() {
+    for (int b = 0; b < 256; ++b) of[b] = static_cast<unsigned char>(kPi[b >> 4] << 4 | kPi[b & 0xF]);
+  }
+};
+constexpr ShadowTable kShadow;
+
+unsigned char Shadow(unsigned char b) { return kShadow.of[b]; }
 unsigned char ShadowInv(unsigned char b) {
   return static_cast<unsigned char>(kPiInv[b >> 4] << 4 | kPiInv[b & 0xF]);
 }
@@ -143,25 +153,195 @@ namespace {
 
 using Limb = std::uint64_t;
 using DoubleLimb = unsigned __int128;
-constexpr int kMaxLimbs = 32;  // MulMod of up to 64 words runs on limbs
+constexpr int kMaxLimbs = 32;                  // MulMod of up to 64 words runs on limbs
+constexpr int kKeyLimbs = kBigNumWords / 2;    // the public operation's size
 
-// out = a * b mod m on `n` 64-bit limbs (m normalised: its top bit set):
-// the same schoolbook product and word-by-word division as Multiply and
-// Reduce, with a quarter of their word products. Every check makes one.
-void MulModLimbs(int n, const Limb* m, const Limb* a, const Limb* b, Limb* out) {
-  Limb x[2 * kMaxLimbs] = {};
+Limb High(DoubleLimb v) { return static_cast<Limb>(v >> 64); }
+
+// The double-limb product a * b as its two limbs. Everything after the
+// product runs on single limbs with explicit carries: on double limbs GCC
+// keeps zero-extended copies of the operands on the stack once the loops
+// are unrolled.
+//
+// The rows below are unrolled in pairs only: unrolled whole for the key's
+// size they are several KiB of code, which a check runs once a file, mostly
+// from outside the instruction cache; measured, pairs take less time.
+inline Limb MulHigh(Limb a, Limb b, Limb* low) {
+  const DoubleLimb p = static_cast<DoubleLimb>(a) * b;
+  *low = static_cast<Limb>(p);
+  return High(p);
+}
+
+// The top two limbs of a normalised modulus and v = floor((B^3 - 1) / (d1 B
+// + d0)) - B, B = 2^64: with it each quotient limb costs two products and a
+// few corrections instead of a 128-by-64-bit division (the reciprocal and
+// the 3-by-2 division of Moeller and Granlund, "Improved division by
+// invariant integers", 2011).
+struct Divisor {
+  Limb d1, d0, v;
+};
+
+Divisor PrepareDivisor(Limb d1, Limb d0) {
+  // floor((B^2 - 1) / d1) - B, which fits a limb as d1 >= B / 2: the one
+  // division the reduction makes.
+  Limb v = static_cast<Limb>(((static_cast<DoubleLimb>(~d1) << 64) | ~Limb{0}) / d1);
+  // Refined for d0: subtract what the larger divisor takes away.
+  Limb p = d1 * v + d0;
+  if (p < d0) {
+    --v;
+    if (p >= d1) {
+      --v;
+      p -= d1;
+    }
+    p -= d1;
+  }
+  Limb t0;
+  const Limb t1 = MulHigh(v, d0, &t0);
+  p += t1;
+  if (p < t1) {
+    --v;
+    if (p > d1 || (p == d1 && t0 >= d0)) --v;
+  }
+  return {d1, d0, v};
+}
+
+// floor((u2 B^2 + u1 B + u0) / (d1 B + d0)), which is below B as (u2, u1)
+// < (d1, d0) is required, and the remainder in (*rem1, *rem0). The two-limb
+// values wrap modulo B^2 on purpose.
+inline Limb Divide3By2(const Divisor& d, Limb u2, Limb u1, Limb u0, Limb* rem1, Limb* rem0) {
+  // (q1, q0) = v u2 + (u2, u1)
+  Limb q0;
+  Limb q1 = MulHigh(d.v, u2, &q0);
+  q0 += u1;
+  q1 += u2 + (q0 < u1 ? 1 : 0);
+  // (r1, r0) = (u1 - q1 d1, u0) - q1 d0 - (d1, d0)
+  Limb r1 = u1 - q1 * d.d1;
+  Limb t0;
+  const Limb t1 = MulHigh(d.d0, q1, &t0);
+  Limb r0 = u0 - t0;
+  r1 -= t1 + (u0 < t0 ? 1 : 0);
+  const Limb borrow = r0 < d.d0 ? 1 : 0;
+  r0 -= d.d0;
+  r1 -= d.d1 + borrow;
+  ++q1;
+  if (r1 >= q0) {
+    --q1;
+    r0 += d.d0;
+    r1 += d.d1 + (r0 < d.d0 ? 1 : 0);
+  }
+  if (r1 > d.d1 || (r1 == d.d1 && r0 >= d.d0)) {  // rare
+    ++q1;
+    r1 -= d.d1 + (r0 < d.d0 ? 1 : 0);
+    r0 -= d.d0;
+  }
+  *rem1 = r1;
+  *rem0 = r0;
+  return q1;
+}
+
+// x[0 .. n-1] += q * m[0 .. n-1]; returns the carry out. q * m[j] + x[j] +
+// carry is at most B^2 - 1, so the high limb never overflows.
+inline Limb AddMultiple(int n, const Limb* m, Limb q, Limb* x) {
+  Limb carry = 0;
+#pragma GCC unroll 2
+  for (int j = 0; j < n; ++j) {
+    Limb low;
+    Limb high = MulHigh(q, m[j], &low);
+    low += carry;
+    high += low < carry ? 1 : 0;
+    const Limb v = x[j] + low;
+    high += v < low ? 1 : 0;
+    x[j] = v;
+    carry = high;
+  }
+  return carry;
+}
+
+// x[0 .. n-1] -= q * m[0 .. n-1]; returns what is owed beyond limb n - 1:
+// one running limb for the product's carry and the subtraction's borrow.
+// q * m[j] + carry is at most 2^128 - 2^64, and when its high limb is all
+// ones its low limb is 0 and borrows nothing, so the sum fits a limb. The
+// overflow builtin (GCC's and Clang's) takes the borrow from the
+// subtraction's own flag: fewer instructions than a comparison here.
+inline Limb SubtractMultiple(int n, const Limb* m, Limb q, Limb* x) {
+  Limb carry = 0;
+#pragma GCC unroll 2
+  for (int j = 0; j < n; ++j) {
+    const DoubleLimb t = static_cast<DoubleLimb>(q) * m[j] + carry;
+    carry = High(t) + __builtin_sub_overflow(x[j], static_cast<Limb>(t), &x[j]);
+  }
+  return carry;
+}
+
+// x[0 .. n-1] += m[0 .. n-1]; returns the carry out.
+inline Limb AddLimbs(int n, const Limb* m, Limb* x) {
+  Limb carry = 0;
+#pragma GCC unroll 2
+  for (int j = 0; j < n; ++j) {
+    const Limb sum = x[j] + carry;
+    carry = sum < carry ? 1 : 0;
+    x[j] = sum + m[j];
+    carry += x[j] < sum ? 1 : 0;
+  }
+  return carry;
+}
+
+// x (2n limbs) = x mod m (n limbs, m normalised: its top bit set), the
+// remainder in x[0 .. n-1] and the limbs above cleared. Long division by
+// limbs: each quotient limb comes from the window's top three limbs and the
+// modulus' top two, which makes it exact or one too large (then m is added
+// back once). That division leaves the window's top two limbs' remainder,
+// so only q times the n - 2 limbs below them remains to subtract.
+inline void ReduceLimbs(int n, const Limb* m, Limb* x) {
+  if (n == 1) {
+    x[0] = static_cast<Limb>(((static_cast<DoubleLimb>(x[1]) << 64) | x[0]) % m[0]);
+    x[1] = 0;
+    return;
+  }
+  const Divisor div = PrepareDivisor(m[n - 1], m[n - 2]);
+  for (int s = n; s >= 0; --s) {
+    // The window w[0 .. n] is below m * B here; its top limb lies beyond x
+    // in the first step.
+    Limb* w = x + s;
+    const Limb top = s < n ? w[n] : 0;
+    const Limb u1 = w[n - 1];
+    if (top == div.d1 && u1 == div.d0) {
+      // (top, u1) <= (d1, d0) as the window is below m * B. At equality the
+      // quotient limb is B - 1 exactly: with the window W = (d1, d0) B^(n-1)
+      // + Wl and m = (d1, d0) B^(n-2) + ml, W - (B - 1) m = Wl + (d1, d0)
+      // B^(n-2) - (B - 1) ml > B^n / 2 - B^(n-1) > 0, and it is below m.
+      SubtractMultiple(n, m, ~Limb{0}, w);  // takes all of top
+    } else {
+      Limb r1, r0;
+      const Limb q = Divide3By2(div, top, u1, w[n - 2], &r1, &r0);
+      // At q = 0 the window (top 0) stays as it is: always so in the first
+      // step of a product of operands below m, whose top half is below m.
+      if (q != 0) {
+        // The window minus q m is (r1, r0, w[n-3] .. w[0]) - q (m[n-3] ..
+        // m[0]).
+        const Limb owed = SubtractMultiple(n - 2, m, q, w);
+        const Limb borrow = r0 < owed ? 1 : 0;
+        w[n - 2] = r0 - owed;
+        w[n - 1] = r1 - borrow;
+        // Negative when q was one too large: adding m back carries out of
+        // the top limb, which cancels the borrow.
+        if (r1 < borrow) AddLimbs(n, m, w);
+      }
+    }
+    if (s < n) w[n] = 0;  // what is left of it is 0 now
+  }
+}
+
+// out = a * b mod m on `n` 64-bit limbs (m normalised). out may alias a or
+// b.
+inline void MulModLimbs(int n, const Limb* m, const Limb* a, const Limb* b, Limb* out) {
+  // The rows of products add into x, so its 2n limbs start at 0.
+  Limb x[2 * kMaxLimbs];
+  for (int i = 0; i < 2 * n; ++i) x[i] = 0;
   if (a == b) {
     // A square (the public operation's): each cross product once, doubled,
     // and the squares of the limbs added.
-    for (int i = 0; i < n; ++i) {
-      Limb carry = 0;
-      for (int j = i + 1; j < n; ++j) {
-        const DoubleLimb t = static_cast<DoubleLimb>(a[i]) * a[j] + x[i + j] + carry;
-        x[i + j] = static_cast<Limb>(t);
-        carry = static_cast<Limb>(t >> 64);
-      }
-      x[i + n] = carry;
-    }
+    for (int i = 0; i + 1 < n; ++i) x[i + n] = AddMultiple(n - 1 - i, a + i + 1, a[i], x + 2 * i + 1);
     Limb shifted = 0;
     for (int i = 0; i < 2 * n; ++i) {
       const Limb top = x[i] >> 63;
@@ -170,61 +350,46 @@ void MulModLimbs(int n, const Limb* m, const Limb* a, const Limb* b, Limb* out) 
     }
     Limb carry = 0;
     for (int i = 0; i < n; ++i) {
-      const DoubleLimb sq = static_cast<DoubleLimb>(a[i]) * a[i];
-      const DoubleLimb lo = static_cast<DoubleLimb>(x[2 * i]) + static_cast<Limb>(sq) + carry;
-      x[2 * i] = static_cast<Limb>(lo);
-      const DoubleLimb hi = static_cast<DoubleLimb>(x[2 * i + 1]) + static_cast<Limb>(sq >> 64) + (lo >> 64);
-      x[2 * i + 1] = static_cast<Limb>(hi);
-      carry = static_cast<Limb>(hi >> 64);
+      // (x[2i + 1], x[2i]) += a[i]^2 + carry; each limb's carry out is 0 or 1.
+      Limb lo;
+      const Limb hi = MulHigh(a[i], a[i], &lo);
+      Limb low = x[2 * i] + lo;
+      Limb up = low < lo ? 1 : 0;
+      low += carry;
+      up += low < carry ? 1 : 0;
+      x[2 * i] = low;
+      Limb high = x[2 * i + 1] + hi;
+      carry = high < hi ? 1 : 0;
+      high += up;
+      carry += high < up ? 1 : 0;
+      x[2 * i + 1] = high;
     }
   } else {
-    for (int i = 0; i < n; ++i) {
-      Limb carry = 0;
-      for (int j = 0; j < n; ++j) {
-        const DoubleLimb t = static_cast<DoubleLimb>(a[i]) * b[j] + x[i + j] + carry;
-        x[i + j] = static_cast<Limb>(t);
-        carry = static_cast<Limb>(t >> 64);
-      }
-      x[i + n] = carry;
-    }
+    for (int i = 0; i < n; ++i) x[i + n] = AddMultiple(n, b, a[i], x + i);
   }
-  const int k = 2 * n;
-  const Limb d = m[n - 1];
-  for (int s = k - n; s >= 0; --s) {
-    // The window x[s .. s+n] is below m * 2^64 here.
-    const Limb top = s + n < k ? x[s + n] : 0;
-    const DoubleLimb estimate = ((static_cast<DoubleLimb>(top) << 64) | x[s + n - 1]) / d;
-    // A limb: the products below are then 64 by 64 bits.
-    const Limb q = estimate > ~Limb{0} ? ~Limb{0} : static_cast<Limb>(estimate);
-    // x[s ..] -= q * m, with one running limb for the product's carry and
-    // the subtraction's borrow: q * m[j] + carry stays below 2^128 - 2^64,
-    // so carry plus the borrow fits a limb.
-    Limb carry = 0;
-    for (int j = 0; j < n; ++j) {
-      const DoubleLimb prod = static_cast<DoubleLimb>(q) * m[j] + carry;
-      const Limb low = static_cast<Limb>(prod);
-      carry = static_cast<Limb>(prod >> 64);
-      const Limb v = x[s + j];
-      x[s + j] = v - low;
-      carry += v < low ? 1 : 0;
-    }
-    __int128 high = static_cast<__int128>(top) - carry;
-    while (high < 0) {  // q was too large: add m back
-      Limb c = 0;
-      for (int j = 0; j < n; ++j) {
-        const DoubleLimb sum = static_cast<DoubleLimb>(x[s + j]) + m[j] + c;
-        x[s + j] = static_cast<Limb>(sum);
-        c = static_cast<Limb>(sum >> 64);
-      }
-      high += c;
-    }
-    if (s + n < k) x[s + n] = static_cast<Limb>(high);  // 0 now
-  }
+  ReduceLimbs(n, m, x);
   for (int i = 0; i < n; ++i) out[i] = x[i];
 }
 
-void ToLimbs(int words, const std::uint32_t* w, Limb* out) {
-  for (int i = 0; i < words / 2; ++i) out[i] = static_cast<Limb>(w[2 * i + 1]) << 32 | w[2 * i];
+// Word i of a residue is bits 32i.., limb i bits 64i..: on a little-endian
+// machine the two arrays are the same bytes.
+void WordsToLimbs(int limbs, const std::uint32_t* w, Limb* out) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, w, sizeof(Limb) * limbs);
+  } else {
+    for (int i = 0; i < limbs; ++i) out[i] = static_cast<Limb>(w[2 * i + 1]) << 32 | w[2 * i];
+  }
+}
+
+void LimbsToWords(int limbs, const Limb* l, std::uint32_t* out) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, l, sizeof(Limb) * limbs);
+  } else {
+    for (int i = 0; i < limbs; ++i) {
+      out[2 * i] = static_cast<std::uint32_t>(l[i]);
+      out[2 * i + 1] = static_cast<std::uint32_t>(l[i] >> 32);
+    }
+  }
 }
 
 }  // namespace
@@ -233,15 +398,21 @@ int MulMod(int n, const std::uint32_t* m, const std::uint32_t* a, const std::uin
            std::uint32_t* out) {
   if (n < 1 || m[n - 1] < 0x80000000u) return -1;
   if (n % 2 == 0 && n / 2 <= kMaxLimbs) {
-    Limb ml[kMaxLimbs] = {}, al[kMaxLimbs] = {}, bl[kMaxLimbs] = {}, rl[kMaxLimbs] = {};
-    ToLimbs(n, m, ml);
-    ToLimbs(n, a, al);
-    ToLimbs(n, b, bl);
-    MulModLimbs(n / 2, ml, al, a == b ? al : bl, rl);
-    for (int i = 0; i < n / 2; ++i) {
-      out[2 * i] = static_cast<std::uint32_t>(rl[i]);
-      out[2 * i + 1] = static_cast<std::uint32_t>(rl[i] >> 32);
+    const int limbs = n / 2;
+    Limb ml[kMaxLimbs], al[kMaxLimbs], bl[kMaxLimbs], rl[kMaxLimbs];
+    WordsToLimbs(limbs, m, ml);
+    WordsToLimbs(limbs, a, al);
+    const Limb* bp = al;
+    if (a != b) {
+      WordsToLimbs(limbs, b, bl);
+      bp = bl;
     }
+    // The key's size as a constant: its loops take fewer instructions.
+    if (limbs == kKeyLimbs)
+      MulModLimbs(kKeyLimbs, ml, al, bp, rl);
+    else
+      MulModLimbs(limbs, ml, al, bp, rl);
+    LimbsToWords(limbs, rl, out);
     return 0;
   }
   std::vector<std::uint32_t> product(2 * static_cast<std::size_t>(n));
@@ -251,34 +422,53 @@ int MulMod(int n, const std::uint32_t* m, const std::uint32_t* a, const std::uin
   return 0;
 }
 
+// Word i is bytes 4i .. 4i + 3, least significant first: on a little-endian
+// machine the words' own bytes.
 void BigNumToBytes(const BigNum& x, unsigned char out[128]) {
-  for (int i = 0; i < kBigNumWords; ++i)
-    for (int j = 0; j < 4; ++j) out[4 * i + j] = static_cast<unsigned char>(x.w[i] >> (8 * j));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, x.w, 4 * kBigNumWords);
+  } else {
+    for (int i = 0; i < kBigNumWords; ++i)
+      for (int j = 0; j < 4; ++j) out[4 * i + j] = static_cast<unsigned char>(x.w[i] >> (8 * j));
+  }
 }
 
 BigNum BigNumFromBytes(const unsigned char in[128]) {
   BigNum x{};
-  for (int i = 0; i < kBigNumWords; ++i)
-    for (int j = 0; j < 4; ++j) x.w[i] |= static_cast<std::uint32_t>(in[4 * i + j]) << (8 * j);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(x.w, in, 4 * kBigNumWords);
+  } else {
+    for (int i = 0; i < kBigNumWords; ++i)
+      for (int j = 0; j < 4; ++j) x.w[i] |= static_cast<std::uint32_t>(in[4 * i + j]) << (8 * j);
+  }
   return x;
 }
 
-std::vector<unsigned char> EncodeMessage(int bits, const unsigned char* message, int ks) {
-  Layout l;
-  if (!LayoutFor(ks, &l) || bits < 1) return {};
+namespace {
+
+// IR's 2t bytes for a message of `bits` bits into mr, or false for sizes the
+// encoding cannot hold.
+bool EncodeInto(int bits, const unsigned char* message, const Layout& l, unsigned char* mr) {
+  if (bits < 1) return false;
   const int z = (bits + 7) / 8;
   const int r = 8 * z - bits + 1;
-  if (z > l.t || z > kMaxMessageBytes) return {};
+  if (z > l.t || z > kMaxMessageBytes) return false;
 
   unsigned char padded[kMaxMessageBytes];
   std::memcpy(padded, message, z);
   padded[z - 1] &= static_cast<unsigned char>(0xFF >> (r - 1));
 
-  std::vector<unsigned char> mr(2 * static_cast<std::size_t>(l.t));
-  for (int i = 0; i < l.t; ++i) {
-    const unsigned char me = padded[i % z];
-    mr[2 * i] = me;
-    mr[2 * i + 1] = Shadow(me);
+  // The pairs (byte, its shadow) of the message repeated: the first z
+  // pairs, then copies of what is there, each a whole number of periods
+  // long, until t pairs are filled.
+  for (int i = 0; i < z; ++i) {
+    mr[2 * i] = padded[i];
+    mr[2 * i + 1] = Shadow(padded[i]);
+  }
+  for (int done = z; done < l.t;) {
+    const int more = done < l.t - done ? done : l.t - done;
+    std::memcpy(mr + 2 * done, mr, 2 * static_cast<std::size_t>(more));
+    done += more;
   }
   mr[2 * z - 1] ^= static_cast<unsigned char>(r);
 
@@ -291,6 +481,31 @@ std::vector<unsigned char> EncodeMessage(int bits, const unsigned char* message,
     if (l.p < 2 * l.t) mr[last] = 0;
   }
   mr[0] = static_cast<unsigned char>(mr[0] << 4 | 6);
+  return true;
+}
+
+// Room for IR: on the stack for the sizes keys have, on the heap for the
+// largest key sizes the encoding accepts.
+class IrBytes {
+ public:
+  explicit IrBytes(int size) {
+    if (size > kOnStack) heap_.resize(static_cast<std::size_t>(size));
+  }
+  unsigned char* data() { return heap_.empty() ? stack_ : heap_.data(); }
+
+ private:
+  static constexpr int kOnStack = 256;
+  unsigned char stack_[kOnStack];
+  std::vector<unsigned char> heap_;
+};
+
+}  // namespace
+
+std::vector<unsigned char> EncodeMessage(int bits, const unsigned char* message, int ks) {
+  Layout l;
+  if (!LayoutFor(ks, &l)) return {};
+  std::vector<unsigned char> mr(2 * static_cast<std::size_t>(l.t));
+  if (!EncodeInto(bits, message, l, mr.data())) return {};
   return mr;
 }
 
@@ -303,7 +518,9 @@ int RecoverMessage(const unsigned char* ir, int ks, int* bitLength, unsigned cha
   if (l.k == 0 && !(ir[l.p - 1] & 0x80)) return kRecoverTopBit;
   if ((ir[0] & 0x0F) != 6) return kRecoverBadNibble;
 
-  std::vector<unsigned char> mr(ir, ir + size);
+  IrBytes mrBytes(size);
+  unsigned char* mr = mrBytes.data();
+  std::memcpy(mr, ir, size);
   mr[0] = static_cast<unsigned char>((ShadowInv(ir[1]) & 0xF0) | (ir[0] >> 4));
   if (l.k != 0) {
     mr[l.p] &= static_cast<unsigned char>(0xFF >> (8 - l.k));
@@ -329,9 +546,8 @@ int RecoverMessage(const unsigned char* ir, int ks, int* bitLength, unsigned cha
   if (m[z - 1] & ~(0xFF >> (r - 1)) & 0xFF) return kRecoverBadPadding;
 
   const int bits = 8 * z - r + 1;
-  const std::vector<unsigned char> again = EncodeMessage(bits, m, ks);
-  if (again.size() != static_cast<std::size_t>(size) || std::memcmp(again.data(), ir, size) != 0)
-    return kRecoverMismatch;
+  // mr is not needed any more: the re-encoding goes in its place.
+  if (!EncodeInto(bits, m, l, mr) || std::memcmp(mr, ir, size) != 0) return kRecoverMismatch;
 
   *bitLength = bits;
   std::memcpy(message, m, z);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -168,6 +169,107 @@ TEST(BigNumArithmetic, MulModAgreesWithMultiplyAndReduce) {
   }
 }
 
+// Moduli and operands that take the limb division off its common path, from
+// one limb up to the largest size on limbs: a quotient limb estimated one too
+// large (m is added back), a window whose top two limbs equal the modulus'
+// (the quotient limb is then B - 1), top limbs of all ones or of only the top
+// bit, and results of 0 and 1. Each agrees with Multiply and Reduce.
+TEST(BigNumArithmetic, MulModOnTheDivisionsEdges) {
+  std::mt19937_64 rng(41);
+  auto word = [&] { return static_cast<std::uint32_t>(rng()); };
+  auto fill = [](Words& x, std::uint32_t w) { std::fill(x.begin(), x.end(), w); };
+  using Make = std::function<void(int n, Words& m, Words& a, Words& b)>;
+  const struct {
+    const char* what;
+    Make make;
+    int expect;  // the result when it is 0 or 1, else -1
+  } cases[] = {
+      {"m's top two limbs over zeros times 2^(64(limbs-1)): one too large, then equal top limbs",
+       [&](int n, Words& m, Words& a, Words& b) {
+         for (auto& w : m) w = word() | 1;
+         m[n - 1] |= 0x80000000u;
+         fill(a, 0);
+         for (int i = std::max(0, n - 4); i < n; ++i) a[i] = m[i];
+         fill(b, 0);
+         b[n - 2] = 1;
+       },
+       -1},
+      {"m all ones, a = b = m - 1",
+       [&](int, Words& m, Words& a, Words& b) {
+         fill(m, 0xFFFFFFFFu);
+         a = m;
+         a[0] = 0xFFFFFFFEu;
+         b = a;
+       },
+       1},
+      {"m, a and b all ones", [&](int, Words& m, Words& a, Words& b) { fill(m, 0xFFFFFFFFu), a = m, b = m; }, 0},
+      {"m only its top bit, a and b all ones",
+       [&](int n, Words& m, Words& a, Words& b) {
+         fill(m, 0);
+         m[n - 1] = 0x80000000u;
+         fill(a, 0xFFFFFFFFu);
+         b = a;
+       },
+       -1},
+      {"m = 2^(32n-1) + 1, a = b = m - 1",
+       [&](int n, Words& m, Words& a, Words& b) {
+         fill(m, 0);
+         m[n - 1] = 0x80000000u;
+         m[0] |= 1;
+         a = m;
+         a[0] -= 1;
+         b = a;
+       },
+       1},
+      {"top limb all ones, the rest random",
+       [&](int n, Words& m, Words& a, Words& b) {
+         for (auto& w : m) w = word();
+         m[n - 1] = m[n - 2] = 0xFFFFFFFFu;
+         for (auto& w : a) w = word();
+         for (auto& w : b) w = word();
+       },
+       -1},
+      {"top limb all ones over a zero limb, a = b all ones",
+       [&](int n, Words& m, Words& a, Words& b) {
+         for (auto& w : m) w = word();
+         m[n - 1] = m[n - 2] = 0xFFFFFFFFu;
+         if (n >= 4) m[n - 3] = m[n - 4] = 0;
+         fill(a, 0xFFFFFFFFu);
+         b = a;
+       },
+       -1},
+      {"top limb only its top bit over an all-ones limb",
+       [&](int n, Words& m, Words& a, Words& b) {
+         for (auto& w : m) w = word();
+         m[n - 1] = 0x80000000u;
+         m[n - 2] = 0;
+         if (n >= 4) m[n - 3] = m[n - 4] = 0xFFFFFFFFu;
+         for (auto& w : a) w = word();
+         b = a;
+       },
+       -1},
+  };
+  for (const auto& c : cases) {
+    for (int n : {2, 4, 6, 32, 64}) {
+      for (int trial = 0; trial < 4; ++trial) {
+        Words m(n), a(n), b(n);
+        c.make(n, m, a, b);
+        Words x(2 * n, 0);
+        Multiply(n, a.data(), b.data(), x.data());
+        ASSERT_EQ(Reduce(n, m.data(), 2 * n, x.data()), 0);
+        Words out(n, 7);
+        ASSERT_EQ(MulMod(n, m.data(), a.data(), b.data(), out.data()), 0) << c.what;
+        EXPECT_EQ(out, Words(x.begin(), x.begin() + n)) << c.what << ", n=" << n;
+        if (c.expect >= 0) {
+          Words small(n, 0);
+          small[0] = static_cast<std::uint32_t>(c.expect);
+          EXPECT_EQ(out, small) << c.what << ", n=" << n;
+        }
+      }
+    }
+  }
+}
+
 TEST(BigNumArithmetic, MulModMayOverwriteAnOperand) {
   // (2^64 - 1)^2 mod (2^63 + 25), checked with 128-bit arithmetic.
   const std::uint64_t mod = (1ull << 63) + 25, v = ~0ull;
@@ -198,7 +300,9 @@ TEST(BigNumArithmetic, ByteStringIsLeastSignificantFirst) {
 // bit length, its top byte masked to the stated length.
 TEST(MessageRecovery, RoundTripsOverKeySizesAndBitLengths) {
   std::mt19937_64 rng(3);
-  const int keySizes[] = {1023, 1024, 1022, 1016, 1017, 767, 512, 511, 130, 64, 18, 2047};
+  // Beyond 2047 bits IR no longer fits the recovery's stack buffer; 65536 is
+  // the largest size accepted.
+  const int keySizes[] = {1023, 1024, 1022, 1016, 1017, 767, 512, 511, 130, 64, 18, 2047, 2048, 4095, 65536};
   for (int ks : keySizes) {
     const int t = (ks - 1 + 15) / 16;
     // The padding indicator's pair must lie below the truncated and forced
