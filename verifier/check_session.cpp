@@ -112,7 +112,10 @@ void CheckSession::RebuildReport(const CheckUi& ui) {
                     ? ClassifyOutcomeOfData(lastResult, certificateMemory.data, record, builder.isTrusted, now)
                     : ClassifyOutcome(lastResult, certificateTemp, record, builder.isTrusted, now);
   const CheckOutcome& o = lastOutcome;
-  const std::string path = shownPath ? shownPath(currentFile) : currentFile;
+  // Without a shownPath the path is shown as it is, and not copied.
+  std::string shown;
+  if (shownPath) shown = shownPath(currentFile);
+  const std::string& path = shownPath ? shown : currentFile;
   const auto text = [this](const std::string& t) { return shownFileText ? shownFileText(t) : t; };
   switch (o.report) {
     case OutcomeReport::ErrorReport:
