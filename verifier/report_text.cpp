@@ -15,6 +15,25 @@ void AppendWithLf(std::string& out, std::string_view text) {
   out.append(text, from, std::string_view::npos);
 }
 
+// A button's caption as a step: without the line ends and blanks it ends
+// with, each further line indented under the first. Straight from the
+// caption, without a copy of it: CR LF, a lone CR and a lone LF are each
+// one line end, so a caption's trailing CRs, LFs and blanks are what its
+// LF text would end with.
+void AppendCaption(std::string& out, std::string_view caption) {
+  std::size_t end = caption.size();
+  while (end > 0 && (caption[end - 1] == '\r' || caption[end - 1] == '\n' || caption[end - 1] == ' ')) --end;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (caption[i] != '\r' && caption[i] != '\n') continue;
+    out.append(caption, from, i - from);
+    out += "\n    ";
+    if (caption[i] == '\r' && i + 1 < end && caption[i + 1] == '\n') ++i;
+    from = i + 1;
+  }
+  out.append(caption, from, end - from);
+}
+
 }  // namespace
 
 std::string RecordSignatureId(const SignatureRecord& record) {
@@ -60,22 +79,12 @@ void AppendReportText(std::string& out, const CheckSession& s, const TrustNote& 
     out += '\n';
   }
   bool anyStep = false;
-  std::string caption;
   for (ButtonId id : kButtonDrawOrder) {
     if (!ButtonActive(r, id)) continue;
     if (!anyStep) out += "\nNext steps in the verifier:\n";
     anyStep = true;
-    caption.clear();
-    AppendWithLf(caption, r.buttons[id].caption);
-    while (!caption.empty() && (caption.back() == '\n' || caption.back() == ' ')) caption.pop_back();
     out += "  - ";
-    for (std::size_t from = 0;;) {
-      const std::size_t nl = caption.find('\n', from);
-      out.append(caption, from, nl == std::string::npos ? std::string::npos : nl - from);
-      if (nl == std::string::npos) break;
-      out += "\n    ";
-      from = nl + 1;
-    }
+    AppendCaption(out, r.buttons[id].caption);
     out += " [";
     out += ButtonCommandName(id);
     out += "]\n";
