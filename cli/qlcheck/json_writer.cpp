@@ -1,64 +1,93 @@
 #include "cli/qlcheck/json_writer.h"
 
-#include <cstdio>
+#include <array>
+#include <charconv>
 
 #include "platform/display_text.h"
 
 namespace qlx {
+namespace {
 
-std::string JsonWriter::Quote(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() + 8);
+// The bytes that go over as they are: printable ASCII but the quote and the
+// backslash. A table, as every byte of a report's texts passes this test.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x7F; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}();
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// "\u00XX", for a control character (C0, DEL or the C1 control XX).
+void AppendUnicodeEscape(std::string& out, unsigned char c) {
+  const char esc[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+  out.append(esc, sizeof esc);
+}
+
+template <typename Int>
+void AppendNumber(std::string& out, Int value) {
+  char buf[24];
+  out.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+}
+
+}  // namespace
+
+void JsonWriter::AppendQuoted(std::string& out, std::string_view s) {
   out += '"';
   for (std::size_t i = 0; i < s.size();) {
     // A run of printable ASCII goes over in one piece.
     std::size_t run = i;
-    while (run < s.size() && s[run] >= 0x20 && s[run] < 0x7F && s[run] != '"' && s[run] != '\\') ++run;
+    while (run < s.size() && kPlain[static_cast<unsigned char>(s[run])]) ++run;
     if (run > i) {
       out.append(s, i, run - i);
       i = run;
       continue;
     }
     const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: AppendUnicodeEscape(out, c); break;  // the other C0 controls and DEL
+      }
+      ++i;
+      continue;
+    }
     const std::size_t len = platform::Utf8SequenceAt(s, i);
-    char buf[8];
     if (len == 0) {
       // Not UTF-8 (a file name in another encoding): the byte, visibly.
-      std::snprintf(buf, sizeof buf, "\\\\x%02x", c);
-      out += buf;
+      const char esc[5] = {'\\', '\\', 'x', kHex[c >> 4], kHex[c & 15]};
+      out.append(esc, sizeof esc);
       ++i;
       continue;
     }
     const bool c1 = len == 2 && c == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0;
     if (c1) {
-      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(s[i + 1]));
-      out += buf;
-    } else if (len > 1) {
-      out.append(s.substr(i, len));
-    } else if (c == '"') {
-      out += "\\\"";
-    } else if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c < 0x20 || c == 0x7F) {
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
+      AppendUnicodeEscape(out, static_cast<unsigned char>(s[i + 1]));
     } else {
-      out += static_cast<char>(c);
+      out.append(s, i, len);
     }
     i += len;
   }
-  return out + "\"";
+  out += '"';
+}
+
+std::string JsonWriter::Quote(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 8);
+  AppendQuoted(out, s);
+  return out;
 }
 
 void JsonWriter::Key(std::string_view key) {
   if (needComma_) out_ += ',';
-  if (!key.empty()) out_ += Quote(key) + ":";
+  if (!key.empty()) {
+    AppendQuoted(out_, key);
+    out_ += ':';
+  }
   needComma_ = true;
 }
 
@@ -90,19 +119,19 @@ JsonWriter& JsonWriter::EndArray() {
 
 JsonWriter& JsonWriter::String(std::string_view key, std::string_view value) {
   Key(key);
-  out_ += Quote(value);
+  AppendQuoted(out_, value);
   return *this;
 }
 
 JsonWriter& JsonWriter::Int(std::string_view key, std::int64_t value) {
   Key(key);
-  out_ += std::to_string(value);
+  AppendNumber(out_, value);
   return *this;
 }
 
 JsonWriter& JsonWriter::UInt(std::string_view key, std::uint64_t value) {
   Key(key);
-  out_ += std::to_string(value);
+  AppendNumber(out_, value);
   return *this;
 }
 

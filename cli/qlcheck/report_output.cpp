@@ -44,10 +44,21 @@ int ExitStatusOf(ReportKind kind) {
 }
 
 std::string ReportJson(const CheckSession& s, const TrustNote& note) {
+  std::string out;
+  // Room for the texts of the report, about as many bytes again for the
+  // rest: one allocation instead of one for each doubling.
+  std::size_t room = 1024 + s.builder.report.body.size() + s.builder.report.headline.size();
+  for (const ActionButton& b : s.builder.report.buttons) room += b.caption.size();
+  out.reserve(room + room / 4);
+  AppendReportJson(out, s, note);
+  return out;
+}
+
+void AppendReportJson(std::string& out, const CheckSession& s, const TrustNote& note) {
   const SignatureRecord& rec = s.record;
   const CheckOutcome& o = s.lastOutcome;
   const ReportState& r = s.builder.report;
-  JsonWriter j;
+  JsonWriter j(out);
   j.BeginObject();
   j.String("file", s.currentFile);
   j.Int("result", s.lastResult);
@@ -114,7 +125,6 @@ std::string ReportJson(const CheckSession& s, const TrustNote& note) {
   j.EndObject();
   j.EndObject();
   j.EndObject();
-  return j.text();
 }
 
 }  // namespace qlx
