@@ -1,7 +1,9 @@
 #include "cli/qlcheck/json_writer.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 
 #include "platform/display_text.h"
 
@@ -17,6 +19,29 @@ constexpr std::array<bool, 256> kPlain = [] {
 }();
 
 constexpr char kHex[] = "0123456789abcdef";
+
+// The length of the run of plain bytes at the start of `s`. Eight bytes at a
+// time where the machine is little-endian: most of a report is plain text,
+// and this runs over every byte of it.
+std::size_t PlainRun(std::string_view s) {
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t k01 = 0x0101010101010101u, k80 = 0x8080808080808080u;
+    // The high bit of each byte of x that is below n (bytes of 0x80 and
+    // above not included); a borrow can mark bytes above a marked one too,
+    // never one below, so the lowest mark is exact.
+    const auto below = [](std::uint64_t x, std::uint64_t n) { return (x - n * k01) & ~x & k80; };
+    for (; i + 8 <= s.size(); i += 8) {
+      std::uint64_t x;
+      std::memcpy(&x, s.data() + i, 8);
+      const std::uint64_t marks = below(x, 0x20) | (x & k80) | below(x ^ (0x7F * k01), 1) |
+                                  below(x ^ ('"' * k01), 1) | below(x ^ ('\\' * k01), 1);
+      if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+    }
+  }
+  while (i < s.size() && kPlain[static_cast<unsigned char>(s[i])]) ++i;
+  return i;
+}
 
 // "\u00XX", for a control character (C0, DEL or the C1 control XX).
 void AppendUnicodeEscape(std::string& out, unsigned char c) {
@@ -36,14 +61,18 @@ void JsonWriter::AppendQuoted(std::string& out, std::string_view s) {
   out += '"';
   for (std::size_t i = 0; i < s.size();) {
     // A run of printable ASCII goes over in one piece.
-    std::size_t run = i;
-    while (run < s.size() && kPlain[static_cast<unsigned char>(s[run])]) ++run;
-    if (run > i) {
-      out.append(s, i, run - i);
-      i = run;
+    const std::size_t run = PlainRun(s.substr(i));
+    if (run > 0) {
+      out.append(s.data() + i, run);
+      i += run;
       continue;
     }
     const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {  // the reports' line end, in one piece
+      out.append("\\r\\n", 4);
+      i += 2;
+      continue;
+    }
     if (c < 0x80) {
       switch (c) {
         case '"': out += "\\\""; break;
