@@ -246,6 +246,34 @@ TEST(ReportText, TheSignatureIdIsTheOneThatTheShownReportPrints) {
   EXPECT_EQ(ShownSignatureId(s), "");
 }
 
+TEST(ReportText, AStepIsItsCaptionWithEachLineEndIndentedAndNoTrailingBlanks) {
+  const struct {
+    const char* caption;
+    const char* step;
+  } kCases[] = {
+      {"a\r\nb", "  - a\n    b"},
+      {"a\rb", "  - a\n    b"},
+      {"a\nb", "  - a\n    b"},
+      {"a\r\r\nb\n\rc", "  - a\n    \n    b\n    \n    c"},
+      {"a \r\nb \r\n \r\n", "  - a \n    b"},
+      {"\r\nb", "  - \n    b"},
+      {" a\r \n", "  -  a"},
+      {"\r\n \r", "  - "},
+      {"", "  - "},
+  };
+  for (const auto& c : kCases) {
+    CheckSession s;
+    ReportState& r = s.builder.report;
+    r.kind = ReportKind::Plain;
+    r.body = "x";
+    r.buttons[CheckFileButton].shown = true;
+    r.buttons[CheckFileButton].caption = c.caption;
+    r.flags.canCheck = true;
+    EXPECT_EQ(ReportText(s), std::string("x\n\nNext steps in the verifier:\n") + c.step + " [Check Signature]\n")
+        << c.caption;
+  }
+}
+
 Session* abortingSession = nullptr;
 void AbortOnFirstBlock(std::int64_t, std::int64_t) {
   SetAbortFlag();

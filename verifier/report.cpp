@@ -51,8 +51,8 @@ char* PutTwoDigits(char* p, int v) {
 // The longest text FormatUtcTime gives.
 constexpr std::size_t kMaxFormattedTime = 127;
 
-// FormatUtcTime's text into `buf`, without a std::string of its own (a
-// report formats three times per check); its length, 0 for "".
+// FormatUtcTime's text into `buf`, without a std::string of its own; its
+// length, 0 for "".
 std::size_t FormatUtcTimeInto(char (&buf)[kMaxFormattedTime + 24], std::int32_t seconds, const char* format) {
   if (seconds < 0) return 0;
   const CivilTime t = ToCivil(seconds);
@@ -80,9 +80,28 @@ std::size_t FormatUtcTimeInto(char (&buf)[kMaxFormattedTime + 24], std::int32_t 
   return n > kMaxFormattedTime ? 0 : n;
 }
 
-void AppendUtcTime(std::string& out, std::int32_t seconds, const char* format) {
-  char buf[kMaxFormattedTime + 24];
-  out.append(buf, FormatUtcTimeInto(buf, seconds, format));
+// A line of the signature details: "<label>%b %d, %Y %H:%M:%S<tail>", as
+// FormatUtcTime gives it (nothing for a negative time), without walking a
+// format.
+void AppendTimeLine(std::string& out, const char* label, std::int32_t seconds, const char* tail) {
+  if (seconds < 0) return;
+  const CivilTime t = ToCivil(seconds);
+  char buf[48];
+  char* p = std::copy_n(kMonths[t.month - 1], 3, buf);
+  *p++ = ' ';
+  p = PutTwoDigits(p, t.day);
+  *p++ = ',';
+  *p++ = ' ';
+  p = std::to_chars(p, buf + sizeof buf, t.year).ptr;
+  *p++ = ' ';
+  p = PutTwoDigits(p, t.hour);
+  *p++ = ':';
+  p = PutTwoDigits(p, t.minute);
+  *p++ = ':';
+  p = PutTwoDigits(p, t.second);
+  out += label;
+  out.append(buf, static_cast<std::size_t>(p - buf));
+  out += tail;
 }
 
 void AppendInt(std::string& out, std::int64_t v) {
@@ -98,9 +117,9 @@ void AppendSignatureDetails(std::string& s, const SignatureRecord& r) {
   s += "Signature ID:\t";
   s.append(id, kSignatureIdLength);
   s += "\r\n";
-  AppendUtcTime(s, r.validFrom, "Valid Period:\tFrom:\t%b %d, %Y %H:%M:%S GMT\r\n");
-  AppendUtcTime(s, r.validTo, "\t\tTo:\t%b %d, %Y %H:%M:%S GMT\r\n");
-  AppendUtcTime(s, static_cast<std::int32_t>(r.signedOn), "Signed on: %b %d, %Y %H:%M:%S GMT  ");
+  AppendTimeLine(s, "Valid Period:\tFrom:\t", r.validFrom, " GMT\r\n");
+  AppendTimeLine(s, "\t\tTo:\t", r.validTo, " GMT\r\n");
+  AppendTimeLine(s, "Signed on: ", static_cast<std::int32_t>(r.signedOn), " GMT  ");
   s += "with Serial Number: ";
   AppendInt(s, static_cast<std::int32_t>(r.serialNumber));
 }

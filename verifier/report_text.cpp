@@ -1,5 +1,8 @@
 #include "verifier/report_text.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "signing/signature_id.h"
 
 namespace qlx {
@@ -23,15 +26,23 @@ void AppendWithLf(std::string& out, std::string_view text) {
 void AppendCaption(std::string& out, std::string_view caption) {
   std::size_t end = caption.size();
   while (end > 0 && (caption[end - 1] == '\r' || caption[end - 1] == '\n' || caption[end - 1] == ' ')) --end;
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < end; ++i) {
-    if (caption[i] != '\r' && caption[i] != '\n') continue;
-    out.append(caption, from, i - from);
+  const char* p = caption.data();
+  const char* const e = p + end;
+  const auto next = [e](const char* from, char c) {
+    const void* at = std::memchr(from, c, static_cast<std::size_t>(e - from));
+    return at ? static_cast<const char*>(at) : e;
+  };
+  const char* cr = next(p, '\r');
+  const char* lf = next(p, '\n');
+  for (;;) {
+    const char* eol = std::min(cr, lf);
+    out.append(p, static_cast<std::size_t>(eol - p));
+    if (eol == e) break;
     out += "\n    ";
-    if (caption[i] == '\r' && i + 1 < end && caption[i + 1] == '\n') ++i;
-    from = i + 1;
+    p = eol + (*eol == '\r' && eol + 1 < e && eol[1] == '\n' ? 2 : 1);
+    if (cr < p) cr = next(p, '\r');
+    if (lf < p) lf = next(p, '\n');
   }
-  out.append(caption, from, end - from);
 }
 
 }  // namespace
