@@ -112,10 +112,12 @@ void CheckSession::RebuildReport(const CheckUi& ui) {
                     ? ClassifyOutcomeOfData(lastResult, certificateMemory.data, record, builder.isTrusted, now)
                     : ClassifyOutcome(lastResult, certificateTemp, record, builder.isTrusted, now);
   const CheckOutcome& o = lastOutcome;
-  // Without a shownPath the path is shown as it is, and not copied.
-  std::string shown;
-  if (shownPath) shown = shownPath(currentFile);
-  const std::string& path = shownPath ? shown : currentFile;
+  if (shownPath) {
+    shownFile = shownPath(currentFile);
+  } else {
+    shownFile.assign(currentFile);  // into the room of the last one
+  }
+  const std::string& path = shownFile;
   const auto text = [this](const std::string& t) { return shownFileText ? shownFileText(t) : t; };
   switch (o.report) {
     case OutcomeReport::ErrorReport:
