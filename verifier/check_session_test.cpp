@@ -246,6 +246,23 @@ TEST(ReportText, TheSignatureIdIsTheOneThatTheShownReportPrints) {
   EXPECT_EQ(ShownSignatureId(s), "");
 }
 
+TEST(ReportText, EachLineEndOfTheBodyIsOneLf) {
+  const struct {
+    const char* body;
+    const char* text;
+  } kCases[] = {
+      {"a\r\nb", "a\nb\n"},      {"a\rb", "a\nb\n"},     {"a\nb", "a\nb\n"},
+      {"a\r", "a\n"},            {"a\r\n", "a\n"},       {"\r", "\n"},
+      {"\r\r\n\n\r", "\n\n\n\n"}, {"ab\r\ncd\re", "ab\ncd\ne\n"},
+  };
+  for (const auto& c : kCases) {
+    CheckSession s;
+    s.builder.report.kind = ReportKind::Plain;
+    s.builder.report.body = c.body;
+    EXPECT_EQ(ReportText(s), c.text) << c.body;
+  }
+}
+
 TEST(ReportText, AStepIsItsCaptionWithEachLineEndIndentedAndNoTrailingBlanks) {
   const struct {
     const char* caption;

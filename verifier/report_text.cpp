@@ -8,14 +8,28 @@
 namespace qlx {
 namespace {
 
-// `text` with each CR LF and each lone CR as LF, appended to `out`.
+// `text` with each CR LF and each lone CR as LF, appended to `out`. The
+// text goes over whole and its line ends are mended in place, where it can
+// only shrink: one copy of a report's body instead of one per line.
 void AppendWithLf(std::string& out, std::string_view text) {
-  std::size_t from = 0;
-  for (std::size_t cr; (cr = text.find('\r', from)) != std::string_view::npos; from = cr + 1) {
-    out.append(text, from, cr - from);
-    if (cr + 1 >= text.size() || text[cr + 1] != '\n') out += '\n';
+  const std::size_t at = out.size();
+  out.append(text);
+  char* const begin = out.data() + at;
+  char* const end = begin + text.size();
+  char* r = static_cast<char*>(std::memchr(begin, '\r', text.size()));
+  if (!r) return;
+  char* w = r;
+  while (r) {
+    *w++ = '\n';
+    ++r;
+    if (r < end && *r == '\n') ++r;
+    char* const next = static_cast<char*>(std::memchr(r, '\r', static_cast<std::size_t>(end - r)));
+    const auto n = static_cast<std::size_t>((next ? next : end) - r);
+    std::memmove(w, r, n);
+    w += n;
+    r = next;
   }
-  out.append(text, from, std::string_view::npos);
+  out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
 // A button's caption as a step: without the line ends and blanks it ends
