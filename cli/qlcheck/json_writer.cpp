@@ -112,12 +112,27 @@ std::string JsonWriter::Quote(std::string_view s) {
 }
 
 void JsonWriter::Key(std::string_view key) {
-  if (needComma_) out_ += ',';
-  if (!key.empty()) {
-    AppendQuoted(out_, key);
-    out_ += ':';
-  }
+  // The comma, the quoted key and the colon in one append: a line has some
+  // fifty keys, all short names that need no escaping.
+  char buf[64];
+  std::size_t n = 0;
+  if (needComma_) buf[n++] = ',';
   needComma_ = true;
+  if (key.empty()) {
+    out_.append(buf, n);
+    return;
+  }
+  if (key.size() + 4 <= sizeof buf && PlainRun(key) == key.size()) {
+    buf[n++] = '"';
+    n += key.copy(buf + n, key.size());
+    buf[n++] = '"';
+    buf[n++] = ':';
+    out_.append(buf, n);
+    return;
+  }
+  out_.append(buf, n);
+  AppendQuoted(out_, key);
+  out_ += ':';
 }
 
 JsonWriter& JsonWriter::BeginObject(std::string_view key) {
