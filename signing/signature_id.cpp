@@ -1,5 +1,7 @@
 #include "signing/signature_id.h"
 
+#include <cstring>
+
 #include "crypto/md5.h"
 
 namespace qlx {
@@ -34,6 +36,15 @@ void MakeSignatureId(const BigNum& key, std::int32_t from, std::int32_t to, char
   for (int i = 0; i < kBigNumWords; ++i) PutLE32(bytes + 4 * i, key.w[i]);
   PutLE32(bytes + 128, static_cast<std::uint32_t>(from));
   PutLE32(bytes + 132, static_cast<std::uint32_t>(to));
+  // One check asks for the same ID several times (the trust test, the
+  // report, qlcheck's JSON), and the files of a tree are mostly signed by
+  // one key: the last ID made on this thread is kept with all it was made of.
+  thread_local unsigned char lastBytes[sizeof bytes];
+  thread_local char lastId[kSignatureIdLength + 1] = "";
+  if (lastId[0] != '\0' && std::memcmp(bytes, lastBytes, sizeof bytes) == 0) {
+    std::memcpy(out, lastId, sizeof lastId);
+    return;
+  }
   unsigned char digest[16];
   Md5Digest(bytes, sizeof bytes, digest);
   std::uint64_t x = 0, y = 0;
@@ -46,6 +57,8 @@ void MakeSignatureId(const BigNum& key, std::int32_t from, std::int32_t to, char
   *p++ = '-';
   p = PutHalf(p, y);
   *p = '\0';
+  std::memcpy(lastBytes, bytes, sizeof bytes);
+  std::memcpy(lastId, out, sizeof lastId);
 }
 
 std::string SignatureIdOf(const BigNum& key, std::int32_t from, std::int32_t to) {

@@ -112,7 +112,12 @@ void CheckSession::RebuildReport(const CheckUi& ui) {
                     ? ClassifyOutcomeOfData(lastResult, certificateMemory.data, record, builder.isTrusted, now)
                     : ClassifyOutcome(lastResult, certificateTemp, record, builder.isTrusted, now);
   const CheckOutcome& o = lastOutcome;
-  const std::string path = shownPath ? shownPath(currentFile) : currentFile;
+  if (shownPath) {
+    shownFile = shownPath(currentFile);
+  } else {
+    shownFile.assign(currentFile);  // into the room of the last one
+  }
+  const std::string& path = shownFile;
   const auto text = [this](const std::string& t) { return shownFileText ? shownFileText(t) : t; };
   switch (o.report) {
     case OutcomeReport::ErrorReport:

@@ -42,6 +42,9 @@ class CheckSession {
   // signer's statement) enter the report; empty: as they are. qlcheck shows
   // them decoded and with their control characters escaped.
   std::function<std::string(const std::string&)> shownPath, shownFileText;
+  // currentFile as the last report shows it, for a caller that names the
+  // file beside the report (shownPath is not asked twice).
+  std::string shownFile;
   // Where the check reads the file when that is not currentFile itself (a
   // private copy of standard input); empty: currentFile.
   std::string readFrom;

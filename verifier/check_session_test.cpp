@@ -246,6 +246,51 @@ TEST(ReportText, TheSignatureIdIsTheOneThatTheShownReportPrints) {
   EXPECT_EQ(ShownSignatureId(s), "");
 }
 
+TEST(ReportText, EachLineEndOfTheBodyIsOneLf) {
+  const struct {
+    const char* body;
+    const char* text;
+  } kCases[] = {
+      {"a\r\nb", "a\nb\n"},      {"a\rb", "a\nb\n"},     {"a\nb", "a\nb\n"},
+      {"a\r", "a\n"},            {"a\r\n", "a\n"},       {"\r", "\n"},
+      {"\r\r\n\n\r", "\n\n\n\n"}, {"ab\r\ncd\re", "ab\ncd\ne\n"},
+  };
+  for (const auto& c : kCases) {
+    CheckSession s;
+    s.builder.report.kind = ReportKind::Plain;
+    s.builder.report.body = c.body;
+    EXPECT_EQ(ReportText(s), c.text) << c.body;
+  }
+}
+
+TEST(ReportText, AStepIsItsCaptionWithEachLineEndIndentedAndNoTrailingBlanks) {
+  const struct {
+    const char* caption;
+    const char* step;
+  } kCases[] = {
+      {"a\r\nb", "  - a\n    b"},
+      {"a\rb", "  - a\n    b"},
+      {"a\nb", "  - a\n    b"},
+      {"a\r\r\nb\n\rc", "  - a\n    \n    b\n    \n    c"},
+      {"a \r\nb \r\n \r\n", "  - a \n    b"},
+      {"\r\nb", "  - \n    b"},
+      {" a\r \n", "  -  a"},
+      {"\r\n \r", "  - "},
+      {"", "  - "},
+  };
+  for (const auto& c : kCases) {
+    CheckSession s;
+    ReportState& r = s.builder.report;
+    r.kind = ReportKind::Plain;
+    r.body = "x";
+    r.buttons[CheckFileButton].shown = true;
+    r.buttons[CheckFileButton].caption = c.caption;
+    r.flags.canCheck = true;
+    EXPECT_EQ(ReportText(s), std::string("x\n\nNext steps in the verifier:\n") + c.step + " [Check Signature]\n")
+        << c.caption;
+  }
+}
+
 Session* abortingSession = nullptr;
 void AbortOnFirstBlock(std::int64_t, std::int64_t) {
   SetAbortFlag();

@@ -1,6 +1,8 @@
 #include "verifier/report.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
+#include <string_view>
 
 #include "signing/signature_id.h"
 #include "verifier/commands.h"
@@ -39,10 +41,87 @@ CivilTime ToCivil(std::int64_t seconds) {
   return t;
 }
 
-// "%02d" of a day, an hour, a minute or a second (0 to 99), appended.
-void AppendTwoDigits(std::string& out, int v) {
-  out += static_cast<char>('0' + v / 10 % 10);
-  out += static_cast<char>('0' + v % 10);
+// "%02d" of a day, an hour, a minute or a second (0 to 99).
+char* PutTwoDigits(char* p, int v) {
+  *p++ = static_cast<char>('0' + v / 10 % 10);
+  *p++ = static_cast<char>('0' + v % 10);
+  return p;
+}
+
+// The longest text FormatUtcTime gives.
+constexpr std::size_t kMaxFormattedTime = 127;
+
+// FormatUtcTime's text into `buf`, without a std::string of its own; its
+// length, 0 for "".
+std::size_t FormatUtcTimeInto(char (&buf)[kMaxFormattedTime + 24], std::int32_t seconds, const char* format) {
+  if (seconds < 0) return 0;
+  const CivilTime t = ToCivil(seconds);
+  char* p = buf;
+  // Each step adds at most a year's 20 characters, for which the buffer
+  // keeps room beyond the longest text that is kept.
+  for (const char* f = format; *f; ++f) {
+    if (static_cast<std::size_t>(p - buf) > kMaxFormattedTime) return 0;
+    if (*f != '%' || f[1] == '\0') {
+      *p++ = *f;
+      continue;
+    }
+    switch (*++f) {
+      case 'b': p = std::copy_n(kMonths[t.month - 1], 3, p); break;
+      case 'd': p = PutTwoDigits(p, t.day); break;
+      case 'Y': p = std::to_chars(p, buf + sizeof buf, t.year).ptr; break;
+      case 'H': p = PutTwoDigits(p, t.hour); break;
+      case 'M': p = PutTwoDigits(p, t.minute); break;
+      case 'S': p = PutTwoDigits(p, t.second); break;
+      case '%': *p++ = '%'; break;
+      default: *p++ = '%'; *p++ = *f; break;
+    }
+  }
+  const auto n = static_cast<std::size_t>(p - buf);
+  return n > kMaxFormattedTime ? 0 : n;
+}
+
+// A line of the signature details: "<label>%b %d, %Y %H:%M:%S<tail>", as
+// FormatUtcTime gives it (nothing for a negative time), without walking a
+// format.
+void AppendTimeLine(std::string& out, const char* label, std::int32_t seconds, const char* tail) {
+  if (seconds < 0) return;
+  const CivilTime t = ToCivil(seconds);
+  char buf[48];
+  char* p = std::copy_n(kMonths[t.month - 1], 3, buf);
+  *p++ = ' ';
+  p = PutTwoDigits(p, t.day);
+  *p++ = ',';
+  *p++ = ' ';
+  p = std::to_chars(p, buf + sizeof buf, t.year).ptr;
+  *p++ = ' ';
+  p = PutTwoDigits(p, t.hour);
+  *p++ = ':';
+  p = PutTwoDigits(p, t.minute);
+  *p++ = ':';
+  p = PutTwoDigits(p, t.second);
+  out += label;
+  out.append(buf, static_cast<std::size_t>(p - buf));
+  out += tail;
+}
+
+void AppendInt(std::string& out, std::int64_t v) {
+  char buf[24];
+  out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+// The signature details paragraph, appended: the reports build their text
+// in place, in the room the last report left (see ClearReport).
+void AppendSignatureDetails(std::string& s, const SignatureRecord& r) {
+  char id[kSignatureIdLength + 1];
+  MakeSignatureId(r.modulus, r.validFrom, r.validTo, id);
+  s += "Signature ID:\t";
+  s.append(id, kSignatureIdLength);
+  s += "\r\n";
+  AppendTimeLine(s, "Valid Period:\tFrom:\t", r.validFrom, " GMT\r\n");
+  AppendTimeLine(s, "\t\tTo:\t", r.validTo, " GMT\r\n");
+  AppendTimeLine(s, "Signed on: ", static_cast<std::int32_t>(r.signedOn), " GMT  ");
+  s += "with Serial Number: ";
+  AppendInt(s, static_cast<std::int32_t>(r.serialNumber));
 }
 
 constexpr const char* kAdvice =
@@ -66,22 +145,38 @@ constexpr const char* kCheckAnotherCaption =
 constexpr const char* kNoInfo = "Signer's name and other infomation are not available.";
 constexpr const char* kTrustedLine = "The above file is signed by a TRUSTED digital signature.\r\n";
 
-std::string QuotedPathLine(const std::string& path) { return "\"" + path + "\"\r\n"; }
-std::string FileLine(const std::string& path) { return "File \"" + path + "\"\r\n"; }
-std::string TrustedHeadline(const std::string& path) { return "File \"" + path + "\" can be TRUSTED."; }
+void AppendQuotedPathLine(std::string& s, const std::string& path) {
+  s += '"';
+  s += path;
+  s += "\"\r\n";
+}
+void AppendFileLine(std::string& s, const std::string& path) {
+  s += "File ";
+  AppendQuotedPathLine(s, path);
+}
+void SetTrustedHeadline(std::string& s, const std::string& path) {
+  s.assign("File \"");
+  s += path;
+  s += "\" can be TRUSTED.";
+}
 
-std::string ValidityLine(int result) {
+const char* ValidityLine(int result) {
   return result == 1 ? "is signed by a digital signature that has now EXPIRED.\r\n"
                      : "is signed by a digital signature that has not yet become valid.\r\n";
 }
 
-std::string NotaryCountPhrase(int n) {
-  if (n <= 1) return " one digital notary.\r\n";
-  return std::to_string(n) + " digital notaries.\r\n";
+void AppendNotaryCountPhrase(std::string& s, int n) {
+  if (n <= 1) {
+    s += " one digital notary.\r\n";
+    return;
+  }
+  AppendInt(s, n);
+  s += " digital notaries.\r\n";
 }
 
 std::string LongCertificatesCaption(int total, int trusted, bool notAllTest) {
-  std::string s = "The signature is notarized by " + NotaryCountPhrase(total);
+  std::string s = "The signature is notarized by ";
+  AppendNotaryCountPhrase(s, total);
   if (notAllTest && trusted < total) s += "(Not all are valid and trusted.)\r\n";
   s += "To view notary certificates, click this button: ";
   return s;
@@ -94,48 +189,36 @@ bool ButtonActive(const ReportState& report, ButtonId id) {
 }
 
 std::string FormatUtcTime(std::int32_t seconds, const char* format) {
-  if (seconds < 0) return "";
-  const CivilTime t = ToCivil(seconds);
-  std::string out;
-  out.reserve(64);
-  for (const char* p = format; *p; ++p) {
-    if (*p != '%' || p[1] == '\0') {
-      out += *p;
-      continue;
-    }
-    switch (*++p) {
-      case 'b': out += kMonths[t.month - 1]; break;
-      case 'd': AppendTwoDigits(out, t.day); break;
-      case 'Y': out += std::to_string(t.year); break;
-      case 'H': AppendTwoDigits(out, t.hour); break;
-      case 'M': AppendTwoDigits(out, t.minute); break;
-      case 'S': AppendTwoDigits(out, t.second); break;
-      case '%': out += '%'; break;
-      default: out += '%'; out += *p; break;
-    }
-  }
-  return out.size() > 127 ? std::string() : out;
+  char buf[kMaxFormattedTime + 24];
+  return std::string(buf, FormatUtcTimeInto(buf, seconds, format));
 }
 
 std::string SignatureDetails(const SignatureRecord& r) {
-  std::string s = "Signature ID:\t" + SignatureIdOf(r.modulus, r.validFrom, r.validTo) + "\r\n";
-  s += FormatUtcTime(r.validFrom, "Valid Period:\tFrom:\t%b %d, %Y %H:%M:%S GMT\r\n");
-  s += FormatUtcTime(r.validTo, "\t\tTo:\t%b %d, %Y %H:%M:%S GMT\r\n");
-  s += FormatUtcTime(static_cast<std::int32_t>(r.signedOn), "Signed on: %b %d, %Y %H:%M:%S GMT  ");
-  s += "with Serial Number: ";
-  s += std::to_string(static_cast<std::int32_t>(r.serialNumber));
+  std::string s;
+  AppendSignatureDetails(s, r);
   return s;
 }
 
 void ReportBuilder::ClearReport() {
+  // Field by field rather than a fresh ReportState, so that the texts keep
+  // their room for the next report (qlcheck builds one per file).
+  report.kind = ReportKind::None;
+  report.headline.clear();
+  report.body.clear();
+  for (ActionButton& b : report.buttons) {
+    b.shown = false;
+    b.caption.clear();
+    b.hitRect = {};
+    b.drawnRect = {};
+  }
   const bool warning = report.flags.warningColour;
-  report = ReportState{};
+  report.flags = CommandFlags{};
   report.flags.warningColour = warning;
 }
 
-void ReportBuilder::Enable(ButtonId id, std::string caption) {
+void ReportBuilder::Enable(ButtonId id, std::string_view caption) {
   report.buttons[id].shown = true;
-  report.buttons[id].caption = std::move(caption);
+  report.buttons[id].caption.assign(caption);
   FlagOf(report.flags, id) = true;
 }
 
@@ -166,58 +249,70 @@ void ReportBuilder::ShowOpeningReport(const std::string& autoCheckDir) {
 
 void ReportBuilder::ShowCheckingReport(const std::string& path) {
   ClearReport();
-  report.body = "Checking data integrity for file:\r\n\"" + path + "\"\r\nPlease wait...";
+  report.body = "Checking data integrity for file:\r\n\"";
+  report.body += path;
+  report.body += "\"\r\nPlease wait...";
   report.kind = ReportKind::Plain;
   Enable(AbortButton, "If you want to abort the operation, click: ");
 }
 
 void ReportBuilder::ShowErrorReport(const std::string& path, int code, const SignatureRecord& record) {
-  const std::string quoted = QuotedPathLine(path);
   const char* modified =
       "The file data may be corrupted or maliciously\r\n"
       "modified. This file should not be trusted.\r\n";
+  std::string& b = report.body;
+  b.clear();
   report.kind = ReportKind::Warning;
   switch (code) {
     case 500:
-      report.body = "Signature verification has failed for file:\r\n" + quoted + modified;
+      b += "Signature verification has failed for file:\r\n";
+      AppendQuotedPathLine(b, path);
+      b += modified;
       AddActionsDespiteWarnings(record);
       break;
     case 501:
-      report.body = "Notary certificate verification has failed for file:\r\n" + quoted + modified;
+      b += "Notary certificate verification has failed for file:\r\n";
+      AppendQuotedPathLine(b, path);
+      b += modified;
       AddActionsDespiteWarnings(record);
       break;
     case 600:
       report.kind = ReportKind::Plain;
-      report.body = "Operation aborted while checking file:\r\n\"" + path + "\"\r\n";
+      b += "Operation aborted while checking file:\r\n";
+      AppendQuotedPathLine(b, path);
       CheckAnotherOnly();
       break;
-    case -200: {
-      char version[32];
-      std::snprintf(version, sizeof version, "%u.%u", (record.requiredVersion >> 8) & 255u,
-                    record.requiredVersion & 255u);
-      report.body = "File: " + quoted + "requires at least version " + version +
-                    " of the program\r\nto check the signature and notary certificates.\r\n";
+    case -200:
+      b += "File: ";
+      AppendQuotedPathLine(b, path);
+      b += "requires at least version ";
+      AppendInt(b, (record.requiredVersion >> 8) & 255u);
+      b += '.';
+      AppendInt(b, record.requiredVersion & 255u);
+      b += " of the program\r\nto check the signature and notary certificates.\r\n";
       CheckAnotherOnly();
       break;
-    }
     case -100:
-      report.body = "File: " + quoted +
-                    "is not signed by a digital signature. It is also\r\n"
-                    "possible that the file is corrupted or maliciously\r\n"
-                    "modified after it has been signed.\r\n";
+      b += "File: ";
+      AppendQuotedPathLine(b, path);
+      b += "is not signed by a digital signature. It is also\r\n"
+           "possible that the file is corrupted or maliciously\r\n"
+           "modified after it has been signed.\r\n";
       AddActionsDespiteWarnings(record);
       break;
     case -1:
-      report.body = "Some system I/O error has occurred while checking file:\r\n" + quoted +
-                    "The signature verification can not be completed.\r\n"
-                    "The file may be locked by another program, or for some\r\n"
-                    "other reason, cannot be opend. If you used \"drag and drop\"\r\n"
-                    "you may have dropped a folder instead of a file.\r\n";
+      b += "Some system I/O error has occurred while checking file:\r\n";
+      AppendQuotedPathLine(b, path);
+      b += "The signature verification can not be completed.\r\n"
+           "The file may be locked by another program, or for some\r\n"
+           "other reason, cannot be opend. If you used \"drag and drop\"\r\n"
+           "you may have dropped a folder instead of a file.\r\n";
       CheckAnotherOnly();
       break;
     default:
-      report.body = "Some STRANGE error has occurred while checking file:\r\n" + quoted +
-                    "Please contact us if you see this message.\r\n";
+      b += "Some STRANGE error has occurred while checking file:\r\n";
+      AppendQuotedPathLine(b, path);
+      b += "Please contact us if you see this message.\r\n";
       CheckAnotherOnly();
       break;
   }
@@ -229,24 +324,38 @@ void ReportBuilder::ShowPlainReport(const std::string& path, int result, const S
   SetEntry("(Not Available)", record);
   report.flags.canCheck = true;
   report.flags.canList = true;
+  std::string& b = report.body;
+  b.clear();
   if (result == 0 && Trusted(record)) {
     report.kind = ReportKind::Trusted;
-    report.headline = TrustedHeadline(path);
-    report.body = std::string(kTrustedLine) + kNoInfo + "\r\n" + SignatureDetails(record) + "\r\n\r\n";
+    SetTrustedHeadline(report.headline, path);
+    b += kTrustedLine;
+    b += kNoInfo;
+    b += "\r\n";
+    AppendSignatureDetails(b, record);
+    b += "\r\n\r\n";
     Enable(DeleteTrustedButton, kDeleteCaption);
     AddActions(record);
   } else if (result == 0) {
     report.kind = ReportKind::Attention;
-    report.body = FileLine(path) +
-                  "is signed by a VALID digital signature, but the signature\r\n"
-                  "is neither notarized nor found in the Trusted List.\r\n" +
-                  SignatureDetails(record) + "\r\n" + kNoInfo + "\r\n\r\n" + kAdvice;
+    AppendFileLine(b, path);
+    b += "is signed by a VALID digital signature, but the signature\r\n"
+         "is neither notarized nor found in the Trusted List.\r\n";
+    AppendSignatureDetails(b, record);
+    b += "\r\n";
+    b += kNoInfo;
+    b += "\r\n\r\n";
+    b += kAdvice;
     Enable(AddTrustedButton, kAddCaption);
     Enable(LookUpButton, kLookUpCaption);
     AddActionsDespiteWarnings(record);
   } else {
     report.kind = ReportKind::Warning;
-    report.body = FileLine(path) + ValidityLine(result) + SignatureDetails(record) + "\r\n" + kNoInfo;
+    AppendFileLine(b, path);
+    b += ValidityLine(result);
+    AppendSignatureDetails(b, record);
+    b += "\r\n";
+    b += kNoInfo;
     AddActionsDespiteWarnings(record);
   }
 }
@@ -256,28 +365,47 @@ void ReportBuilder::ShowSignerReport(const std::string& path, int result, const 
   SetEntry(name, record);
   report.flags.canCheck = true;
   report.flags.canList = true;
-  const std::string claims = "The signer claims to be: " + name +
-                             "\r\nand has supplied the following information (Not notarized):\r\n" + text;
+  std::string& b = report.body;
+  b.clear();
+  const auto appendClaims = [&] {
+    b += "The signer claims to be: ";
+    b += name;
+    b += "\r\nand has supplied the following information (Not notarized):\r\n";
+    b += text;
+  };
   if (result == 0 && Trusted(record)) {
     report.kind = ReportKind::Trusted;
-    report.headline = TrustedHeadline(path);
-    report.body = std::string(kTrustedLine) + "Signer Name:\t" + name + "\r\n" + SignatureDetails(record) +
-                  "\r\nOther information supplied by the signer (Not notarized):\r\n" + text;
+    SetTrustedHeadline(report.headline, path);
+    b += kTrustedLine;
+    b += "Signer Name:\t";
+    b += name;
+    b += "\r\n";
+    AppendSignatureDetails(b, record);
+    b += "\r\nOther information supplied by the signer (Not notarized):\r\n";
+    b += text;
     Enable(DeleteTrustedButton, kDeleteCaption);
     Enable(LookUpButton, kLookUpCaption);
     AddActions(record);
   } else if (result == 0) {
     report.kind = ReportKind::Attention;
-    report.body = FileLine(path) +
-                  "is signed by a VALID digital signature, but it is\r\n"
-                  "neither notarized nor found in your Trusted List.\r\n" +
-                  SignatureDetails(record) + "\r\n" + claims + "\r\n" + kAdvice;
+    AppendFileLine(b, path);
+    b += "is signed by a VALID digital signature, but it is\r\n"
+         "neither notarized nor found in your Trusted List.\r\n";
+    AppendSignatureDetails(b, record);
+    b += "\r\n";
+    appendClaims();
+    b += "\r\n";
+    b += kAdvice;
     Enable(AddTrustedButton, kAddCaption);
     Enable(LookUpButton, kLookUpCaption);
     AddActionsDespiteWarnings(record);
   } else {
     report.kind = ReportKind::Warning;
-    report.body = FileLine(path) + ValidityLine(result) + SignatureDetails(record) + "\r\n" + claims;
+    AppendFileLine(b, path);
+    b += ValidityLine(result);
+    AppendSignatureDetails(b, record);
+    b += "\r\n";
+    appendClaims();
     AddActionsDespiteWarnings(record);
   }
 }
@@ -289,24 +417,39 @@ void ReportBuilder::ShowNotarizedReport(const std::string& path, int result, con
   report.flags.canCheck = true;
   report.flags.canList = true;
   const int total = validCount + expiredCount + notYetValidCount;
-  const std::string signer = "Signer Name:\t" + name + "\r\n" + SignatureDetails(record) + "\r\n";
+  std::string& b = report.body;
+  b.clear();
+  const auto appendSigner = [&] {
+    b += "Signer Name:\t";
+    b += name;
+    b += "\r\n";
+    AppendSignatureDetails(b, record);
+    b += "\r\n";
+  };
   const bool listed = Trusted(record);
   if (result == 0 && (listed || trusted >= 1)) {
     report.kind = ReportKind::Trusted;
-    report.headline = TrustedHeadline(path);
+    SetTrustedHeadline(report.headline, path);
     if (listed) {
-      report.body = kTrustedLine;
+      b += kTrustedLine;
       if (trusted == 1) {
-        report.body += "The signature is notarized by one TRUSTED digital notary.\r\n";
+        b += "The signature is notarized by one TRUSTED digital notary.\r\n";
       } else if (trusted > 1) {
-        report.body += "The signature is notarized by " + std::to_string(trusted) + " TRUSTED digital notaries.\r\n";
+        b += "The signature is notarized by ";
+        AppendInt(b, trusted);
+        b += " TRUSTED digital notaries.\r\n";
       }
     } else {
-      report.body = "The above file is signed by a digital signature\r\n";
-      report.body += trusted == 1 ? std::string("that is notarized by one TRUSTED digital notary.\r\n")
-                                  : "that is notarized by " + std::to_string(trusted) + " TRUSTED digital notaries.\r\n";
+      b += "The above file is signed by a digital signature\r\n";
+      if (trusted == 1) {
+        b += "that is notarized by one TRUSTED digital notary.\r\n";
+      } else {
+        b += "that is notarized by ";
+        AppendInt(b, trusted);
+        b += " TRUSTED digital notaries.\r\n";
+      }
     }
-    report.body += signer;
+    appendSigner();
     Enable(ViewCertificatesButton, LongCertificatesCaption(total, trusted, true));
     if (listed) {
       Enable(DeleteTrustedButton, kDeleteCaption);
@@ -317,25 +460,31 @@ void ReportBuilder::ShowNotarizedReport(const std::string& path, int result, con
     AddActions(record);
   } else if (result == 0) {
     report.kind = ReportKind::Attention;
-    report.body = FileLine(path) +
-                  "is signed by a VALID digital signature, but the signature\r\n"
-                  "is NOT in your Trusted List or notarized by a TRUSTED\r\n"
-                  "digital notary.";
+    AppendFileLine(b, path);
+    b += "is signed by a VALID digital signature, but the signature\r\n"
+         "is NOT in your Trusted List or notarized by a TRUSTED\r\n"
+         "digital notary.";
     if (total > 1) {
-      report.body += "(Although " + std::to_string(total) + " notary certificates are attached.)\r\n";
+      b += "(Although ";
+      AppendInt(b, total);
+      b += " notary certificates are attached.)\r\n";
     } else if (total == 1) {
-      report.body += "(Although one notary certificate is attached.)\r\n";
+      b += "(Although one notary certificate is attached.)\r\n";
     } else {
-      report.body += "\r\n";
+      b += "\r\n";
     }
-    report.body += signer + "\r\n" + kAdvice;
+    appendSigner();
+    b += "\r\n";
+    b += kAdvice;
     if (total >= 1) Enable(ViewCertificatesButton, "To view notary certificates, click: ");
     Enable(AddTrustedButton, kAddCaption);
     Enable(LookUpButton, kLookUpCaption);
     AddActionsDespiteWarnings(record);
   } else {
     report.kind = ReportKind::Warning;
-    report.body = FileLine(path) + ValidityLine(result) + signer;
+    AppendFileLine(b, path);
+    b += ValidityLine(result);
+    appendSigner();
     if (total >= 1) Enable(ViewCertificatesButton, LongCertificatesCaption(total, trusted, false));
     AddActionsDespiteWarnings(record);
   }

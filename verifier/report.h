@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "crypto/bignum.h"
 #include "signing/signed_file.h"
@@ -64,6 +65,8 @@ struct CommandFlags {
   bool warningColour = false;  // unzip, open-or-run and recover captions in red
 };
 
+// ReportBuilder::ClearReport resets each member by hand (to keep the texts'
+// room): a member added here is added there too.
 struct ReportState {
   ReportKind kind = ReportKind::None;
   std::string headline;  // drawn only for Trusted
@@ -110,7 +113,7 @@ class ReportBuilder {
   void AddActionsDespiteWarnings(const SignatureRecord& record);
 
  private:
-  void Enable(ButtonId id, std::string caption);
+  void Enable(ButtonId id, std::string_view caption);
   void SetEntry(const std::string& name, const SignatureRecord& record);
   bool Trusted(const SignatureRecord& record) const;
   void CheckAnotherOnly();

@@ -1,18 +1,62 @@
 #include "verifier/report_text.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "signing/signature_id.h"
 
 namespace qlx {
 namespace {
 
-// `text` with each CR LF and each lone CR as LF, appended to `out`.
+// `text` with each CR LF and each lone CR as LF, appended to `out`. The
+// text goes over whole and its line ends are mended in place, where it can
+// only shrink: one copy of a report's body instead of one per line.
 void AppendWithLf(std::string& out, std::string_view text) {
-  std::size_t from = 0;
-  for (std::size_t cr; (cr = text.find('\r', from)) != std::string_view::npos; from = cr + 1) {
-    out.append(text, from, cr - from);
-    if (cr + 1 >= text.size() || text[cr + 1] != '\n') out += '\n';
+  const std::size_t at = out.size();
+  out.append(text);
+  char* const begin = out.data() + at;
+  char* const end = begin + text.size();
+  char* r = static_cast<char*>(std::memchr(begin, '\r', text.size()));
+  if (!r) return;
+  char* w = r;
+  while (r) {
+    *w++ = '\n';
+    ++r;
+    if (r < end && *r == '\n') ++r;
+    char* const next = static_cast<char*>(std::memchr(r, '\r', static_cast<std::size_t>(end - r)));
+    const auto n = static_cast<std::size_t>((next ? next : end) - r);
+    std::memmove(w, r, n);
+    w += n;
+    r = next;
   }
-  out.append(text, from, std::string_view::npos);
+  out.resize(static_cast<std::size_t>(w - out.data()));
+}
+
+// A button's caption as a step: without the line ends and blanks it ends
+// with, each further line indented under the first. Straight from the
+// caption, without a copy of it: CR LF, a lone CR and a lone LF are each
+// one line end, so a caption's trailing CRs, LFs and blanks are what its
+// LF text would end with.
+void AppendCaption(std::string& out, std::string_view caption) {
+  std::size_t end = caption.size();
+  while (end > 0 && (caption[end - 1] == '\r' || caption[end - 1] == '\n' || caption[end - 1] == ' ')) --end;
+  const char* p = caption.data();
+  const char* const e = p + end;
+  const auto next = [e](const char* from, char c) {
+    const void* at = std::memchr(from, c, static_cast<std::size_t>(e - from));
+    return at ? static_cast<const char*>(at) : e;
+  };
+  const char* cr = next(p, '\r');
+  const char* lf = next(p, '\n');
+  for (;;) {
+    const char* eol = std::min(cr, lf);
+    out.append(p, static_cast<std::size_t>(eol - p));
+    if (eol == e) break;
+    out += "\n    ";
+    p = eol + (*eol == '\r' && eol + 1 < e && eol[1] == '\n' ? 2 : 1);
+    if (cr < p) cr = next(p, '\r');
+    if (lf < p) lf = next(p, '\n');
+  }
 }
 
 }  // namespace
@@ -60,22 +104,12 @@ void AppendReportText(std::string& out, const CheckSession& s, const TrustNote& 
     out += '\n';
   }
   bool anyStep = false;
-  std::string caption;
   for (ButtonId id : kButtonDrawOrder) {
     if (!ButtonActive(r, id)) continue;
     if (!anyStep) out += "\nNext steps in the verifier:\n";
     anyStep = true;
-    caption.clear();
-    AppendWithLf(caption, r.buttons[id].caption);
-    while (!caption.empty() && (caption.back() == '\n' || caption.back() == ' ')) caption.pop_back();
     out += "  - ";
-    for (std::size_t from = 0;;) {
-      const std::size_t nl = caption.find('\n', from);
-      out.append(caption, from, nl == std::string::npos ? std::string::npos : nl - from);
-      if (nl == std::string::npos) break;
-      out += "\n    ";
-      from = nl + 1;
-    }
+    AppendCaption(out, r.buttons[id].caption);
     out += " [";
     out += ButtonCommandName(id);
     out += "]\n";

@@ -13,6 +13,13 @@ namespace qlx {
 
 class JsonWriter {
  public:
+  JsonWriter() : out_(own_) {}
+  // Writes after what `out` holds, into its room (one reused string for a
+  // whole run's lines).
+  explicit JsonWriter(std::string& out) : out_(out) {}
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
+
   JsonWriter& BeginObject(std::string_view key = {});
   JsonWriter& EndObject();
   JsonWriter& BeginArray(std::string_view key = {});
@@ -21,13 +28,17 @@ class JsonWriter {
   JsonWriter& Int(std::string_view key, std::int64_t value);
   JsonWriter& UInt(std::string_view key, std::uint64_t value);
   JsonWriter& Bool(std::string_view key, bool value);
+  // What was written (after what the string given held before).
   const std::string& text() const { return out_; }
 
   static std::string Quote(std::string_view s);
+  // The same, appended to `out`.
+  static void AppendQuoted(std::string& out, std::string_view s);
 
  private:
   void Key(std::string_view key);
-  std::string out_;
+  std::string own_;
+  std::string& out_;
   bool needComma_ = false;
 };
 

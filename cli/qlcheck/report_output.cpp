@@ -2,12 +2,23 @@
 
 #include "cli/qlcheck/json_writer.h"
 #include "platform/display_text.h"
+#include "signing/signature_id.h"
 #include "verifier/commands.h"
 
 namespace qlx {
 namespace {
 
-std::string FromFile(const std::string& windows1252) { return platform::Utf8FromWindows1252(windows1252); }
+// A text of the signed file (Windows-1252) as UTF-8: ASCII, the most of
+// them, is both already; any other is decoded into `scratch`.
+std::string_view FromFile(std::string_view windows1252, std::string& scratch) {
+  for (const char c : windows1252) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      scratch = platform::Utf8FromWindows1252(windows1252);
+      return scratch;
+    }
+  }
+  return windows1252;
+}
 
 }  // namespace
 
@@ -44,10 +55,22 @@ int ExitStatusOf(ReportKind kind) {
 }
 
 std::string ReportJson(const CheckSession& s, const TrustNote& note) {
+  std::string out;
+  // Room for the texts of the report, about as many bytes again for the
+  // rest: one allocation instead of one for each doubling.
+  std::size_t room = 1024 + s.builder.report.body.size() + s.builder.report.headline.size();
+  for (const ActionButton& b : s.builder.report.buttons) room += b.caption.size();
+  out.reserve(room + room / 4);
+  AppendReportJson(out, s, note);
+  return out;
+}
+
+void AppendReportJson(std::string& out, const CheckSession& s, const TrustNote& note) {
   const SignatureRecord& rec = s.record;
   const CheckOutcome& o = s.lastOutcome;
   const ReportState& r = s.builder.report;
-  JsonWriter j;
+  JsonWriter j(out);
+  std::string scratch;  // FromFile's, each value written before the next
   j.BeginObject();
   j.String("file", s.currentFile);
   j.Int("result", s.lastResult);
@@ -57,7 +80,15 @@ std::string ReportJson(const CheckSession& s, const TrustNote& note) {
   j.BeginObject("record");
   j.UInt("requiredVersion", rec.requiredVersion);
   j.UInt("certLength", rec.certLength);
-  j.String("signatureId", RecordSignatureId(rec));
+  // RecordSignatureId's, without a string of its own.
+  char id[kSignatureIdLength + 1] = "";
+  for (std::uint32_t w : rec.modulus.w) {
+    if (w != 0) {
+      MakeSignatureId(rec.modulus, rec.validFrom, rec.validTo, id);
+      break;
+    }
+  }
+  j.String("signatureId", id);
   j.Int("validFrom", rec.validFrom);
   j.Int("validTo", rec.validTo);
   j.UInt("signedOn", rec.signedOn);
@@ -65,15 +96,15 @@ std::string ReportJson(const CheckSession& s, const TrustNote& note) {
   j.UInt("typeFlags", rec.typeFlags);
   j.UInt("resultFlags", rec.resultFlags);
   j.UInt("fileAttributes", rec.fileAttributes);
-  j.String("originalName", platform::Utf8FromWindows1252(rec.originalName));
+  j.String("originalName", FromFile(rec.originalName, scratch));
   j.EndObject();
 
   j.BeginObject("outcome");
   j.String("report", OutcomeReportName(o.report));
   j.Int("errorCode", o.errorCode);
   j.Int("signatureResult", o.signatureResult);
-  j.String("signerName", FromFile(o.report == OutcomeReport::SignerReport ? o.signer.name : o.signerName));
-  j.String("signerText", FromFile(o.signer.text));
+  j.String("signerName", FromFile(o.report == OutcomeReport::SignerReport ? o.signer.name : o.signerName, scratch));
+  j.String("signerText", FromFile(o.signer.text, scratch));
   j.Int("validCount", o.validCount);
   j.Int("expiredCount", o.expiredCount);
   j.Int("notYetValidCount", o.notYetValidCount);
@@ -83,13 +114,13 @@ std::string ReportJson(const CheckSession& s, const TrustNote& note) {
     const NotaryCertificate& cert = c.certificate;
     j.BeginObject();
     j.Int("status", c.status);
-    j.String("issuedBy", FromFile(cert.issuedBy));
-    j.String("issuedTo", FromFile(cert.issuedTo));
+    j.String("issuedBy", FromFile(cert.issuedBy, scratch));
+    j.String("issuedTo", FromFile(cert.issuedTo, scratch));
     j.UInt("serialNumber", cert.serialNumber);
     j.UInt("issueDate", cert.issueDate);
     j.String("notaryId", cert.notaryId);
     j.String("subjectId", cert.subjectId);
-    j.String("formattedText", FromFile(FormatCertificateText(cert)));
+    j.String("formattedText", FromFile(FormatCertificateText(cert), scratch));
     j.EndObject();
   }
   j.EndArray();
@@ -114,7 +145,6 @@ std::string ReportJson(const CheckSession& s, const TrustNote& note) {
   j.EndObject();
   j.EndObject();
   j.EndObject();
-  return j.text();
 }
 
 }  // namespace qlx

@@ -14,6 +14,8 @@ const char* OutcomeReportName(OutcomeReport report);
 
 // One line of JSON (without its line end).
 std::string ReportJson(const CheckSession& session, const TrustNote& note = {});
+// The same, appended to `out`.
+void AppendReportJson(std::string& out, const CheckSession& session, const TrustNote& note = {});
 
 // The exit status a report stands for: 0 Trusted, 1 Attention, 2 Warning,
 // 3 a Plain error report (an aborted check).
