@@ -576,12 +576,12 @@ class Checker {
     c.checked = true;
     c.bytes = std::max<std::int64_t>(session_.lastFileSize, 0);
     if (o_.json) {
-      c.out += qlx::ReportJson(session_, note());  // into the room the text already has
+      qlx::AppendReportJson(c.out, session_, note());  // into the room the text already has
       c.out += '\n';
     } else if (!o_.quiet || c.verdict != kTrusted) {
       if (o_.Batch()) {
         c.out += "== ";
-        c.out += session_.shownPath(session_.currentFile);
+        c.out += session_.shownFile;  // as the report shows it
         c.out += '\n';
       }
       qlx::AppendReportText(c.out, session_, note());
