@@ -1,8 +1,10 @@
 #include "signing/text_scan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
+#include "platform/byte_order.h"
 #include "platform/memory.h"
 
 namespace qlx {
@@ -40,6 +42,42 @@ constexpr struct HexDigits {
 
 inline int HexDigitValue(unsigned char c) { return kHexDigits.value[c]; }
 
+// Eight bytes read as hexadecimal digits at once, in one 64-bit word. Every
+// file's block holds some seventy eight-digit words, and a table load per
+// digit cost more than the rest of the block's reading together.
+struct HexRun {
+  int digits;           // how many of the bytes, from the first on, are digits: 0 to 8
+  std::uint32_t value;  // those digits' value in its top 4 * digits bits (the rest is of no use)
+};
+
+inline HexRun ReadHexRun8(const char* p) {
+  constexpr std::uint64_t kEach = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = 0x80 * kEach;
+  const std::uint64_t x = LoadLE64(reinterpret_cast<const unsigned char*>(p));
+  // With the top bits cleared, adding (0x80 - lo) to every byte sets its top
+  // bit exactly when the byte is lo or above, and no sum carries into the
+  // next byte. A byte with its top bit set is no digit at all.
+  const std::uint64_t b = x & ~kHigh;
+  const std::uint64_t atLeast0 = b + (0x80 - '0') * kEach;
+  const std::uint64_t above9 = b + (0x7F - '9') * kEach;
+  // OR 0x20 maps 'A'-'F' onto 'a'-'f' and nothing else onto them.
+  const std::uint64_t folded = b | (0x20 * kEach);
+  const std::uint64_t atLeastA = folded + (0x80 - 'a') * kEach;
+  const std::uint64_t aboveF = folded + (0x7F - 'f') * kEach;
+  const std::uint64_t letter = atLeastA & ~aboveF & kHigh;
+  const std::uint64_t digit = (atLeast0 & ~above9 & kHigh) | letter;
+  const std::uint64_t notDigit = (~digit & kHigh) | (x & kHigh);
+  const int digits = notDigit == 0 ? 8 : std::countr_zero(notDigit) / 8;
+  // Each byte's low four bits are its value as a decimal digit; a letter's
+  // is 9 more. Then the eight nibbles, first byte highest, into 32 bits.
+  std::uint64_t nib = ((x & 0x0F * kEach) + (letter >> 7) * 9) & 0x0F * kEach;
+  nib = ((nib << 4) | (nib >> 8)) & 0x00FF00FF00FF00FFu;  // byte pairs, first one high
+  nib = (nib | (nib >> 8)) & 0x0000FFFF0000FFFFu;
+  nib = (nib | (nib >> 16)) & 0xFFFFFFFFu;  // the four bytes, first one lowest
+  const auto v = static_cast<std::uint32_t>(nib);
+  return {digits, (v << 24) | ((v << 8) & 0x00FF0000u) | ((v >> 8) & 0x0000FF00u) | (v >> 24)};
+}
+
 }  // namespace
 
 bool ScanHexField(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, int width, bool strict,
@@ -49,21 +87,13 @@ bool ScanHexField(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, 
   while (p < length && text[p] != '\0' && IsScanSpace(static_cast<unsigned char>(text[p]))) ++p;
   std::uint32_t v = 0;
   int digits = 0;
-  if (width == 8 && length - p >= 8) {
-    // The block's words are eight digits: all eight at once, and the loop
-    // below only for a shorter run.
-    int any = 0;
-    std::uint32_t w = 0;
-    for (int i = 0; i < 8; ++i) {
-      const int d = HexDigitValue(static_cast<unsigned char>(text[p + i]));
-      any |= d;  // negative once a byte is no digit
-      w = (w << 4) | static_cast<std::uint32_t>(d & 0xF);
-    }
-    if (any >= 0) {
-      v = w;
-      digits = 8;
-      p += 8;
-    }
+  if (width >= 1 && width <= 8 && length - p >= 8) {
+    // Up to eight digits at once; the loop below only near the text's end.
+    const HexRun run = ReadHexRun8(text + p);
+    digits = std::min(run.digits, width);
+    if (digits == 0) return false;
+    v = digits == 8 ? run.value : run.value >> (32 - 4 * digits);
+    p += digits;
   }
   while (p < length && digits < width) {
     const int d = HexDigitValue(static_cast<unsigned char>(text[p]));
@@ -90,22 +120,12 @@ bool ScanWordRun(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, B
       const char sep = text[p + 8];
       const bool lineEnds = i % 8 == 7;
       if (lineEnds ? sep == '\r' || sep == '\n' : sep == ' ') {
-        int any = 0;
-        std::uint32_t w = 0;
-        for (int k = 0; k < 8; ++k) {
-          const int d = HexDigitValue(static_cast<unsigned char>(text[p + k]));
-          any |= d;
-          w = (w << 4) | static_cast<std::uint32_t>(d & 0xF);
-        }
-        if (any >= 0) {
-          out->w[i] = w;
-          if (!lineEnds) {
-            p += 9;
-            continue;
-          }
-          const std::ptrdiff_t le = FindLineEnd(text + p + 8, length - p - 8);
-          if (le < 0) return false;
-          p += 8 + le;
+        if (const HexRun run = ReadHexRun8(text + p); run.digits == 8) {
+          out->w[i] = run.value;
+          p += 9;
+          // A line end of two characters (CR LF or LF CR) when the second
+          // lies inside the text.
+          if (lineEnds && p < length && (text[p] == '\r' || text[p] == '\n') && text[p] != sep) ++p;
           continue;
         }
       }

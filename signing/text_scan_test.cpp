@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qlx {
@@ -100,6 +102,50 @@ TEST(ScanHexField, RunEndingAtTheLengthIsComplete) {
   EXPECT_EQ(v, 0x12345678u);
 }
 
+// Eight bytes are read at once where the text allows: every byte value at
+// every place of such a field (and just after it) must read as a plain
+// digit-by-digit scan reads it.
+TEST(ScanHexField, EveryByteAtEveryPlaceOfAWideRead) {
+  const auto plain = [](const std::string& t, int width, bool strict, std::uint32_t* v, std::ptrdiff_t* end) {
+    std::ptrdiff_t p = 0;
+    while (p < static_cast<std::ptrdiff_t>(t.size()) && (t[p] == ' ' || (t[p] >= '\t' && t[p] <= '\r'))) ++p;
+    std::uint32_t value = 0;
+    int digits = 0;
+    const auto digit = [](char c) {
+      return std::string_view("0123456789abcdef").find(static_cast<char>(c | (c >= 'A' && c <= 'F' ? 0x20 : 0)));
+    };
+    while (p < static_cast<std::ptrdiff_t>(t.size()) && digits < width && digit(t[p]) != std::string_view::npos) {
+      value = (value << 4) | static_cast<std::uint32_t>(digit(t[p]));
+      ++digits;
+      ++p;
+    }
+    if (digits == 0) return false;
+    if (strict && p < static_cast<std::ptrdiff_t>(t.size()) && digit(t[p]) != std::string_view::npos) return false;
+    *v = value;
+    *end = p;
+    return true;
+  };
+  for (int width : {4, 8}) {
+    for (bool strict : {true, false}) {
+      for (std::size_t at = 0; at <= 8; ++at) {
+        for (int c = 0; c < 256; ++c) {
+          std::string t = "9aF0b1C2;";
+          t[at] = static_cast<char>(c);
+          std::uint32_t want = 0, got = 0;
+          std::ptrdiff_t wantEnd = 0, gotEnd = 0;
+          const bool ok = plain(t, width, strict, &want, &wantEnd);
+          ASSERT_EQ(ScanHexField(t.data(), static_cast<std::ptrdiff_t>(t.size()), &gotEnd, width, strict, &got), ok)
+              << "byte " << c << " at " << at << ", width " << width << ", strict " << strict;
+          if (ok) {
+            EXPECT_EQ(got, want) << "byte " << c << " at " << at << ", width " << width;
+            EXPECT_EQ(gotEnd, wantEnd) << "byte " << c << " at " << at << ", width " << width;
+          }
+        }
+      }
+    }
+  }
+}
+
 std::string Words(int count, std::string_view lineEnd, int lineLength = 8) {
   std::string s;
   for (int i = 0; i < count; ++i) {
@@ -120,6 +166,23 @@ TEST(ScanWordRun, ReadsThirtyTwoWordsWithAnyLineEnd) {
     ASSERT_TRUE(ScanWordRun(text.data(), static_cast<std::ptrdiff_t>(text.size()), &pos, &n));
     for (int i = 0; i < 32; ++i) EXPECT_EQ(n.w[i], 0x10000000u + static_cast<unsigned>(i));
     EXPECT_EQ(text.substr(static_cast<std::size_t>(pos)), "rest");
+  }
+}
+
+// The text ends with the run's last separator: a lone CR or LF there is a
+// whole line end, and the second character of a pair is not looked for.
+TEST(ScanWordRun, RunEndingAtTheTextsEnd) {
+  for (std::string_view le : {"\r\n", "\n\r", "\r", "\n"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(le)));
+    const std::string whole = Words(32, le);
+    for (std::size_t cut : {std::size_t{0}, le.size() - 1}) {
+      const std::ptrdiff_t len = static_cast<std::ptrdiff_t>(whole.size() - cut);
+      std::ptrdiff_t pos = 0;
+      BigNum n{};
+      ASSERT_TRUE(ScanWordRun(whole.data(), len, &pos, &n)) << "cut " << cut;
+      EXPECT_EQ(pos, len);
+      EXPECT_EQ(n.w[31], 0x1000001Fu);
+    }
   }
 }
 
