@@ -7,6 +7,10 @@
 #include "platform/byte_order.h"
 #include "platform/memory.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qlx {
 
 std::ptrdiff_t FindLineEnd(const char* text, std::ptrdiff_t length) {
@@ -45,37 +49,101 @@ inline int HexDigitValue(unsigned char c) { return kHexDigits.value[c]; }
 // Eight bytes read as hexadecimal digits at once, in one 64-bit word. Every
 // file's block holds some seventy eight-digit words, and a table load per
 // digit cost more than the rest of the block's reading together.
-struct HexRun {
-  int digits;           // how many of the bytes, from the first on, are digits: 0 to 8
-  std::uint32_t value;  // those digits' value in its top 4 * digits bits (the rest is of no use)
+struct HexBytes {
+  std::uint64_t notDigit;  // the top bit of every byte that is no digit
+  std::uint32_t value;     // the eight bytes' value, first byte highest, as if all were digits
 };
 
-inline HexRun ReadHexRun8(const char* p) {
-  constexpr std::uint64_t kEach = 0x0101010101010101u;
-  constexpr std::uint64_t kHigh = 0x80 * kEach;
+constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+constexpr std::uint64_t kTopBits = 0x80 * kEachByte;
+
+inline HexBytes DecodeHex8(const char* p) {
   const std::uint64_t x = LoadLE64(reinterpret_cast<const unsigned char*>(p));
   // With the top bits cleared, adding (0x80 - lo) to every byte sets its top
   // bit exactly when the byte is lo or above, and no sum carries into the
   // next byte. A byte with its top bit set is no digit at all.
-  const std::uint64_t b = x & ~kHigh;
-  const std::uint64_t atLeast0 = b + (0x80 - '0') * kEach;
-  const std::uint64_t above9 = b + (0x7F - '9') * kEach;
+  const std::uint64_t b = x & ~kTopBits;
+  const std::uint64_t decimal = (b + (0x80 - '0') * kEachByte) & ~(b + (0x7F - '9') * kEachByte);
   // OR 0x20 maps 'A'-'F' onto 'a'-'f' and nothing else onto them.
-  const std::uint64_t folded = b | (0x20 * kEach);
-  const std::uint64_t atLeastA = folded + (0x80 - 'a') * kEach;
-  const std::uint64_t aboveF = folded + (0x7F - 'f') * kEach;
-  const std::uint64_t letter = atLeastA & ~aboveF & kHigh;
-  const std::uint64_t digit = (atLeast0 & ~above9 & kHigh) | letter;
-  const std::uint64_t notDigit = (~digit & kHigh) | (x & kHigh);
-  const int digits = notDigit == 0 ? 8 : std::countr_zero(notDigit) / 8;
-  // Each byte's low four bits are its value as a decimal digit; a letter's
-  // is 9 more. Then the eight nibbles, first byte highest, into 32 bits.
-  std::uint64_t nib = ((x & 0x0F * kEach) + (letter >> 7) * 9) & 0x0F * kEach;
-  nib = ((nib << 4) | (nib >> 8)) & 0x00FF00FF00FF00FFu;  // byte pairs, first one high
-  nib = (nib | (nib >> 8)) & 0x0000FFFF0000FFFFu;
-  nib = (nib | (nib >> 16)) & 0xFFFFFFFFu;  // the four bytes, first one lowest
-  const auto v = static_cast<std::uint32_t>(nib);
-  return {digits, (v << 24) | ((v << 8) & 0x00FF0000u) | ((v >> 8) & 0x0000FF00u) | (v >> 24)};
+  const std::uint64_t folded = b | (0x20 * kEachByte);
+  const std::uint64_t letter = (folded + (0x80 - 'a') * kEachByte) & ~(folded + (0x7F - 'f') * kEachByte) & kTopBits;
+  const std::uint64_t notDigit = (~(decimal | letter) | x) & kTopBits;
+  // A digit's low four bits are its value; a letter's are 9 less. Then the
+  // eight nibbles into 32 bits, the first byte's highest: pairs into bytes,
+  // bytes into halves, halves into the word.
+  std::uint64_t v = ((x & 0x0F * kEachByte) + (letter >> 7) * 9) & 0x0F * kEachByte;
+  v = ((v << 4) | (v >> 8)) & 0x00FF00FF00FF00FFu;
+  v = ((v << 8) | (v >> 16)) & 0x0000FFFF0000FFFFu;
+  v = (v << 16) | (v >> 32);
+  return {notDigit, static_cast<std::uint32_t>(v)};
+}
+
+// The 64 digits of a line of the usual layout (eight words, each followed by
+// one separator byte) into its eight words; false when a byte of them is no
+// digit (and `words` is left as it was). Reads line[0, 71).
+#if defined(__SSE2__)
+inline bool DecodeHexLine(const char* line, std::uint32_t words[8]) {
+  // Two words to a register; a byte compare of SSE2 is signed, so a byte of
+  // 0x80 or above is below '0' and fails both tests.
+  __m128i nibbles[4];
+  __m128i all = _mm_set1_epi8(-1);
+  for (int k = 0; k < 4; ++k) {
+    const __m128i b = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + 18 * k)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + 18 * k + 9)));
+    const __m128i decimal = _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8('0' - 1)),
+                                          _mm_cmplt_epi8(b, _mm_set1_epi8('9' + 1)));
+    const __m128i folded = _mm_or_si128(b, _mm_set1_epi8(0x20));
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                                         _mm_cmplt_epi8(folded, _mm_set1_epi8('f' + 1)));
+    all = _mm_and_si128(all, _mm_or_si128(decimal, letter));
+    // A digit's low four bits are its value; a letter's are 9 less.
+    nibbles[k] = _mm_add_epi8(_mm_and_si128(b, _mm_set1_epi8(0x0F)), _mm_and_si128(letter, _mm_set1_epi8(9)));
+  }
+  if (_mm_movemask_epi8(all) != 0xFFFF) return false;
+  // Each pair of nibbles into a byte, the first one high; the bytes of two
+  // registers packed into one (four words, each first byte first); then each
+  // word's byte order turned to the machine's.
+  __m128i packed[2];
+  for (int k = 0; k < 2; ++k) {
+    __m128i pair[2];
+    for (int j = 0; j < 2; ++j) {
+      const __m128i n = nibbles[2 * k + j];
+      pair[j] = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(n, 4), _mm_srli_epi16(n, 8)), _mm_set1_epi16(0x00FF));
+    }
+    __m128i v = _mm_packus_epi16(pair[0], pair[1]);
+    v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+    v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+    packed[k] = v;
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(words), packed[0]);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(words + 4), packed[1]);
+  return true;
+}
+#else
+inline bool DecodeHexLine(const char* line, std::uint32_t words[8]) {
+  std::uint64_t notDigit = 0;
+  std::uint32_t w[8];
+  for (int k = 0; k < 8; ++k) {
+    const HexBytes h = DecodeHex8(line + 9 * k);
+    notDigit |= h.notDigit;
+    w[k] = h.value;
+  }
+  if (notDigit != 0) return false;
+  std::memcpy(words, w, sizeof w);
+  return true;
+}
+#endif
+
+// The leading digits of eight bytes: how many (0 to 8), and their value in
+// the top 4 * digits bits of `value` (the rest is of no use).
+struct HexRun {
+  int digits;
+  std::uint32_t value;
+};
+
+inline HexRun ReadHexRun8(const char* p) {
+  const HexBytes h = DecodeHex8(p);
+  return {h.notDigit == 0 ? 8 : std::countr_zero(h.notDigit) / 8, h.value};
 }
 
 }  // namespace
@@ -114,8 +182,26 @@ bool ScanHexField(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, 
 bool ScanWordRun(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, BigNum* out) {
   std::ptrdiff_t p = *pos;
   for (int i = 0; i < kBigNumWords; ++i) {
-    // The usual layout first: eight digits right here and their separator
-    // after them. What the general reading below makes of it is the same.
+    // The usual layout first: a whole line of eight eight-digit words, one
+    // blank after each of the first seven and a line end after the last, read
+    // with one test for all its digits. What the general reading below makes
+    // of it is the same.
+    if (i % 8 == 0 && text && p >= 0 && length - p >= 72) {
+      const char* line = text + p;
+      const char last = line[71];
+      if ((last == '\r' || last == '\n') && line[8] == ' ' && line[17] == ' ' && line[26] == ' ' &&
+          line[35] == ' ' && line[44] == ' ' && line[53] == ' ' && line[62] == ' ') {
+        if (DecodeHexLine(line, &out->w[i])) {
+          p += 72;
+          // A line end of two characters (CR LF or LF CR) when the second
+          // lies inside the text.
+          if (p < length && (text[p] == '\r' || text[p] == '\n') && text[p] != last) ++p;
+          i += 7;
+          continue;
+        }
+      }
+    }
+    // One word of the usual layout: eight digits and their separator.
     if (text && p >= 0 && length - p >= 9) {
       const char sep = text[p + 8];
       const bool lineEnds = i % 8 == 7;
@@ -123,8 +209,6 @@ bool ScanWordRun(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, B
         if (const HexRun run = ReadHexRun8(text + p); run.digits == 8) {
           out->w[i] = run.value;
           p += 9;
-          // A line end of two characters (CR LF or LF CR) when the second
-          // lies inside the text.
           if (lineEnds && p < length && (text[p] == '\r' || text[p] == '\n') && text[p] != sep) ++p;
           continue;
         }

@@ -186,6 +186,38 @@ TEST(ScanWordRun, RunEndingAtTheTextsEnd) {
   }
 }
 
+// A line of the usual layout is tested for digits all at once: a byte that
+// is no digit, at any place of any of its words, must leave that word read
+// as far as its digits go (a word with none fails the run), the others intact.
+TEST(ScanWordRun, NonDigitAnywhereInALine) {
+  const std::string good = Words(32, "\r\n");
+  for (int k = 0; k < 8; ++k) {
+    for (int d = 0; d < 8; ++d) {
+      for (char bad : {'G', 'g', ':', '/', '@', '`', '\xB0', '\xC1', '\0'}) {
+        const int word = 8 + k;  // in the second line, which starts after 71 characters and CR LF
+        std::string text = good;
+        text[static_cast<std::size_t>(73 + 9 * k + d)] = bad;
+        SCOPED_TRACE("word " + std::to_string(word) + ", digit " + std::to_string(d) + ", byte " +
+                     std::to_string(static_cast<unsigned char>(bad)));
+        std::ptrdiff_t pos = 0;
+        BigNum n{};
+        const bool ok = ScanWordRun(text.data(), static_cast<std::ptrdiff_t>(text.size()), &pos, &n);
+        // A NUL ends the text the separator is searched in: the run fails.
+        if (d == 0 || bad == '\0') {
+          EXPECT_FALSE(ok);
+          continue;
+        }
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(pos, static_cast<std::ptrdiff_t>(text.size()));
+        for (int i = 0; i < 32; ++i) {
+          const std::uint32_t plain = 0x10000000u + static_cast<std::uint32_t>(i);
+          EXPECT_EQ(n.w[i], i == word ? plain >> (4 * (8 - d)) : plain) << "word " << i;
+        }
+      }
+    }
+  }
+}
+
 // Words off the usual layout are read as before: a lower-case word, a
 // second blank (the next word is then read twice, as the separator search
 // starts at the word), a tab and a short word.
