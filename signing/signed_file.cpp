@@ -82,8 +82,9 @@ struct SignedInput {
     if (bytes && fd >= 0) platform::CloseFile(fd);
   }
 
-  // Reads the whole file into `buffer` (grown as needed, never shrunk);
-  // false when the read fails (the file is then read as a stream).
+  // Reads the whole file into `buffer` (grown as needed, never shrunk),
+  // with a NUL after its end; false when the read fails (the file is then
+  // read as a stream).
   bool ReadWhole(std::int64_t length, std::vector<char>& buffer) {
     const auto want = static_cast<std::size_t>(length > 0 ? length : 0);
     if (buffer.size() < want + 1) buffer.resize(want + 1);
@@ -91,6 +92,7 @@ struct SignedInput {
     if (got < 0) return false;
     bytes = buffer.data();
     size = got;  // it shrank meanwhile: what is there is the file
+    buffer[static_cast<std::size_t>(got)] = '\0';
     return true;
   }
 
@@ -108,6 +110,19 @@ struct SignedInput {
     if (avail) std::memcpy(to, bytes + pos, avail);
     pos += static_cast<std::int64_t>(avail);
     return avail;
+  }
+  // Read without the copy: up to `n` bytes from the current position, in
+  // place when the file is in memory, else read into `own` (room for `n`).
+  // *got receives how many.
+  const char* ReadView(char* own, std::size_t n, std::size_t* got) {
+    if (!bytes) {
+      *got = Read(own, n);
+      return own;
+    }
+    const std::int64_t at = pos < size ? pos : size;
+    *got = std::min(n, static_cast<std::size_t>(size - at));
+    pos += static_cast<std::int64_t>(*got);
+    return bytes + at;
   }
   int Getc() {
     if (!bytes) return std::fgetc(file.get());
@@ -179,11 +194,14 @@ int OpenRegularFile(const std::string& path, const VerifyOptions& options, std::
 
 // ---- the tail window and the signature section
 
-// The last 5000 bytes of the file (all of a smaller one), NUL-ended.
+// The last 5000 bytes of the file (all of a smaller one), NUL-ended: in
+// place when the file is in memory (its buffer has the NUL after its end),
+// else read into `own`.
 struct TailWindow {
-  char bytes[kTailWindow + 1];
+  const char* bytes = nullptr;
   std::int64_t start = 0;  // file offset of bytes[0]
   std::int64_t length = 0;
+  char own[kTailWindow + 1];
 };
 
 // Where the pieces of the block lie, as the signature header states them.
@@ -196,9 +214,11 @@ struct BlockLayout {
 int ReadTail(SignedInput& in, std::int64_t size, TailWindow& tail) {
   tail.start = size - kTailWindow > 0 ? size - kTailWindow : 0;
   if (!in.Seek(tail.start)) return kVerifyFirstSeekFailed;
-  tail.length = static_cast<std::int64_t>(in.Read(tail.bytes, kTailWindow));
+  std::size_t got = 0;
+  tail.bytes = in.ReadView(tail.own, kTailWindow, &got);
+  tail.length = static_cast<std::int64_t>(got);
   if (tail.length == 0) return kVerifyNothingRead;
-  tail.bytes[tail.length] = '\0';
+  if (tail.bytes == tail.own) tail.own[tail.length] = '\0';
   return kVerifyValid;
 }
 
@@ -469,11 +489,12 @@ int ParseOriginalFileRecord(SignedInput& in, const BlockLayout& layout, std::int
   const std::int64_t fnatStart = certStart - kFnatBefore - grewBy > 0 ? certStart - kFnatBefore - grewBy : 0;
   const std::int64_t fnatEnd = (certStart - kFnatBefore > 0 ? certStart - kFnatBefore : 0) + kFnatWindow;
   if (!in.Seek(fnatStart)) return kVerifySeekFailed;
-  char win[kFnatWindow + kMaxGrowth + 1];
-  const auto winLen =
-      static_cast<std::int64_t>(in.Read(win, static_cast<std::size_t>(fnatEnd - fnatStart)));
+  // Every look at the window stays inside winLen bytes.
+  char own[kFnatWindow + kMaxGrowth];
+  std::size_t got = 0;
+  const char* const win = in.ReadView(own, static_cast<std::size_t>(fnatEnd - fnatStart), &got);
+  const auto winLen = static_cast<std::int64_t>(got);
   if (winLen == 0) return kVerifyNothingRead;
-  win[winLen] = '\0';
   const std::int64_t fnat = FindLastBytes(win, winLen, kFnatMarker);
   if (fnat < 0) return kVerifyMalformed;
   // The separator line end before the record belongs to neither piece. Only
