@@ -21,9 +21,9 @@ namespace qlx {
 namespace {
 
 constexpr std::int64_t kTailWindow = 5000;
-constexpr std::string_view kSigMarker = "==SigBlock==";
-constexpr std::string_view kCertMarker = "==CertBlock==";
-constexpr std::string_view kFnatMarker = "<!-- FNAT==* ";
+constexpr SearchNeedle kSigMarker{"==SigBlock=="};
+constexpr SearchNeedle kCertMarker{"==CertBlock=="};
+constexpr SearchNeedle kFnatMarker{"<!-- FNAT==* "};
 // The signature header up to the blank after certLength: the marker, the
 // type letter and the 20 characters of the three header words.
 constexpr std::int64_t kSigHeaderCovered = 33;
@@ -240,7 +240,7 @@ std::uint32_t TypeFlagsOf(char letter) {
 std::int64_t ParseSignatureHeader(const TailWindow& tail, SignatureRecord& record) {
   const std::int64_t sigIdx = FindLastBytes(tail.bytes, tail.length, kSigMarker);
   if (sigIdx < 0) return kVerifyMalformed;
-  const std::int64_t letterIdx = sigIdx + static_cast<std::int64_t>(kSigMarker.size());
+  const std::int64_t letterIdx = sigIdx + static_cast<std::int64_t>(kSigMarker.bytes().size());
   record.typeFlags = TypeFlagsOf(tail.bytes[letterIdx]);  // the NUL after the window when the marker ends it
   const std::int64_t wordsStart = letterIdx < tail.length ? letterIdx + 1 : tail.length;
   const std::int64_t wordsEnd = std::min(wordsStart + kSigHeaderWordsLength, tail.length);
@@ -338,7 +338,7 @@ void ApplyCertificateLetter(char letter, SignatureRecord& record) {
 // The last occurrence of `marker` in the file from `from` to its end, as a
 // file offset, read in bounded chunks. -1 when there is none; *readNothing
 // tells that the very first read yielded no byte.
-std::int64_t FindLastMarkerInFile(SignedInput& in, std::int64_t from, std::string_view marker, bool* readNothing) {
+std::int64_t FindLastMarkerInFile(SignedInput& in, std::int64_t from, const SearchNeedle& marker, bool* readNothing) {
   *readNothing = false;
   if (!in.Seek(from)) return -1;
   if (in.bytes) {
@@ -349,7 +349,7 @@ std::int64_t FindLastMarkerInFile(SignedInput& in, std::int64_t from, std::strin
     const std::int64_t hit = FindLastBytes(in.bytes + from, in.size - from, marker);
     return hit >= 0 ? from + hit : -1;
   }
-  const auto keep = static_cast<std::int64_t>(marker.size()) - 1;
+  const auto keep = static_cast<std::int64_t>(marker.bytes().size()) - 1;
   // Not cleared: only the bytes read are looked at.
   const std::unique_ptr<char[]> buffer(new char[static_cast<std::size_t>(kScanChunk + keep)]);
   char* const buf = buffer.get();
@@ -405,7 +405,7 @@ int LocateTextCertificateData(SignedInput& in, std::int64_t size, const BlockLay
   const std::int64_t marker = FindLastMarkerInFile(in, readStart, kCertMarker, &readNothing);
   if (readNothing) return kVerifyIoError;
   if (marker < 0) return kVerifyMalformed;
-  const std::int64_t letterOff = marker + static_cast<std::int64_t>(kCertMarker.size());
+  const std::int64_t letterOff = marker + static_cast<std::int64_t>(kCertMarker.bytes().size());
   char letter = '\0';
   if (letterOff < size && in.Seek(letterOff)) {
     const int c = in.Getc();
@@ -508,7 +508,7 @@ int ParseOriginalFileRecord(SignedInput& in, const BlockLayout& layout, std::int
     }
   }
   *originalLength = fnatStart + fnat - dropped;
-  const std::int64_t nameStart = fnat + static_cast<std::int64_t>(kFnatMarker.size());
+  const std::int64_t nameStart = fnat + static_cast<std::int64_t>(kFnatMarker.bytes().size());
   const std::ptrdiff_t nameLineEnd = FindLineEnd(win + nameStart, winLen - nameStart);
   if (nameLineEnd < 0) return kVerifyMalformed;
   std::int64_t nameLen = nameLineEnd;

@@ -237,25 +237,37 @@ bool ScanWordRun(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, B
 std::ptrdiff_t FindBytes(const char* text, std::ptrdiff_t length, std::ptrdiff_t from, std::string_view needle) {
   const auto n = static_cast<std::ptrdiff_t>(needle.size());
   if (!text || from < 0 || n == 0 || length - from < n) return -1;
-  const char* end = text + length;
-  const char* hit = std::search(text + from, end, needle.begin(), needle.end());
-  return hit == end ? -1 : hit - text;
-}
-
-std::ptrdiff_t FindLastBytes(const char* text, std::ptrdiff_t length, std::string_view needle) {
-  const auto n = static_cast<std::ptrdiff_t>(needle.size());
-  if (!text || n == 0 || length < n) return -1;
-  // Only where the first byte matches is the rest compared: a memcmp at every
-  // position cost a tenth of a small file's check.
+  // The first byte by memchr, the rest compared only there.
   const char first = needle[0];
   const char* const rest = needle.data() + 1;
   const auto restLen = static_cast<std::size_t>(n - 1);
-  std::size_t span = static_cast<std::size_t>(length - n + 1);  // candidate starts are text[0, span)
-  while (span > 0) {
-    const void* hit = platform::FindLastByte(text, first, span);
+  const char* at = text + from;
+  const char* const lastStart = text + (length - n);
+  while (at <= lastStart) {
+    const void* hit = std::memchr(at, first, static_cast<std::size_t>(lastStart - at) + 1);
     if (!hit) return -1;
-    const auto i = static_cast<const char*>(hit) - text;
-    if (std::memcmp(text + i + 1, rest, restLen) == 0) return i;
+    at = static_cast<const char*>(hit);
+    if (std::memcmp(at + 1, rest, restLen) == 0) return at - text;
+    ++at;
+  }
+  return -1;
+}
+
+std::ptrdiff_t FindLastBytes(const char* text, std::ptrdiff_t length, const SearchNeedle& needle) {
+  const std::string_view bytes = needle.bytes();
+  const auto n = static_cast<std::ptrdiff_t>(bytes.size());
+  if (!text || n == 0 || length < n) return -1;
+  // Only where the needle's key byte matches is the whole compared: a memcmp
+  // at every position cost a tenth of a small file's check.
+  const std::size_t key = needle.key();
+  const char keyByte = bytes[key];
+  // Candidate starts are text[0, span); their key bytes lie `key` further on.
+  std::size_t span = static_cast<std::size_t>(length - n + 1);
+  while (span > 0) {
+    const void* hit = platform::FindLastByte(text + key, keyByte, span);
+    if (!hit) return -1;
+    const auto i = static_cast<const char*>(hit) - (text + key);
+    if (std::memcmp(text + i, bytes.data(), bytes.size()) == 0) return i;
     span = static_cast<std::size_t>(i);
   }
   return -1;

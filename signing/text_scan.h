@@ -48,8 +48,32 @@ bool ScanWordRun(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, B
 // (a NUL in the text is an ordinary byte).
 std::ptrdiff_t FindBytes(const char* text, std::ptrdiff_t length, std::ptrdiff_t from, std::string_view needle);
 
+// A byte string to search for, with the byte that a search looks for
+// before it compares the rest: the last byte that occurs only once in it (the
+// block's markers repeat their '=' and '-', and every repeat would be one more
+// place to compare), or the first when every byte repeats.
+class SearchNeedle {
+ public:
+  constexpr explicit SearchNeedle(std::string_view bytes) : bytes_(bytes), key_(KeyOf(bytes)) {}
+  constexpr std::string_view bytes() const { return bytes_; }
+  constexpr std::size_t key() const { return key_; }
+
+ private:
+  static constexpr std::size_t KeyOf(std::string_view b) {
+    for (std::size_t k = b.size(); k-- > 0;) {
+      if (b.find(b[k]) == k && b.rfind(b[k]) == k) return k;
+    }
+    return 0;
+  }
+  std::string_view bytes_;
+  std::size_t key_;
+};
+
 // Last occurrence of `needle` wholly inside text[0, length), or -1.
-std::ptrdiff_t FindLastBytes(const char* text, std::ptrdiff_t length, std::string_view needle);
+std::ptrdiff_t FindLastBytes(const char* text, std::ptrdiff_t length, const SearchNeedle& needle);
+inline std::ptrdiff_t FindLastBytes(const char* text, std::ptrdiff_t length, std::string_view needle) {
+  return FindLastBytes(text, length, SearchNeedle(needle));
+}
 
 // Length of the C string held in text[0, length): up to the first NUL.
 std::ptrdiff_t BoundedStrlen(const char* text, std::ptrdiff_t length);

@@ -305,16 +305,40 @@ TEST(FindBytes, LastOccurrenceEdges) {
   EXPECT_EQ(FindLastBytes(nullptr, 4, "a"), -1);
   EXPECT_EQ(FindLastBytes("abc", 3, ""), -1);
 
-  // Every prefix of a text full of near misses, against a comparison at
-  // every position.
-  const std::string hay = "<!-- FNAT==<!-- FNAT==* <<!-- FNAT==* x<!-- FNAT==*";
-  const std::string needle = "<!-- FNAT==* ";
-  for (std::ptrdiff_t len = 0; len <= static_cast<std::ptrdiff_t>(hay.size()); ++len) {
-    std::ptrdiff_t want = -1;
-    for (std::ptrdiff_t i = len - static_cast<std::ptrdiff_t>(needle.size()); i >= 0 && want < 0; --i) {
-      if (hay.compare(static_cast<std::size_t>(i), needle.size(), needle) == 0) want = i;
+  // Every prefix of texts full of near misses, against a comparison at every
+  // position; the search looks for one byte of the needle first (a marker's
+  // last byte that occurs once in it), so hits and misses lie at every
+  // distance from both ends. The forward search from every start, too.
+  const struct {
+    std::string hay, needle;
+  } texts[] = {
+      {"<!-- FNAT==<!-- FNAT==* <<!-- FNAT==* x<!-- FNAT==*", "<!-- FNAT==* "},
+      {"k==SigBlock=k=SigBlock====SigBlock==k==SigBlock=", "==SigBlock=="},
+      {"==CertBlock==kk==CertBlock=k==SigBlock==C==CertBlock==", "==CertBlock=="},
+      {"aaabaaaabaaa", "aaa"},
+      {std::string("\0a\0\0a\0a", 7), std::string("a\0", 2)},
+  };
+  for (const auto& t : texts) {
+    const std::string& hay = t.hay;
+    const std::string& needle = t.needle;
+    const auto at = [&](std::ptrdiff_t i) {
+      return hay.compare(static_cast<std::size_t>(i), needle.size(), needle) == 0;
+    };
+    for (std::ptrdiff_t len = 0; len <= static_cast<std::ptrdiff_t>(hay.size()); ++len) {
+      std::ptrdiff_t want = -1;
+      for (std::ptrdiff_t i = len - static_cast<std::ptrdiff_t>(needle.size()); i >= 0 && want < 0; --i) {
+        if (at(i)) want = i;
+      }
+      EXPECT_EQ(FindLastBytes(hay.data(), len, needle), want) << needle << ", length " << len;
+      for (std::ptrdiff_t from = 0; from <= len; ++from) {
+        std::ptrdiff_t first = -1;
+        for (std::ptrdiff_t i = from; i + static_cast<std::ptrdiff_t>(needle.size()) <= len && first < 0; ++i) {
+          if (at(i)) first = i;
+        }
+        EXPECT_EQ(FindBytes(hay.data(), len, from, needle), first)
+            << needle << ", length " << len << ", from " << from;
+      }
     }
-    EXPECT_EQ(FindLastBytes(hay.data(), len, needle), want) << "length " << len;
   }
 }
 
