@@ -518,8 +518,11 @@ int ParseOriginalFileRecord(SignedInput& in, const BlockLayout& layout, std::int
   record.originalName.assign(win + nameStart, static_cast<std::size_t>(BoundedStrlen(win + nameStart, nameLen)));
   std::ptrdiff_t p = nameStart + nameLineEnd;
   std::uint32_t v[7];
-  for (auto& x : v) {
-    if (!ScanHexField(win, winLen, &p, 8, false, &x)) return kVerifyMalformed;
+  // The usual line of seven words at once, else field by field.
+  if (!ScanWordLine(win, winLen, p, 7, v)) {
+    for (auto& x : v) {
+      if (!ScanHexField(win, winLen, &p, 8, false, &x)) return kVerifyMalformed;
+    }
   }
   record.fileAttributes = v[0];
   record.creationTime = {v[1], v[2]};

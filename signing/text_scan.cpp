@@ -78,18 +78,21 @@ inline HexBytes DecodeHex8(const char* p) {
   return {notDigit, static_cast<std::uint32_t>(v)};
 }
 
-// The 64 digits of a line of the usual layout (eight words, each followed by
-// one separator byte) into its eight words; false when a byte of them is no
-// digit (and `words` is left as it was). Reads line[0, 71).
+// The digits of `count` (1 to 8) words of eight digits, nine bytes apart (a
+// word and its separator), into `words`; false when a byte of them is no
+// digit (and `words` is left as it was). Reads at[0, 9 * count - 1).
 #if defined(__SSE2__)
-inline bool DecodeHexLine(const char* line, std::uint32_t words[8]) {
-  // Two words to a register; a byte compare of SSE2 is signed, so a byte of
-  // 0x80 or above is below '0' and fails both tests.
+inline bool DecodeHexWords(const char* at, int count, std::uint32_t* words) {
+  // Two words to a register (an odd count's last word fills both halves of
+  // its own); a byte compare of SSE2 is signed, so a byte of 0x80 or above is
+  // below '0' and fails both tests.
+  const int regs = (count + 1) / 2;
   __m128i nibbles[4];
   __m128i all = _mm_set1_epi8(-1);
-  for (int k = 0; k < 4; ++k) {
-    const __m128i b = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + 18 * k)),
-                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + 18 * k + 9)));
+  for (int k = 0; k < regs; ++k) {
+    const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + 18 * k));
+    const __m128i hi = 2 * k + 1 < count ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + 18 * k + 9)) : lo;
+    const __m128i b = _mm_unpacklo_epi64(lo, hi);
     const __m128i decimal = _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8('0' - 1)),
                                           _mm_cmplt_epi8(b, _mm_set1_epi8('9' + 1)));
     const __m128i folded = _mm_or_si128(b, _mm_set1_epi8(0x20));
@@ -103,33 +106,32 @@ inline bool DecodeHexLine(const char* line, std::uint32_t words[8]) {
   // Each pair of nibbles into a byte, the first one high; the bytes of two
   // registers packed into one (four words, each first byte first); then each
   // word's byte order turned to the machine's.
-  __m128i packed[2];
-  for (int k = 0; k < 2; ++k) {
+  std::uint32_t w[8];
+  for (int k = 0; 2 * k < regs; ++k) {
     __m128i pair[2];
     for (int j = 0; j < 2; ++j) {
-      const __m128i n = nibbles[2 * k + j];
+      const __m128i n = nibbles[2 * k + j < regs ? 2 * k + j : 2 * k];
       pair[j] = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(n, 4), _mm_srli_epi16(n, 8)), _mm_set1_epi16(0x00FF));
     }
     __m128i v = _mm_packus_epi16(pair[0], pair[1]);
     v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
     v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
-    packed[k] = v;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 4 * k), v);
   }
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(words), packed[0]);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(words + 4), packed[1]);
+  std::memcpy(words, w, sizeof w[0] * static_cast<std::size_t>(count));
   return true;
 }
 #else
-inline bool DecodeHexLine(const char* line, std::uint32_t words[8]) {
+inline bool DecodeHexWords(const char* at, int count, std::uint32_t* words) {
   std::uint64_t notDigit = 0;
   std::uint32_t w[8];
-  for (int k = 0; k < 8; ++k) {
-    const HexBytes h = DecodeHex8(line + 9 * k);
+  for (int k = 0; k < count; ++k) {
+    const HexBytes h = DecodeHex8(at + 9 * k);
     notDigit |= h.notDigit;
     w[k] = h.value;
   }
   if (notDigit != 0) return false;
-  std::memcpy(words, w, sizeof w);
+  std::memcpy(words, w, sizeof w[0] * static_cast<std::size_t>(count));
   return true;
 }
 #endif
@@ -179,6 +181,15 @@ bool ScanHexField(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, 
   return true;
 }
 
+bool ScanWordLine(const char* text, std::ptrdiff_t length, std::ptrdiff_t pos, int count, std::uint32_t* words) {
+  if (!text || pos < 0 || count < 1 || count > 8 || length - pos < 9 * count - 1) return false;
+  const char* const at = text + pos;
+  for (int k = 0; k + 1 < count; ++k) {
+    if (at[9 * k + 8] != ' ') return false;
+  }
+  return DecodeHexWords(at, count, words);
+}
+
 bool ScanWordRun(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, BigNum* out) {
   std::ptrdiff_t p = *pos;
   for (int i = 0; i < kBigNumWords; ++i) {
@@ -187,18 +198,14 @@ bool ScanWordRun(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, B
     // with one test for all its digits. What the general reading below makes
     // of it is the same.
     if (i % 8 == 0 && text && p >= 0 && length - p >= 72) {
-      const char* line = text + p;
-      const char last = line[71];
-      if ((last == '\r' || last == '\n') && line[8] == ' ' && line[17] == ' ' && line[26] == ' ' &&
-          line[35] == ' ' && line[44] == ' ' && line[53] == ' ' && line[62] == ' ') {
-        if (DecodeHexLine(line, &out->w[i])) {
-          p += 72;
-          // A line end of two characters (CR LF or LF CR) when the second
-          // lies inside the text.
-          if (p < length && (text[p] == '\r' || text[p] == '\n') && text[p] != last) ++p;
-          i += 7;
-          continue;
-        }
+      const char last = text[p + 71];
+      if ((last == '\r' || last == '\n') && ScanWordLine(text, length, p, 8, &out->w[i])) {
+        p += 72;
+        // A line end of two characters (CR LF or LF CR) when the second
+        // lies inside the text.
+        if (p < length && (text[p] == '\r' || text[p] == '\n') && text[p] != last) ++p;
+        i += 7;
+        continue;
       }
     }
     // One word of the usual layout: eight digits and their separator.

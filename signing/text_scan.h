@@ -36,6 +36,13 @@ inline bool ScanHexWord(const char* text, std::ptrdiff_t length, std::ptrdiff_t*
   return ScanHexField(text, length, pos, 8, true, value);
 }
 
+// Reads `count` words (1 to 8) of exactly eight hexadecimal digits from
+// text[pos] on, each but the last followed by one blank, into `words`: a line
+// of the block's words as they are usually laid out, read at once. False,
+// with `words` as it was, when the text does not hold exactly that there;
+// reading such words one by one gives the same values.
+bool ScanWordLine(const char* text, std::ptrdiff_t length, std::ptrdiff_t pos, int count, std::uint32_t* words);
+
 // Reads 32 words, 8 to a line, word 0 first, starting at *pos: each word is
 // read at the current position, then the position moves just past the next
 // line end (CR LF, LF CR, LF or CR; after words 7, 15, 23 and 31) or the

@@ -218,6 +218,56 @@ TEST(ScanWordRun, NonDigitAnywhereInALine) {
   }
 }
 
+// A line of 1 to 8 words read at once, as the field-by-field reading reads
+// it: right up to the text's end, and refused (the words left as they were)
+// one byte short of it, with a separator other than one blank, or with a
+// byte that is no digit in any word.
+TEST(ScanWordLine, OnlyTheUsualLayout) {
+  for (int count = 1; count <= 8; ++count) {
+    const std::string line = Words(count, "\r\n").substr(0, static_cast<std::size_t>(9 * count - 1));
+    std::vector<std::string> refused;
+    for (int k = 0; k + 1 < count; ++k) {
+      for (char sep : {'\t', '\0', '0'}) {
+        refused.push_back(line);
+        refused.back()[static_cast<std::size_t>(9 * k + 8)] = sep;
+      }
+    }
+    for (int k = 0; k < count; ++k) {
+      for (char bad : {'G', '\x80', '\0', ' '}) {
+        refused.push_back(line);
+        refused.back()[static_cast<std::size_t>(9 * k + (k * 3) % 8)] = bad;
+      }
+    }
+    const std::string shifted = " " + line;
+    SCOPED_TRACE(count);
+    std::uint32_t words[8];
+    ASSERT_TRUE(ScanWordLine(line.data(), static_cast<std::ptrdiff_t>(line.size()), 0, count, words));
+    ASSERT_TRUE(ScanWordLine(shifted.data(), static_cast<std::ptrdiff_t>(shifted.size()), 1, count, words));
+    // The last digit lies just past the length.
+    EXPECT_FALSE(ScanWordLine(line.data(), static_cast<std::ptrdiff_t>(line.size()) - 1, 0, count, words));
+    std::ptrdiff_t p = 0;
+    for (int k = 0; k < count; ++k) {
+      std::uint32_t v = 0;
+      ASSERT_TRUE(ScanHexField(line.data(), static_cast<std::ptrdiff_t>(line.size()), &p, 8, false, &v));
+      EXPECT_EQ(words[k], v);
+      EXPECT_EQ(v, 0x10000000u + static_cast<std::uint32_t>(k));
+    }
+    for (const std::string& t : refused) {
+      SCOPED_TRACE(::testing::PrintToString(t));
+      std::uint32_t kept[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+      EXPECT_FALSE(ScanWordLine(t.data(), static_cast<std::ptrdiff_t>(t.size()), 0, count, kept));
+      EXPECT_EQ(kept[count - 1], static_cast<std::uint32_t>(count));
+      EXPECT_EQ(kept[0], 1u);
+    }
+  }
+  std::uint32_t words[8];
+  const std::string nine = Words(9, "\r\n");
+  EXPECT_FALSE(ScanWordLine(nine.data(), static_cast<std::ptrdiff_t>(nine.size()), 0, 9, words));
+  EXPECT_FALSE(ScanWordLine(nine.data(), static_cast<std::ptrdiff_t>(nine.size()), 0, 0, words));
+  EXPECT_FALSE(ScanWordLine(nine.data(), static_cast<std::ptrdiff_t>(nine.size()), -1, 1, words));
+  EXPECT_FALSE(ScanWordLine(nullptr, 8, 0, 1, words));
+}
+
 // Words off the usual layout are read as before: a lower-case word, a
 // second blank (the next word is then read twice, as the separator search
 // starts at the word), a tab and a short word.
