@@ -81,17 +81,33 @@ inline HexBytes DecodeHex8(const char* p) {
 // The digits of `count` (1 to 8) words of eight digits, nine bytes apart (a
 // word and its separator), into `words`; false when a byte of them is no
 // digit (and `words` is left as it was). Reads at[0, 9 * count - 1).
+inline bool DecodeHexWordsOneByOne(const char* at, int count, std::uint32_t* words) {
+  std::uint64_t notDigit = 0;
+  std::uint32_t w[8];
+  for (int k = 0; k < count; ++k) {
+    const HexBytes h = DecodeHex8(at + 9 * k);
+    notDigit |= h.notDigit;
+    w[k] = h.value;
+  }
+  if (notDigit != 0) return false;
+  std::memcpy(words, w, sizeof w[0] * static_cast<std::size_t>(count));
+  return true;
+}
+
+// The same for a count known when compiling (the block's lines hold 7 or 8
+// words), with SSE2 where there is one.
+template <int kCount>
+inline bool DecodeHexWords(const char* at, std::uint32_t* words) {
 #if defined(__SSE2__)
-inline bool DecodeHexWords(const char* at, int count, std::uint32_t* words) {
   // Two words to a register (an odd count's last word fills both halves of
   // its own); a byte compare of SSE2 is signed, so a byte of 0x80 or above is
   // below '0' and fails both tests.
-  const int regs = (count + 1) / 2;
-  __m128i nibbles[4];
+  constexpr int kRegs = (kCount + 1) / 2;
+  __m128i nibbles[kRegs];
   __m128i all = _mm_set1_epi8(-1);
-  for (int k = 0; k < regs; ++k) {
+  for (int k = 0; k < kRegs; ++k) {
     const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + 18 * k));
-    const __m128i hi = 2 * k + 1 < count ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + 18 * k + 9)) : lo;
+    const __m128i hi = 2 * k + 1 < kCount ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + 18 * k + 9)) : lo;
     const __m128i b = _mm_unpacklo_epi64(lo, hi);
     const __m128i decimal = _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8('0' - 1)),
                                           _mm_cmplt_epi8(b, _mm_set1_epi8('9' + 1)));
@@ -107,10 +123,10 @@ inline bool DecodeHexWords(const char* at, int count, std::uint32_t* words) {
   // registers packed into one (four words, each first byte first); then each
   // word's byte order turned to the machine's.
   std::uint32_t w[8];
-  for (int k = 0; 2 * k < regs; ++k) {
+  for (int k = 0; 2 * k < kRegs; ++k) {
     __m128i pair[2];
     for (int j = 0; j < 2; ++j) {
-      const __m128i n = nibbles[2 * k + j < regs ? 2 * k + j : 2 * k];
+      const __m128i n = nibbles[2 * k + j < kRegs ? 2 * k + j : 2 * k];
       pair[j] = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(n, 4), _mm_srli_epi16(n, 8)), _mm_set1_epi16(0x00FF));
     }
     __m128i v = _mm_packus_epi16(pair[0], pair[1]);
@@ -118,23 +134,20 @@ inline bool DecodeHexWords(const char* at, int count, std::uint32_t* words) {
     v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 4 * k), v);
   }
-  std::memcpy(words, w, sizeof w[0] * static_cast<std::size_t>(count));
+  std::memcpy(words, w, sizeof w[0] * kCount);
   return true;
-}
 #else
-inline bool DecodeHexWords(const char* at, int count, std::uint32_t* words) {
-  std::uint64_t notDigit = 0;
-  std::uint32_t w[8];
-  for (int k = 0; k < count; ++k) {
-    const HexBytes h = DecodeHex8(at + 9 * k);
-    notDigit |= h.notDigit;
-    w[k] = h.value;
-  }
-  if (notDigit != 0) return false;
-  std::memcpy(words, w, sizeof w[0] * static_cast<std::size_t>(count));
-  return true;
-}
+  return DecodeHexWordsOneByOne(at, kCount, words);
 #endif
+}
+
+template <int kCount>
+inline bool ScanWordLineOf(const char* at, std::uint32_t* words) {
+  for (int k = 0; k + 1 < kCount; ++k) {
+    if (at[9 * k + 8] != ' ') return false;
+  }
+  return DecodeHexWords<kCount>(at, words);
+}
 
 // The leading digits of eight bytes: how many (0 to 8), and their value in
 // the top 4 * digits bits of `value` (the rest is of no use).
@@ -184,10 +197,12 @@ bool ScanHexField(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, 
 bool ScanWordLine(const char* text, std::ptrdiff_t length, std::ptrdiff_t pos, int count, std::uint32_t* words) {
   if (!text || pos < 0 || count < 1 || count > 8 || length - pos < 9 * count - 1) return false;
   const char* const at = text + pos;
+  if (count == 8) return ScanWordLineOf<8>(at, words);
+  if (count == 7) return ScanWordLineOf<7>(at, words);
   for (int k = 0; k + 1 < count; ++k) {
     if (at[9 * k + 8] != ' ') return false;
   }
-  return DecodeHexWords(at, count, words);
+  return DecodeHexWordsOneByOne(at, count, words);
 }
 
 bool ScanWordRun(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, BigNum* out) {
@@ -199,7 +214,7 @@ bool ScanWordRun(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, B
     // of it is the same.
     if (i % 8 == 0 && text && p >= 0 && length - p >= 72) {
       const char last = text[p + 71];
-      if ((last == '\r' || last == '\n') && ScanWordLine(text, length, p, 8, &out->w[i])) {
+      if ((last == '\r' || last == '\n') && ScanWordLineOf<8>(text + p, &out->w[i])) {
         p += 72;
         // A line end of two characters (CR LF or LF CR) when the second
         // lies inside the text.
