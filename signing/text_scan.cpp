@@ -100,8 +100,9 @@ template <int kCount>
 inline bool DecodeHexWords(const char* at, std::uint32_t* words) {
 #if defined(__SSE2__)
   // Two words to a register (an odd count's last word fills both halves of
-  // its own); a byte compare of SSE2 is signed, so a byte of 0x80 or above is
-  // below '0' and fails both tests.
+  // its own). A byte compare of SSE2 is signed: adding -128 - lo maps the
+  // bytes lo to lo + n - 1 onto -128 to -128 + n - 1 and every other byte
+  // above them, so one compare tests a range.
   constexpr int kRegs = (kCount + 1) / 2;
   __m128i nibbles[kRegs];
   __m128i all = _mm_set1_epi8(-1);
@@ -109,11 +110,12 @@ inline bool DecodeHexWords(const char* at, std::uint32_t* words) {
     const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + 18 * k));
     const __m128i hi = 2 * k + 1 < kCount ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + 18 * k + 9)) : lo;
     const __m128i b = _mm_unpacklo_epi64(lo, hi);
-    const __m128i decimal = _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8('0' - 1)),
-                                          _mm_cmplt_epi8(b, _mm_set1_epi8('9' + 1)));
+    const __m128i decimal =
+        _mm_cmplt_epi8(_mm_add_epi8(b, _mm_set1_epi8(static_cast<char>(-128 - '0'))), _mm_set1_epi8(-128 + 10));
+    // OR 0x20 maps 'A'-'F' onto 'a'-'f' and nothing else onto them.
     const __m128i folded = _mm_or_si128(b, _mm_set1_epi8(0x20));
-    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
-                                         _mm_cmplt_epi8(folded, _mm_set1_epi8('f' + 1)));
+    const __m128i letter =
+        _mm_cmplt_epi8(_mm_add_epi8(folded, _mm_set1_epi8(static_cast<char>(-128 - 'a'))), _mm_set1_epi8(-128 + 6));
     all = _mm_and_si128(all, _mm_or_si128(decimal, letter));
     // A digit's low four bits are its value; a letter's are 9 less.
     nibbles[k] = _mm_add_epi8(_mm_and_si128(b, _mm_set1_epi8(0x0F)), _mm_and_si128(letter, _mm_set1_epi8(9)));

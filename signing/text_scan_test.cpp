@@ -268,6 +268,32 @@ TEST(ScanWordLine, OnlyTheUsualLayout) {
   EXPECT_FALSE(ScanWordLine(nullptr, 8, 0, 1, words));
 }
 
+// Every byte value at every place of a word of a line read at once: taken
+// exactly when it is a digit of either case, with its value.
+TEST(ScanWordLine, EveryByteAtEveryPlace) {
+  for (int count : {7, 8}) {
+    const std::string line = Words(count, "\r\n").substr(0, static_cast<std::size_t>(9 * count - 1));
+    for (int d = 0; d < 8; ++d) {
+      const int word = d % count;  // each word of the line, in one place or another
+      for (int c = 0; c < 256; ++c) {
+        std::string t = line;
+        t[static_cast<std::size_t>(9 * word + d)] = static_cast<char>(c);
+        const std::size_t digit = std::string_view("0123456789abcdef0123456789ABCDEF").find(static_cast<char>(c));
+        std::uint32_t words[8] = {};
+        const bool ok = ScanWordLine(t.data(), static_cast<std::ptrdiff_t>(t.size()), 0, count, words);
+        ASSERT_EQ(ok, digit != std::string_view::npos) << "byte " << c << " at " << d << ", " << count << " words";
+        if (!ok) continue;
+        const std::uint32_t plain = 0x10000000u + static_cast<std::uint32_t>(word);
+        const unsigned shift = 4 * static_cast<unsigned>(7 - d);
+        EXPECT_EQ(words[word], (plain & ~(0xFu << shift)) | (static_cast<std::uint32_t>(digit % 16) << shift))
+            << "byte " << c << " at " << d;
+        const int other = (word + 1) % count;
+        EXPECT_EQ(words[other], 0x10000000u + static_cast<std::uint32_t>(other));
+      }
+    }
+  }
+}
+
 // Words off the usual layout are read as before: a lower-case word, a
 // second blank (the next word is then read twice, as the separator search
 // starts at the word), a tab and a short word.
