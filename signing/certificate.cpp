@@ -15,6 +15,8 @@ namespace qlx {
 namespace {
 
 constexpr std::string_view kHeader = "-----Quillseal: Digital Certificate-----";
+constexpr std::string_view kHeaderV10 = "-----Quillseal: Digital Certificate-----V.1.0";
+constexpr std::string_view kHeaderVersion = "-----Quillseal: Digital Certificate-----V.";
 constexpr std::string_view kEnd = "-----End of Digital Certificate-----";
 constexpr std::string_view kIssuedBy = "Issued by:";
 constexpr std::string_view kIssuedTo = "Issued to:";
@@ -202,11 +204,9 @@ int ParseCertificate(std::string_view text, NotaryCertificate& cert) {
   // Header and format.
   const std::ptrdiff_t header = FindBytes(s, n, 0, kHeader);
   if (header < 0) return kCertNoHeader;
-  const std::string v10 = std::string(kHeader) + "V.1.0";
-  const std::string vAny = std::string(kHeader) + "V.";
-  if (FindBytes(s, n, 0, v10) >= 0) {
+  if (FindBytes(s, n, 0, kHeaderV10) >= 0) {
     cert.formatVersion = 1;
-  } else if (FindBytes(s, n, 0, vAny) >= 0) {
+  } else if (FindBytes(s, n, 0, kHeaderVersion) >= 0) {
     cert.formatVersion = -1;
   } else {
     cert.formatVersion = 0;
