@@ -1,5 +1,6 @@
 #include "signing/certificate.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -14,6 +15,8 @@ namespace qlx {
 namespace {
 
 constexpr std::string_view kHeader = "-----Quillseal: Digital Certificate-----";
+constexpr std::string_view kHeaderV10 = "-----Quillseal: Digital Certificate-----V.1.0";
+constexpr std::string_view kHeaderVersion = "-----Quillseal: Digital Certificate-----V.";
 constexpr std::string_view kEnd = "-----End of Digital Certificate-----";
 constexpr std::string_view kIssuedBy = "Issued by:";
 constexpr std::string_view kIssuedTo = "Issued to:";
@@ -78,6 +81,35 @@ bool ReadPiece(Chars& stream, std::string& piece, bool* endsLine) {
     if (!cut) piece.push_back(static_cast<char>(c));
   }
   return any;
+}
+
+// The same read over bytes in memory, a line at a time instead of a
+// character at a time: a certificate's lines come from every notarized
+// file checked.
+bool ReadPiece(MemoryChars& chars, std::string& piece, bool* endsLine) {
+  piece.clear();
+  *endsLine = true;
+  const std::string_view data = chars.data;
+  const std::size_t from = *chars.pos;
+  if (from >= data.size()) return false;
+  // The characters a read may take before it stops at its 499.
+  const std::size_t span = std::min(data.size() - from, static_cast<std::size_t>(kPieceBuffer - 1));
+  const char* const start = data.data() + from;
+  std::size_t lineEnd = span;
+  if (const void* lf = std::memchr(start, '\n', span)) lineEnd = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
+  if (const void* cr = std::memchr(start, '\r', lineEnd)) lineEnd = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+  const void* nul = std::memchr(start, '\0', lineEnd);
+  piece.assign(start, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - start) : lineEnd);
+  std::size_t next = from + lineEnd;
+  if (lineEnd < span) {
+    // A CR LF or LF CR pair is one line end.
+    const char c = data[next++];
+    if (next < data.size() && data[next] != c && (data[next] == '\r' || data[next] == '\n')) ++next;
+  } else if (span == static_cast<std::size_t>(kPieceBuffer - 1)) {
+    *endsLine = false;
+  }
+  *chars.pos = next;
+  return true;
 }
 
 bool LineBeginsWith(const std::string& out, std::size_t lineStart, std::string_view prefix) {
@@ -172,11 +204,9 @@ int ParseCertificate(std::string_view text, NotaryCertificate& cert) {
   // Header and format.
   const std::ptrdiff_t header = FindBytes(s, n, 0, kHeader);
   if (header < 0) return kCertNoHeader;
-  const std::string v10 = std::string(kHeader) + "V.1.0";
-  const std::string vAny = std::string(kHeader) + "V.";
-  if (FindBytes(s, n, 0, v10) >= 0) {
+  if (FindBytes(s, n, 0, kHeaderV10) >= 0) {
     cert.formatVersion = 1;
-  } else if (FindBytes(s, n, 0, vAny) >= 0) {
+  } else if (FindBytes(s, n, 0, kHeaderVersion) >= 0) {
     cert.formatVersion = -1;
   } else {
     cert.formatVersion = 0;

@@ -294,6 +294,35 @@ TEST(ReadNextCertificate, EndsAndLimits) {
   EXPECT_EQ(ReadAll(MakeCertificate(huge))[0].first, kCertTooLong);
 }
 
+// Lines at the 499-character read's boundary, with every line end (and
+// none) and a NUL on either side of it, before a certificate, inside its free
+// text and after it: the reader over memory, which takes a line at a time,
+// cuts as the one over a stream, a character at a time (ReadAll compares
+// them).
+TEST(ReadNextCertificate, LinesAtTheReadBoundary) {
+  const std::string good = MakeCertificate(Parts());
+  for (const std::size_t len : {0, 498, 499, 500, 998, 999}) {
+    for (const std::string_view le : {"\r\n", "\n\r", "\r", "\n", "\r\r", "\n\n", ""}) {
+      for (const std::size_t nulAt : {len, std::size_t{0}, std::size_t{498}, std::size_t{499}}) {
+        std::string line(len, 'z');
+        if (nulAt < len) line[nulAt] = '\0';
+        line += le;
+        SCOPED_TRACE(std::to_string(len) + " " + ::testing::PrintToString(std::string(le)) + " NUL at " +
+                     std::to_string(nulAt));
+        const auto before = ReadAll(line + good);
+        if (!le.empty() || len == 0) {
+          EXPECT_EQ(before[0], std::make_pair(kCertRead, good));
+        }
+        CertificateParts inside = Parts();
+        inside.freeText = line + inside.freeText;
+        ReadAll(MakeCertificate(inside));
+        const auto after = ReadAll(good + line);
+        EXPECT_EQ(after[0], std::make_pair(kCertRead, good));
+      }
+    }
+  }
+}
+
 TEST(VerifyTextSignature, Results) {
   const TestKey& key = TestKey::Fixed(1);
   const std::string text = "Some signed text\r\nwith lines\r\n";

@@ -21,9 +21,9 @@ namespace qlx {
 namespace {
 
 constexpr std::int64_t kTailWindow = 5000;
-constexpr std::string_view kSigMarker = "==SigBlock==";
-constexpr std::string_view kCertMarker = "==CertBlock==";
-constexpr std::string_view kFnatMarker = "<!-- FNAT==* ";
+constexpr SearchNeedle kSigMarker{"==SigBlock=="};
+constexpr SearchNeedle kCertMarker{"==CertBlock=="};
+constexpr SearchNeedle kFnatMarker{"<!-- FNAT==* "};
 // The signature header up to the blank after certLength: the marker, the
 // type letter and the 20 characters of the three header words.
 constexpr std::int64_t kSigHeaderCovered = 33;
@@ -82,8 +82,9 @@ struct SignedInput {
     if (bytes && fd >= 0) platform::CloseFile(fd);
   }
 
-  // Reads the whole file into `buffer` (grown as needed, never shrunk);
-  // false when the read fails (the file is then read as a stream).
+  // Reads the whole file into `buffer` (grown as needed, never shrunk),
+  // with a NUL after its end; false when the read fails (the file is then
+  // read as a stream).
   bool ReadWhole(std::int64_t length, std::vector<char>& buffer) {
     const auto want = static_cast<std::size_t>(length > 0 ? length : 0);
     if (buffer.size() < want + 1) buffer.resize(want + 1);
@@ -91,6 +92,7 @@ struct SignedInput {
     if (got < 0) return false;
     bytes = buffer.data();
     size = got;  // it shrank meanwhile: what is there is the file
+    buffer[static_cast<std::size_t>(got)] = '\0';
     return true;
   }
 
@@ -108,6 +110,19 @@ struct SignedInput {
     if (avail) std::memcpy(to, bytes + pos, avail);
     pos += static_cast<std::int64_t>(avail);
     return avail;
+  }
+  // Read without the copy: up to `n` bytes from the current position, in
+  // place when the file is in memory, else read into `own` (room for `n`).
+  // *got receives how many.
+  const char* ReadView(char* own, std::size_t n, std::size_t* got) {
+    if (!bytes) {
+      *got = Read(own, n);
+      return own;
+    }
+    const std::int64_t at = pos < size ? pos : size;
+    *got = std::min(n, static_cast<std::size_t>(size - at));
+    pos += static_cast<std::int64_t>(*got);
+    return bytes + at;
   }
   int Getc() {
     if (!bytes) return std::fgetc(file.get());
@@ -179,11 +194,14 @@ int OpenRegularFile(const std::string& path, const VerifyOptions& options, std::
 
 // ---- the tail window and the signature section
 
-// The last 5000 bytes of the file (all of a smaller one), NUL-ended.
+// The last 5000 bytes of the file (all of a smaller one), NUL-ended: in
+// place when the file is in memory (its buffer has the NUL after its end),
+// else read into `own`.
 struct TailWindow {
-  char bytes[kTailWindow + 1];
+  const char* bytes = nullptr;
   std::int64_t start = 0;  // file offset of bytes[0]
   std::int64_t length = 0;
+  char own[kTailWindow + 1];
 };
 
 // Where the pieces of the block lie, as the signature header states them.
@@ -196,9 +214,11 @@ struct BlockLayout {
 int ReadTail(SignedInput& in, std::int64_t size, TailWindow& tail) {
   tail.start = size - kTailWindow > 0 ? size - kTailWindow : 0;
   if (!in.Seek(tail.start)) return kVerifyFirstSeekFailed;
-  tail.length = static_cast<std::int64_t>(in.Read(tail.bytes, kTailWindow));
+  std::size_t got = 0;
+  tail.bytes = in.ReadView(tail.own, kTailWindow, &got);
+  tail.length = static_cast<std::int64_t>(got);
   if (tail.length == 0) return kVerifyNothingRead;
-  tail.bytes[tail.length] = '\0';
+  if (tail.bytes == tail.own) tail.own[tail.length] = '\0';
   return kVerifyValid;
 }
 
@@ -220,7 +240,7 @@ std::uint32_t TypeFlagsOf(char letter) {
 std::int64_t ParseSignatureHeader(const TailWindow& tail, SignatureRecord& record) {
   const std::int64_t sigIdx = FindLastBytes(tail.bytes, tail.length, kSigMarker);
   if (sigIdx < 0) return kVerifyMalformed;
-  const std::int64_t letterIdx = sigIdx + static_cast<std::int64_t>(kSigMarker.size());
+  const std::int64_t letterIdx = sigIdx + static_cast<std::int64_t>(kSigMarker.bytes().size());
   record.typeFlags = TypeFlagsOf(tail.bytes[letterIdx]);  // the NUL after the window when the marker ends it
   const std::int64_t wordsStart = letterIdx < tail.length ? letterIdx + 1 : tail.length;
   const std::int64_t wordsEnd = std::min(wordsStart + kSigHeaderWordsLength, tail.length);
@@ -318,7 +338,7 @@ void ApplyCertificateLetter(char letter, SignatureRecord& record) {
 // The last occurrence of `marker` in the file from `from` to its end, as a
 // file offset, read in bounded chunks. -1 when there is none; *readNothing
 // tells that the very first read yielded no byte.
-std::int64_t FindLastMarkerInFile(SignedInput& in, std::int64_t from, std::string_view marker, bool* readNothing) {
+std::int64_t FindLastMarkerInFile(SignedInput& in, std::int64_t from, const SearchNeedle& marker, bool* readNothing) {
   *readNothing = false;
   if (!in.Seek(from)) return -1;
   if (in.bytes) {
@@ -329,7 +349,7 @@ std::int64_t FindLastMarkerInFile(SignedInput& in, std::int64_t from, std::strin
     const std::int64_t hit = FindLastBytes(in.bytes + from, in.size - from, marker);
     return hit >= 0 ? from + hit : -1;
   }
-  const auto keep = static_cast<std::int64_t>(marker.size()) - 1;
+  const auto keep = static_cast<std::int64_t>(marker.bytes().size()) - 1;
   // Not cleared: only the bytes read are looked at.
   const std::unique_ptr<char[]> buffer(new char[static_cast<std::size_t>(kScanChunk + keep)]);
   char* const buf = buffer.get();
@@ -385,7 +405,7 @@ int LocateTextCertificateData(SignedInput& in, std::int64_t size, const BlockLay
   const std::int64_t marker = FindLastMarkerInFile(in, readStart, kCertMarker, &readNothing);
   if (readNothing) return kVerifyIoError;
   if (marker < 0) return kVerifyMalformed;
-  const std::int64_t letterOff = marker + static_cast<std::int64_t>(kCertMarker.size());
+  const std::int64_t letterOff = marker + static_cast<std::int64_t>(kCertMarker.bytes().size());
   char letter = '\0';
   if (letterOff < size && in.Seek(letterOff)) {
     const int c = in.Getc();
@@ -469,11 +489,12 @@ int ParseOriginalFileRecord(SignedInput& in, const BlockLayout& layout, std::int
   const std::int64_t fnatStart = certStart - kFnatBefore - grewBy > 0 ? certStart - kFnatBefore - grewBy : 0;
   const std::int64_t fnatEnd = (certStart - kFnatBefore > 0 ? certStart - kFnatBefore : 0) + kFnatWindow;
   if (!in.Seek(fnatStart)) return kVerifySeekFailed;
-  char win[kFnatWindow + kMaxGrowth + 1];
-  const auto winLen =
-      static_cast<std::int64_t>(in.Read(win, static_cast<std::size_t>(fnatEnd - fnatStart)));
+  // Every look at the window stays inside winLen bytes.
+  char own[kFnatWindow + kMaxGrowth];
+  std::size_t got = 0;
+  const char* const win = in.ReadView(own, static_cast<std::size_t>(fnatEnd - fnatStart), &got);
+  const auto winLen = static_cast<std::int64_t>(got);
   if (winLen == 0) return kVerifyNothingRead;
-  win[winLen] = '\0';
   const std::int64_t fnat = FindLastBytes(win, winLen, kFnatMarker);
   if (fnat < 0) return kVerifyMalformed;
   // The separator line end before the record belongs to neither piece. Only
@@ -487,7 +508,7 @@ int ParseOriginalFileRecord(SignedInput& in, const BlockLayout& layout, std::int
     }
   }
   *originalLength = fnatStart + fnat - dropped;
-  const std::int64_t nameStart = fnat + static_cast<std::int64_t>(kFnatMarker.size());
+  const std::int64_t nameStart = fnat + static_cast<std::int64_t>(kFnatMarker.bytes().size());
   const std::ptrdiff_t nameLineEnd = FindLineEnd(win + nameStart, winLen - nameStart);
   if (nameLineEnd < 0) return kVerifyMalformed;
   std::int64_t nameLen = nameLineEnd;
@@ -497,8 +518,11 @@ int ParseOriginalFileRecord(SignedInput& in, const BlockLayout& layout, std::int
   record.originalName.assign(win + nameStart, static_cast<std::size_t>(BoundedStrlen(win + nameStart, nameLen)));
   std::ptrdiff_t p = nameStart + nameLineEnd;
   std::uint32_t v[7];
-  for (auto& x : v) {
-    if (!ScanHexField(win, winLen, &p, 8, false, &x)) return kVerifyMalformed;
+  // The usual line of seven words at once, else field by field.
+  if (!ScanWordLine(win, winLen, p, 7, v)) {
+    for (auto& x : v) {
+      if (!ScanHexField(win, winLen, &p, 8, false, &x)) return kVerifyMalformed;
+    }
   }
   record.fileAttributes = v[0];
   record.creationTime = {v[1], v[2]};

@@ -487,6 +487,29 @@ TEST(VerifySignedFile, TailWindow) {
   EXPECT_EQ(CheckBytes(tooLong).result, kVerifyMalformed);
 }
 
+// A small file is read whole into a buffer kept from check to check; what a
+// longer file left there after this file's end is none of this file: a
+// block cut just after its marker has no type letter, though the file
+// before went on with 'T' there.
+TEST(VerifySignedFile, SharedBufferHoldsNothingAfterTheFile) {
+  SignedFileParts parts;
+  parts.typeLetter = 'T';
+  const auto made = MakeSignedFile(parts);
+  const std::string cut = made.bytes.substr(0, static_cast<std::size_t>(made.sigOff) + 12);
+  ASSERT_EQ(cut.substr(cut.size() - 12), "==SigBlock==");
+  const fs::path dir = testing::FreshDir("shared-buffer");
+  testing::WriteFileBytes(dir / "long.sig", made.bytes);
+  testing::WriteFileBytes(dir / "cut.sig", cut);
+  std::vector<char> buffer;
+  VerifyOptions options;
+  options.readBuffer = &buffer;
+  SignatureRecord rec;
+  ASSERT_EQ(VerifySignedFile((dir / "long.sig").string(), "", "", rec, nullptr, options), kVerifyValid);
+  ASSERT_EQ(rec.typeFlags & kTypeTextMode, kTypeTextMode);
+  EXPECT_EQ(VerifySignedFile((dir / "cut.sig").string(), "", "", rec, nullptr, options), kVerifyMalformed);
+  EXPECT_EQ(rec.typeFlags, 0u);
+}
+
 TEST(VerifySignedFile, VisibleTextAfterTheValidityLine) {
   struct Case {
     std::string tail;

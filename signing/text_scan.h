@@ -36,6 +36,13 @@ inline bool ScanHexWord(const char* text, std::ptrdiff_t length, std::ptrdiff_t*
   return ScanHexField(text, length, pos, 8, true, value);
 }
 
+// Reads `count` words (1 to 8) of exactly eight hexadecimal digits from
+// text[pos] on, each but the last followed by one blank, into `words`: a line
+// of the block's words as they are usually laid out, read at once. False,
+// with `words` as it was, when the text does not hold exactly that there;
+// reading such words one by one gives the same values.
+bool ScanWordLine(const char* text, std::ptrdiff_t length, std::ptrdiff_t pos, int count, std::uint32_t* words);
+
 // Reads 32 words, 8 to a line, word 0 first, starting at *pos: each word is
 // read at the current position, then the position moves just past the next
 // line end (CR LF, LF CR, LF or CR; after words 7, 15, 23 and 31) or the
@@ -48,8 +55,32 @@ bool ScanWordRun(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, B
 // (a NUL in the text is an ordinary byte).
 std::ptrdiff_t FindBytes(const char* text, std::ptrdiff_t length, std::ptrdiff_t from, std::string_view needle);
 
+// A byte string to search for, with the byte that a search looks for
+// before it compares the rest: the last byte that occurs only once in it (the
+// block's markers repeat their '=' and '-', and every repeat would be one more
+// place to compare), or the first when every byte repeats.
+class SearchNeedle {
+ public:
+  constexpr explicit SearchNeedle(std::string_view bytes) : bytes_(bytes), key_(KeyOf(bytes)) {}
+  constexpr std::string_view bytes() const { return bytes_; }
+  constexpr std::size_t key() const { return key_; }
+
+ private:
+  static constexpr std::size_t KeyOf(std::string_view b) {
+    for (std::size_t k = b.size(); k-- > 0;) {
+      if (b.find(b[k]) == k && b.rfind(b[k]) == k) return k;
+    }
+    return 0;
+  }
+  std::string_view bytes_;
+  std::size_t key_;
+};
+
 // Last occurrence of `needle` wholly inside text[0, length), or -1.
-std::ptrdiff_t FindLastBytes(const char* text, std::ptrdiff_t length, std::string_view needle);
+std::ptrdiff_t FindLastBytes(const char* text, std::ptrdiff_t length, const SearchNeedle& needle);
+inline std::ptrdiff_t FindLastBytes(const char* text, std::ptrdiff_t length, std::string_view needle) {
+  return FindLastBytes(text, length, SearchNeedle(needle));
+}
 
 // Length of the C string held in text[0, length): up to the first NUL.
 std::ptrdiff_t BoundedStrlen(const char* text, std::ptrdiff_t length);

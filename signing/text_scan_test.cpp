@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qlx {
@@ -100,6 +102,50 @@ TEST(ScanHexField, RunEndingAtTheLengthIsComplete) {
   EXPECT_EQ(v, 0x12345678u);
 }
 
+// Eight bytes are read at once where the text allows: every byte value at
+// every place of such a field (and just after it) must read as a plain
+// digit-by-digit scan reads it.
+TEST(ScanHexField, EveryByteAtEveryPlaceOfAWideRead) {
+  const auto plain = [](const std::string& t, int width, bool strict, std::uint32_t* v, std::ptrdiff_t* end) {
+    std::ptrdiff_t p = 0;
+    while (p < static_cast<std::ptrdiff_t>(t.size()) && (t[p] == ' ' || (t[p] >= '\t' && t[p] <= '\r'))) ++p;
+    std::uint32_t value = 0;
+    int digits = 0;
+    const auto digit = [](char c) {
+      return std::string_view("0123456789abcdef").find(static_cast<char>(c | (c >= 'A' && c <= 'F' ? 0x20 : 0)));
+    };
+    while (p < static_cast<std::ptrdiff_t>(t.size()) && digits < width && digit(t[p]) != std::string_view::npos) {
+      value = (value << 4) | static_cast<std::uint32_t>(digit(t[p]));
+      ++digits;
+      ++p;
+    }
+    if (digits == 0) return false;
+    if (strict && p < static_cast<std::ptrdiff_t>(t.size()) && digit(t[p]) != std::string_view::npos) return false;
+    *v = value;
+    *end = p;
+    return true;
+  };
+  for (int width : {4, 8}) {
+    for (bool strict : {true, false}) {
+      for (std::size_t at = 0; at <= 8; ++at) {
+        for (int c = 0; c < 256; ++c) {
+          std::string t = "9aF0b1C2;";
+          t[at] = static_cast<char>(c);
+          std::uint32_t want = 0, got = 0;
+          std::ptrdiff_t wantEnd = 0, gotEnd = 0;
+          const bool ok = plain(t, width, strict, &want, &wantEnd);
+          ASSERT_EQ(ScanHexField(t.data(), static_cast<std::ptrdiff_t>(t.size()), &gotEnd, width, strict, &got), ok)
+              << "byte " << c << " at " << at << ", width " << width << ", strict " << strict;
+          if (ok) {
+            EXPECT_EQ(got, want) << "byte " << c << " at " << at << ", width " << width;
+            EXPECT_EQ(gotEnd, wantEnd) << "byte " << c << " at " << at << ", width " << width;
+          }
+        }
+      }
+    }
+  }
+}
+
 std::string Words(int count, std::string_view lineEnd, int lineLength = 8) {
   std::string s;
   for (int i = 0; i < count; ++i) {
@@ -120,6 +166,131 @@ TEST(ScanWordRun, ReadsThirtyTwoWordsWithAnyLineEnd) {
     ASSERT_TRUE(ScanWordRun(text.data(), static_cast<std::ptrdiff_t>(text.size()), &pos, &n));
     for (int i = 0; i < 32; ++i) EXPECT_EQ(n.w[i], 0x10000000u + static_cast<unsigned>(i));
     EXPECT_EQ(text.substr(static_cast<std::size_t>(pos)), "rest");
+  }
+}
+
+// The text ends with the run's last separator: a lone CR or LF there is a
+// whole line end, and the second character of a pair is not looked for.
+TEST(ScanWordRun, RunEndingAtTheTextsEnd) {
+  for (std::string_view le : {"\r\n", "\n\r", "\r", "\n"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(le)));
+    const std::string whole = Words(32, le);
+    for (std::size_t cut : {std::size_t{0}, le.size() - 1}) {
+      const std::ptrdiff_t len = static_cast<std::ptrdiff_t>(whole.size() - cut);
+      std::ptrdiff_t pos = 0;
+      BigNum n{};
+      ASSERT_TRUE(ScanWordRun(whole.data(), len, &pos, &n)) << "cut " << cut;
+      EXPECT_EQ(pos, len);
+      EXPECT_EQ(n.w[31], 0x1000001Fu);
+    }
+  }
+}
+
+// A line of the usual layout is tested for digits all at once: a byte that
+// is no digit, at any place of any of its words, must leave that word read
+// as far as its digits go (a word with none fails the run), the others intact.
+TEST(ScanWordRun, NonDigitAnywhereInALine) {
+  const std::string good = Words(32, "\r\n");
+  for (int k = 0; k < 8; ++k) {
+    for (int d = 0; d < 8; ++d) {
+      for (char bad : {'G', 'g', ':', '/', '@', '`', '\xB0', '\xC1', '\0'}) {
+        const int word = 8 + k;  // in the second line, which starts after 71 characters and CR LF
+        std::string text = good;
+        text[static_cast<std::size_t>(73 + 9 * k + d)] = bad;
+        SCOPED_TRACE("word " + std::to_string(word) + ", digit " + std::to_string(d) + ", byte " +
+                     std::to_string(static_cast<unsigned char>(bad)));
+        std::ptrdiff_t pos = 0;
+        BigNum n{};
+        const bool ok = ScanWordRun(text.data(), static_cast<std::ptrdiff_t>(text.size()), &pos, &n);
+        // A NUL ends the text the separator is searched in: the run fails.
+        if (d == 0 || bad == '\0') {
+          EXPECT_FALSE(ok);
+          continue;
+        }
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(pos, static_cast<std::ptrdiff_t>(text.size()));
+        for (int i = 0; i < 32; ++i) {
+          const std::uint32_t plain = 0x10000000u + static_cast<std::uint32_t>(i);
+          EXPECT_EQ(n.w[i], i == word ? plain >> (4 * (8 - d)) : plain) << "word " << i;
+        }
+      }
+    }
+  }
+}
+
+// A line of 1 to 8 words read at once, as the field-by-field reading reads
+// it: right up to the text's end, and refused (the words left as they were)
+// one byte short of it, with a separator other than one blank, or with a
+// byte that is no digit in any word.
+TEST(ScanWordLine, OnlyTheUsualLayout) {
+  for (int count = 1; count <= 8; ++count) {
+    const std::string line = Words(count, "\r\n").substr(0, static_cast<std::size_t>(9 * count - 1));
+    std::vector<std::string> refused;
+    for (int k = 0; k + 1 < count; ++k) {
+      for (char sep : {'\t', '\0', '0'}) {
+        refused.push_back(line);
+        refused.back()[static_cast<std::size_t>(9 * k + 8)] = sep;
+      }
+    }
+    for (int k = 0; k < count; ++k) {
+      for (char bad : {'G', '\x80', '\0', ' '}) {
+        refused.push_back(line);
+        refused.back()[static_cast<std::size_t>(9 * k + (k * 3) % 8)] = bad;
+      }
+    }
+    const std::string shifted = " " + line;
+    SCOPED_TRACE(count);
+    std::uint32_t words[8];
+    ASSERT_TRUE(ScanWordLine(line.data(), static_cast<std::ptrdiff_t>(line.size()), 0, count, words));
+    ASSERT_TRUE(ScanWordLine(shifted.data(), static_cast<std::ptrdiff_t>(shifted.size()), 1, count, words));
+    // The last digit lies just past the length.
+    EXPECT_FALSE(ScanWordLine(line.data(), static_cast<std::ptrdiff_t>(line.size()) - 1, 0, count, words));
+    std::ptrdiff_t p = 0;
+    for (int k = 0; k < count; ++k) {
+      std::uint32_t v = 0;
+      ASSERT_TRUE(ScanHexField(line.data(), static_cast<std::ptrdiff_t>(line.size()), &p, 8, false, &v));
+      EXPECT_EQ(words[k], v);
+      EXPECT_EQ(v, 0x10000000u + static_cast<std::uint32_t>(k));
+    }
+    for (const std::string& t : refused) {
+      SCOPED_TRACE(::testing::PrintToString(t));
+      std::uint32_t kept[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+      EXPECT_FALSE(ScanWordLine(t.data(), static_cast<std::ptrdiff_t>(t.size()), 0, count, kept));
+      EXPECT_EQ(kept[count - 1], static_cast<std::uint32_t>(count));
+      EXPECT_EQ(kept[0], 1u);
+    }
+  }
+  std::uint32_t words[8];
+  const std::string nine = Words(9, "\r\n");
+  EXPECT_FALSE(ScanWordLine(nine.data(), static_cast<std::ptrdiff_t>(nine.size()), 0, 9, words));
+  EXPECT_FALSE(ScanWordLine(nine.data(), static_cast<std::ptrdiff_t>(nine.size()), 0, 0, words));
+  EXPECT_FALSE(ScanWordLine(nine.data(), static_cast<std::ptrdiff_t>(nine.size()), -1, 1, words));
+  EXPECT_FALSE(ScanWordLine(nullptr, 8, 0, 1, words));
+}
+
+// Every byte value at every place of a word of a line read at once: taken
+// exactly when it is a digit of either case, with its value.
+TEST(ScanWordLine, EveryByteAtEveryPlace) {
+  for (int count : {7, 8}) {
+    const std::string line = Words(count, "\r\n").substr(0, static_cast<std::size_t>(9 * count - 1));
+    for (int d = 0; d < 8; ++d) {
+      const int word = d % count;  // each word of the line, in one place or another
+      for (int c = 0; c < 256; ++c) {
+        std::string t = line;
+        t[static_cast<std::size_t>(9 * word + d)] = static_cast<char>(c);
+        const std::size_t digit = std::string_view("0123456789abcdef0123456789ABCDEF").find(static_cast<char>(c));
+        std::uint32_t words[8] = {};
+        const bool ok = ScanWordLine(t.data(), static_cast<std::ptrdiff_t>(t.size()), 0, count, words);
+        ASSERT_EQ(ok, digit != std::string_view::npos) << "byte " << c << " at " << d << ", " << count << " words";
+        if (!ok) continue;
+        const std::uint32_t plain = 0x10000000u + static_cast<std::uint32_t>(word);
+        const unsigned shift = 4 * static_cast<unsigned>(7 - d);
+        EXPECT_EQ(words[word], (plain & ~(0xFu << shift)) | (static_cast<std::uint32_t>(digit % 16) << shift))
+            << "byte " << c << " at " << d;
+        const int other = (word + 1) % count;
+        EXPECT_EQ(words[other], 0x10000000u + static_cast<std::uint32_t>(other));
+      }
+    }
   }
 }
 
@@ -210,16 +381,40 @@ TEST(FindBytes, LastOccurrenceEdges) {
   EXPECT_EQ(FindLastBytes(nullptr, 4, "a"), -1);
   EXPECT_EQ(FindLastBytes("abc", 3, ""), -1);
 
-  // Every prefix of a text full of near misses, against a comparison at
-  // every position.
-  const std::string hay = "<!-- FNAT==<!-- FNAT==* <<!-- FNAT==* x<!-- FNAT==*";
-  const std::string needle = "<!-- FNAT==* ";
-  for (std::ptrdiff_t len = 0; len <= static_cast<std::ptrdiff_t>(hay.size()); ++len) {
-    std::ptrdiff_t want = -1;
-    for (std::ptrdiff_t i = len - static_cast<std::ptrdiff_t>(needle.size()); i >= 0 && want < 0; --i) {
-      if (hay.compare(static_cast<std::size_t>(i), needle.size(), needle) == 0) want = i;
+  // Every prefix of texts full of near misses, against a comparison at every
+  // position; the search looks for one byte of the needle first (a marker's
+  // last byte that occurs once in it), so hits and misses lie at every
+  // distance from both ends. The forward search from every start, too.
+  const struct {
+    std::string hay, needle;
+  } texts[] = {
+      {"<!-- FNAT==<!-- FNAT==* <<!-- FNAT==* x<!-- FNAT==*", "<!-- FNAT==* "},
+      {"k==SigBlock=k=SigBlock====SigBlock==k==SigBlock=", "==SigBlock=="},
+      {"==CertBlock==kk==CertBlock=k==SigBlock==C==CertBlock==", "==CertBlock=="},
+      {"aaabaaaabaaa", "aaa"},
+      {std::string("\0a\0\0a\0a", 7), std::string("a\0", 2)},
+  };
+  for (const auto& t : texts) {
+    const std::string& hay = t.hay;
+    const std::string& needle = t.needle;
+    const auto at = [&](std::ptrdiff_t i) {
+      return hay.compare(static_cast<std::size_t>(i), needle.size(), needle) == 0;
+    };
+    for (std::ptrdiff_t len = 0; len <= static_cast<std::ptrdiff_t>(hay.size()); ++len) {
+      std::ptrdiff_t want = -1;
+      for (std::ptrdiff_t i = len - static_cast<std::ptrdiff_t>(needle.size()); i >= 0 && want < 0; --i) {
+        if (at(i)) want = i;
+      }
+      EXPECT_EQ(FindLastBytes(hay.data(), len, needle), want) << needle << ", length " << len;
+      for (std::ptrdiff_t from = 0; from <= len; ++from) {
+        std::ptrdiff_t first = -1;
+        for (std::ptrdiff_t i = from; i + static_cast<std::ptrdiff_t>(needle.size()) <= len && first < 0; ++i) {
+          if (at(i)) first = i;
+        }
+        EXPECT_EQ(FindBytes(hay.data(), len, from, needle), first)
+            << needle << ", length " << len << ", from " << from;
+      }
     }
-    EXPECT_EQ(FindLastBytes(hay.data(), len, needle), want) << "length " << len;
   }
 }
 

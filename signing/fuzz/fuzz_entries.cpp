@@ -69,12 +69,15 @@ void ReadCertificates(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return;
   std::FILE* f = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
   if (!f) return;
-  std::string text;
+  std::string text, inMemory;
+  std::size_t pos = 0;
   for (int i = 0; i < 100; ++i) {
     const int r = ReadNextCertificate(f, text);
     Require(r == kCertRead || r == kCertEndOfData || r == kCertReadError || r == kCertUnterminated ||
                 r == kCertTooLong,
             "ReadNextCertificate returns one of its codes");
+    Require(ReadNextCertificate(bytes, &pos, inMemory) == r && inMemory == text,
+            "the reader over memory cuts as the one over a stream");
     if (r != kCertRead) break;
     Require(text.size() < kMaxCertificateText + 1000, "certificate text bounded");
     const int p = ParseCertificate(text, cert);
