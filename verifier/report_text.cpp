@@ -1,6 +1,5 @@
 #include "verifier/report_text.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "signing/signature_id.h"
@@ -32,40 +31,33 @@ void AppendWithLf(std::string& out, std::string_view text) {
   out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
-// A button's caption as a step: without the line ends and blanks it ends
-// with, each further line indented under the first. Straight from the
-// caption, without a copy of it: CR LF, a lone CR and a lone LF are each
-// one line end, so a caption's trailing CRs, LFs and blanks are what its
-// LF text would end with.
+// A button's caption as a step: its LF text without the line ends and
+// blanks it ends with, each further line indented under the first.
 void AppendCaption(std::string& out, std::string_view caption) {
-  std::size_t end = caption.size();
-  while (end > 0 && (caption[end - 1] == '\r' || caption[end - 1] == '\n' || caption[end - 1] == ' ')) --end;
-  const char* p = caption.data();
-  const char* const e = p + end;
-  const auto next = [e](const char* from, char c) {
-    const void* at = std::memchr(from, c, static_cast<std::size_t>(e - from));
-    return at ? static_cast<const char*>(at) : e;
-  };
-  const char* cr = next(p, '\r');
-  const char* lf = next(p, '\n');
-  for (;;) {
-    const char* eol = std::min(cr, lf);
-    out.append(p, static_cast<std::size_t>(eol - p));
-    if (eol == e) break;
-    out += "\n    ";
-    p = eol + (*eol == '\r' && eol + 1 < e && eol[1] == '\n' ? 2 : 1);
-    if (cr < p) cr = next(p, '\r');
-    if (lf < p) lf = next(p, '\n');
+  const std::size_t at = out.size();
+  AppendWithLf(out, caption);
+  while (out.size() > at && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  for (std::size_t nl = out.find('\n', at); nl != std::string::npos; nl = out.find('\n', nl + 5)) {
+    out.insert(nl + 1, "    ");
   }
 }
 
 }  // namespace
 
-std::string RecordSignatureId(const SignatureRecord& record) {
+void MakeRecordSignatureId(const SignatureRecord& record, char out[kSignatureIdLength + 1]) {
+  out[0] = '\0';
   for (std::uint32_t w : record.modulus.w) {
-    if (w != 0) return SignatureIdOf(record.modulus, record.validFrom, record.validTo);
+    if (w != 0) {
+      MakeSignatureId(record.modulus, record.validFrom, record.validTo, out);
+      return;
+    }
   }
-  return "";
+}
+
+std::string RecordSignatureId(const SignatureRecord& record) {
+  char id[kSignatureIdLength + 1];
+  MakeRecordSignatureId(record, id);
+  return id;
 }
 
 const char* ButtonCommandName(ButtonId id) {

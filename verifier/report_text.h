@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "signing/signature_id.h"
 #include "verifier/check_session.h"
 
 namespace qlx {
@@ -31,6 +32,8 @@ void AppendReportText(std::string& out, const CheckSession& session, const Trust
 
 // The record's Signature ID; "" when it holds no key (nothing was read).
 std::string RecordSignatureId(const SignatureRecord& record);
+// The same into `out` (32 characters and a NUL, or only the NUL).
+void MakeRecordSignatureId(const SignatureRecord& record, char out[kSignatureIdLength + 1]);
 
 // The Signature ID that the shown report prints ("Signature ID:\t..."), or ""
 // when it prints none (the opening, checking and error reports).

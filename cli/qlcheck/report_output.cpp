@@ -2,7 +2,6 @@
 
 #include "cli/qlcheck/json_writer.h"
 #include "platform/display_text.h"
-#include "signing/signature_id.h"
 #include "verifier/commands.h"
 
 namespace qlx {
@@ -80,14 +79,8 @@ void AppendReportJson(std::string& out, const CheckSession& s, const TrustNote& 
   j.BeginObject("record");
   j.UInt("requiredVersion", rec.requiredVersion);
   j.UInt("certLength", rec.certLength);
-  // RecordSignatureId's, without a string of its own.
-  char id[kSignatureIdLength + 1] = "";
-  for (std::uint32_t w : rec.modulus.w) {
-    if (w != 0) {
-      MakeSignatureId(rec.modulus, rec.validFrom, rec.validTo, id);
-      break;
-    }
-  }
+  char id[kSignatureIdLength + 1];
+  MakeRecordSignatureId(rec, id);
   j.String("signatureId", id);
   j.Int("validFrom", rec.validFrom);
   j.Int("validTo", rec.validTo);
