@@ -217,10 +217,7 @@ bool ScanWordRun(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, B
     if (i % 8 == 0 && text && p >= 0 && length - p >= 72) {
       const char last = text[p + 71];
       if ((last == '\r' || last == '\n') && ScanWordLineOf<8>(text + p, &out->w[i])) {
-        p += 72;
-        // A line end of two characters (CR LF or LF CR) when the second
-        // lies inside the text.
-        if (p < length && (text[p] == '\r' || text[p] == '\n') && text[p] != last) ++p;
+        p += 71 + FindLineEnd(text + p + 71, length - p - 71);
         i += 7;
         continue;
       }
@@ -232,8 +229,7 @@ bool ScanWordRun(const char* text, std::ptrdiff_t length, std::ptrdiff_t* pos, B
       if (lineEnds ? sep == '\r' || sep == '\n' : sep == ' ') {
         if (const HexRun run = ReadHexRun8(text + p); run.digits == 8) {
           out->w[i] = run.value;
-          p += 9;
-          if (lineEnds && p < length && (text[p] == '\r' || text[p] == '\n') && text[p] != sep) ++p;
+          p += lineEnds ? 8 + FindLineEnd(text + p + 8, length - p - 8) : 9;
           continue;
         }
       }
