@@ -55,8 +55,6 @@ void AtExit() {
   RemoveRecordNow();
 }
 
-// This boot's identity: a run recorded under another boot is dead, whatever
-// its process id and start time say.
 // The first line of a small file of /proc ("" when it cannot be read): with
 // two system calls, for a check's start-up is short.
 std::string FirstLineOf(const std::string& path) {
@@ -70,7 +68,8 @@ std::string FirstLineOf(const std::string& path) {
   return std::string(text.substr(0, text.find('\n')));
 }
 
-// The same for the whole boot: read once.
+// This boot's identity, read once: a run recorded under another boot is
+// dead, whatever its process id and start time say.
 const std::string& BootId() {
   static const std::string id = [] {
     std::string line = FirstLineOf("/proc/sys/kernel/random/boot_id");
