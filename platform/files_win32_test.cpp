@@ -20,6 +20,7 @@
 #include "platform/temp_files.h"
 #include "platform/utf16_win32.h"  // windows.h, without the macros that hide our names
 #include "testing/run_program.h"
+#include "testing/running_program_win32.h"
 #include "testing/test_world.h"
 
 namespace qlx::platform {
@@ -286,28 +287,13 @@ TEST(WindowsFiles, ARunningProgramsFileIsInUseAndOthersAreNot) {
   }
   EXPECT_FALSE(FileInUse(plain));
 
-  // Started, it holds its own file until it ends (it reads a pipe we hold).
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE read = nullptr, write = nullptr;
-  ASSERT_TRUE(CreatePipe(&read, &write, &inherit, 0));
-  SetHandleInformation(write, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = read;
-  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  std::wstring line = W("\"" + program + "\"");
-  PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
-  CloseHandle(read);
-  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 1000), static_cast<DWORD>(WAIT_TIMEOUT));
-  EXPECT_TRUE(FileInUse(program));
-  TerminateProcess(pi.hProcess, 1);
-  WaitForSingleObject(pi.hProcess, 30000);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  CloseHandle(write);
+  // Started, it holds its own file until it ends.
+  {
+    testing::RunningProgram running(program);
+    ASSERT_TRUE(running.Started());
+    EXPECT_TRUE(running.Running());
+    EXPECT_TRUE(FileInUse(program));
+  }
   EXPECT_FALSE(FileInUse(program));
 }
 

@@ -8,6 +8,7 @@
 #include "platform/process.h"
 #include "platform/utf16_win32.h"
 #include "testing/run_program.h"
+#include "testing/running_program_win32.h"
 #include "testing/test_world.h"
 
 namespace qlx::testing {
@@ -81,5 +82,33 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const RunOptions& op
   run.err = ReadFileBytes(errFile);
   return run;
 }
+
+RunningProgram::RunningProgram(const std::string& path) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read = nullptr;
+  if (!CreatePipe(&read, &write_, &inherit, 0)) return;
+  SetHandleInformation(write_, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = read;
+  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  std::wstring line = PathOfUtf8("\"" + path + "\"").wstring();
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi_)) pi_ = {};
+  CloseHandle(read);
+}
+
+RunningProgram::~RunningProgram() {
+  if (pi_.hProcess) {
+    TerminateProcess(pi_.hProcess, 1);
+    WaitForSingleObject(pi_.hProcess, 30000);
+    CloseHandle(pi_.hThread);
+    CloseHandle(pi_.hProcess);
+  }
+  if (write_) CloseHandle(write_);
+}
+
+bool RunningProgram::Running() const { return pi_.hProcess && WaitForSingleObject(pi_.hProcess, 1000) == WAIT_TIMEOUT; }
 
 }  // namespace qlx::testing

@@ -27,6 +27,7 @@
 #include "setup/install/wizard.h"
 #include "setup/zip/ziparchive.h"
 #include "testing/run_program.h"
+#include "testing/running_program_win32.h"
 #include "testing/test_world.h"
 #include "uninstall/uninstall.h"
 #include "qlx_settings.h"
@@ -36,6 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::MbAnswer;
+using qlx::testing::RunningProgram;
 using platform::Registry;
 using platform::RootKey;
 
@@ -232,43 +234,6 @@ TEST(InstallerOnWindows, ARolledBackInstallationLeavesNoKeyVerbShortcutOrFile) {
   if (!report.uninstallerFolder.empty()) platform::DeleteFile(report.uninstallerFolder + "UninstallQLX.exe");
 }
 
-// A program of ours that runs until told to end, as a verifier started from
-// the installation would: it reads standard input from a pipe that this
-// process holds open.
-class RunningProgram {
- public:
-  explicit RunningProgram(const std::string& path) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE read = nullptr;
-    if (!CreatePipe(&read, &write_, &inherit, 0)) return;
-    SetHandleInformation(write_, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = read;
-    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    std::wstring line = qlx::testing::PathOfUtf8("\"" + path + "\"").wstring();
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi_)) pi_ = {};
-    CloseHandle(read);
-  }
-  ~RunningProgram() {
-    if (pi_.hProcess) {
-      TerminateProcess(pi_.hProcess, 1);
-      WaitForSingleObject(pi_.hProcess, 30000);
-      CloseHandle(pi_.hThread);
-      CloseHandle(pi_.hProcess);
-    }
-    if (write_) CloseHandle(write_);
-  }
-  // Still running after a while: it has its file open as its image.
-  bool Running() const { return pi_.hProcess && WaitForSingleObject(pi_.hProcess, 1000) == WAIT_TIMEOUT; }
-
- private:
-  HANDLE write_ = nullptr;
-  PROCESS_INFORMATION pi_{};
-};
-
 std::map<std::string, std::string> FilesOf(const std::string& folder) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(qlx::testing::PathOfUtf8(folder)))
@@ -355,7 +320,6 @@ TEST(InstallerOnWindows, AVerifierRunningFromTheFolderStopsSetupBeforeItChangesA
   }
   if (!first.uninstallerFolder.empty()) platform::DeleteFile(first.uninstallerFolder + "UninstallQLX.exe");
 }
-
 
 // Started from the old program file after the check, while its new copy is
 // being unpacked (the old one already renamed aside): the installation
