@@ -174,19 +174,6 @@ std::vector<std::string> XSession::Environment(const std::map<std::string, std::
   return env;
 }
 
-std::string XSession::Run(const std::vector<std::string>& args) const {
-  if (args.empty()) return "";
-  std::vector<std::string> a = args;
-  if (a.front().find('/') == std::string::npos) a.front() = FindOnPath(a.front());
-  if (a.front().empty()) return "";
-  static int n = 0;
-  const fs::path out = scratch_ / ("run" + std::to_string(++n) + ".out");
-  ChildProcess p;
-  if (!p.Start(a, Environment(), out.string(), (scratch_ / "run.err").string())) return "";
-  if (p.Wait(30s) < 0) return "";
-  return fs::exists(out) ? ReadFileBytes(out) : "";
-}
-
 std::string XSession::Xdotool(const std::vector<std::string>& args) const {
   if (xdotool_.empty()) return "";
   std::vector<std::string> all{xdotool_};

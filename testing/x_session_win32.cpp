@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "testing/test_world.h"
+#include "platform/process.h"
 #include "platform/utf16_win32.h"
 #include "testing/x_session.h"
 
@@ -230,11 +231,7 @@ ChildProcess::~ChildProcess() {
 bool ChildProcess::Start(const std::vector<std::string>& args, const std::vector<std::string>& env,
                          const std::string& outFile, const std::string& errFile) {
   if (args.empty()) return false;
-  std::wstring command;
-  for (const std::string& a : args) {
-    if (!command.empty()) command += L' ';
-    command += L'"' + Widen(a) + L'"';
-  }
+  std::wstring command = Widen(platform::JoinCommandLine(args));
   std::wstring block;
   for (const std::string& e : env) block += Widen(e) + L'\0';
   block += L'\0';
@@ -321,19 +318,6 @@ std::vector<std::string> XSession::Environment(const std::map<std::string, std::
   }
   for (const auto& [k, v] : extra) env.push_back(k + "=" + v);
   return env;
-}
-
-std::string XSession::Run(const std::vector<std::string>& args) const {
-  if (args.empty()) return "";
-  std::vector<std::string> a = args;
-  if (a.front().find_first_of("/\\") == std::string::npos) a.front() = FindOnPath(a.front());
-  if (a.front().empty()) return "";
-  static int n = 0;
-  const fs::path out = scratch_ / ("run" + std::to_string(++n) + ".out");
-  ChildProcess p;
-  if (!p.Start(a, Environment(), out.string(), (scratch_ / "run.err").string())) return "";
-  if (p.Wait(30s) < 0) return "";
-  return fs::exists(out) ? ReadFileBytes(out) : "";
 }
 
 std::string XSession::Xdotool(const std::vector<std::string>& args) const {
